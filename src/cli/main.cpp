@@ -1,0 +1,27 @@
+// brindle: the command-line face of the export and its tools.
+#include "cli/Commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace brindle::cli;
+    CLI::App app{"Brindle: taxon occurrences to distribution-atlas data on the German MTB grid"};
+    app.require_subcommand(1);
+    CommandRun run;
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? kComplete : kBadUsage;
+    }
+    try {
+        return run ? run() : kBadUsage;
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << '\n';
+        return kFailed;
+    }
+}

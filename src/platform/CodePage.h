@@ -1,0 +1,25 @@
+// Conversion of the program's UTF-8 text to and from the Windows single-byte
+// code pages of the files it writes. Characters a code page lacks become "?".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brindle::platform {
+
+// The "ANSI" and "OEM" code pages as iconv names: Windows-1252 and CP850 unless
+// $BRINDLE_ANSI_CODEPAGE or $BRINDLE_OEM_CODEPAGE name others. Read once per process.
+const std::string& ansiCodePage();
+const std::string& oemCodePage();
+
+std::string toAnsi(std::string_view utf8);
+std::string toOem(std::string_view utf8);
+std::string fromAnsi(std::string_view ansi);
+std::string fromOem(std::string_view oem);
+
+// From UTF-8 into any single-byte code page iconv knows; throws std::runtime_error
+// for a code page iconv does not know.
+std::string fromUtf8(std::string_view utf8, const std::string& codePage);
+std::string toUtf8(std::string_view bytes, const std::string& codePage);
+
+}  // namespace brindle::platform

@@ -1,0 +1,46 @@
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace brindle::platform;
+
+namespace {
+std::filesystem::path tempFile(const char* name) {
+    return std::filesystem::temp_directory_path() / (std::string("brindle-registry-") + name);
+}
+}  // namespace
+
+TEST(Registry, ReadsRegeditFourFilesWithoutRegardToLetterCase) {
+    const auto path = tempFile("read.reg");
+    std::ofstream(path) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Dorset Software\\Recorder 6\\Settings]\n"
+                           "\"Addin Path\"=\"/opt/addins/\"\n\"Use Recommended Taxon Names\"=dword:00000001\n"
+                           "\"Quoted\"=\"a \\\"b\\\" c\\\\d\"\n";
+    const Registry registry(path);
+    const char* key = "hkey_current_user\\software\\dorset software\\recorder 6\\settings";
+    EXPECT_EQ(registry.readString(key, "addin path"), "/opt/addins/");
+    EXPECT_EQ(registry.readString(key, "Quoted"), "a \"b\" c\\d");
+    EXPECT_EQ(registry.readDword(kHostUserSettingsKey, "Use Recommended Taxon Names"), 1u);
+    EXPECT_TRUE(registry.readBool(kHostUserSettingsKey, "Use Recommended Taxon Names", false));
+    EXPECT_FALSE(registry.readString(kHostMachineKey, "Addin Path").has_value());
+    EXPECT_TRUE(registry.readBool(kHostMachineKey, "Missing", true));
+    std::filesystem::remove(path);
+}
+
+TEST(Registry, AMissingFileIsEmptyAndSavingRoundTrips) {
+    const auto path = tempFile("dir") / "sub" / "registry.reg";
+    std::filesystem::remove_all(tempFile("dir"));
+    Registry registry(path);
+    EXPECT_FALSE(registry.keyExists(kHostMachineKey));
+    registry.writeString(kHostMachineKey, "Addin Path", "C:\\with \"quotes\"\\");
+    registry.writeDword(kHostMachineKey, "Flag", 0xFFFFFFFFu);
+    registry.writeString(std::string(kHostMachineKey) + "\\Sub", "x", "y");
+    registry.save();
+    Registry reread(path);
+    EXPECT_EQ(reread.readString(kHostMachineKey, "Addin Path"), "C:\\with \"quotes\"\\");
+    EXPECT_EQ(reread.readDword(kHostMachineKey, "Flag"), 0xFFFFFFFFu);
+    reread.deleteKey(kHostMachineKey);
+    EXPECT_FALSE(reread.keyExists(std::string(kHostMachineKey) + "\\Sub"));
+    std::filesystem::remove_all(tempFile("dir"));
+}
