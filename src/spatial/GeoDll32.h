@@ -18,8 +18,13 @@ class GeodeticLibrary {
 public:
     // Loads the library from preferredFolder, else by the normal library search,
     // and resolves its five operations. When it does not load, shows
-    // "Unable to load GeoDLL32.DLL" through ui and installs the fallbacks.
+    // "Unable to load GeoDLL32.DLL" through ui and installs the fallbacks; an
+    // operation a loaded library lacks gets its fallback too.
     GeodeticLibrary(const std::filesystem::path& preferredFolder, platform::UiServices& ui);
+    // The same with another file name in place of kGeodeticLibraryFileName (tests
+    // point it at a name nothing can find).
+    GeodeticLibrary(const std::filesystem::path& preferredFolder, const std::string& fileName,
+                    platform::UiServices& ui);
     ~GeodeticLibrary();
     GeodeticLibrary(const GeodeticLibrary&) = delete;
     GeodeticLibrary& operator=(const GeodeticLibrary&) = delete;

@@ -1,0 +1,65 @@
+// The library's numbering of coordinate and reference systems, and how each
+// numbered system is built as a PROJ coordinate reference system.
+#pragma once
+
+#include "geodll/ProjHandle.h"
+
+#include <cstdint>
+#include <string>
+
+namespace brindle::geodll {
+
+// Coordinate systems.
+inline constexpr std::uint32_t kGeographic = 0;
+inline constexpr std::uint32_t kGeographicDegrees = 6;  // the same as 0
+inline constexpr std::uint32_t kGaussKrueger = 2;       // 3-degree zones
+inline constexpr std::uint32_t kUtm = 3;                // northern zones
+inline constexpr std::uint32_t kBelgianLambert72 = 54;
+inline constexpr std::uint32_t kUserSystem = 1000;
+
+// Reference systems (datums).
+inline constexpr std::uint32_t kWgs84 = 0;
+inline constexpr std::uint32_t kEtrs89 = 10;
+inline constexpr std::uint32_t kDhdn = 17;
+inline constexpr std::uint32_t kBelge1972 = 34;
+
+inline constexpr std::uint32_t kGaussKruegerZones = 120;  // 3-degree zones round the globe
+inline constexpr std::uint32_t kUtmZones = 60;
+
+// One system as PROJ sees it: coordinate system 6 is stored as 0, and zone is
+// 0 for every system without zones.
+struct SystemId {
+    std::uint32_t coordSys = kGeographic;
+    std::uint32_t refSys = kWgs84;
+    std::uint32_t zone = 0;
+    bool operator==(const SystemId&) const = default;
+};
+
+// The user system of setusercoordsys1: projection 1 transverse Mercator, 2
+// Lambert conformal conic with two standard parallels.
+struct UserSystem {
+    std::int32_t projection = 0;
+    double parameters[8] = {};
+    bool operator==(const UserSystem&) const = default;
+};
+
+// The source system of a call. A Gauss-Krueger easting carries its zone in its
+// millions, so sourceX gives it; a UTM source needs strip.
+SystemId sourceSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_t strip,
+                      double sourceX);
+// The target system of a call. Strip 0 for Gauss-Krueger or UTM takes the zone
+// in which the geographic source longitude sourceX lies.
+SystemId targetSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_t strip,
+                      const SystemId& source, double sourceX);
+
+bool isGeographic(const SystemId& system);
+
+// The coordinate reference system, axes in (X, Y) order once normalised.
+// user must be set for kUserSystem.
+PjPtr createCrs(PJ_CONTEXT* context, const SystemId& system, const UserSystem* user);
+
+// "coordinate system 2 (zone 3), reference system 17" for messages.
+std::string describeEnglish(const SystemId& system);
+std::string describeGerman(const SystemId& system);
+
+}  // namespace brindle::geodll

@@ -1,0 +1,156 @@
+// The run-time binding of the geodetic library: dlopen, symbol lookup, and the
+// fallbacks that stand in for operations the process could not bind.
+#include "spatial/GeoDll32.h"
+
+#include "geodll/geodll.h"
+#include "platform/UiServices.h"
+
+#include <dlfcn.h>
+
+namespace brindle::spatial {
+
+namespace {
+
+// The library's own function types, taken from its C interface so the two never drift.
+using SetLanguageFn = decltype(&::setlanguage);
+using CoordtransFn = decltype(&::coordtrans);
+using Coordtrans3Fn = decltype(&::coordtrans3);
+using SetUserCoordSysFn = decltype(&::setusercoordsys1);
+using GetErrorCodeFn = decltype(&::geterrorcode);
+
+// These texts are the library contract's own and are never translated.
+constexpr const char* kUnableToLoad = "Unable to load GeoDLL32.DLL";
+
+std::string notBoundText(const char* operation) {
+    return std::string("GeoDLL32 : Function ") + operation + "() not bound ";
+}
+
+struct DlClose {
+    void operator()(void* handle) const noexcept { dlclose(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, DlClose>;
+
+// The preferred folder first, so the add-in's own copy wins over any other on the search path.
+LibraryHandle openLibrary(const std::filesystem::path& preferredFolder, const std::string& fileName) {
+    if (!preferredFolder.empty()) {
+        const std::string full = (preferredFolder / fileName).string();
+        if (void* handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL)) return LibraryHandle(handle);
+    }
+    return LibraryHandle(dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL));
+}
+
+template <typename Fn>
+Fn resolve(void* handle, const char* name) {
+    return reinterpret_cast<Fn>(dlsym(handle, name));
+}
+
+}  // namespace
+
+struct GeodeticLibrary::Impl {
+    LibraryHandle handle;
+    platform::UiServices* ui = nullptr;
+    // Null when the library did not load or lacks the symbol; the fallback answers then.
+    SetLanguageFn setlanguage = nullptr;
+    CoordtransFn coordtrans = nullptr;
+    Coordtrans3Fn coordtrans3 = nullptr;
+    SetUserCoordSysFn setusercoordsys1 = nullptr;
+    GetErrorCodeFn geterrorcode = nullptr;
+
+    Impl(const std::filesystem::path& preferredFolder, const std::string& fileName,
+         platform::UiServices& ui_)
+        : handle(openLibrary(preferredFolder, fileName)), ui(&ui_) {
+        if (!handle) {
+            ui->showMessage(kUnableToLoad);
+            return;
+        }
+        void* h = handle.get();
+        setlanguage = resolve<SetLanguageFn>(h, "setlanguage");
+        coordtrans3 = resolve<Coordtrans3Fn>(h, "coordtrans3");
+        coordtrans = resolve<CoordtransFn>(h, "coordtrans");
+        setusercoordsys1 = resolve<SetUserCoordSysFn>(h, "setusercoordsys1");
+        geterrorcode = resolve<GetErrorCodeFn>(h, "geterrorcode");
+    }
+
+    // What every fallback does besides clearing its targets: tell the user and fail.
+    void reportNotBound(const char* operation) const { ui->showMessage(notBoundText(operation)); }
+};
+
+GeodeticLibrary::GeodeticLibrary(const std::filesystem::path& preferredFolder,
+                                 platform::UiServices& ui)
+    : GeodeticLibrary(preferredFolder, kGeodeticLibraryFileName, ui) {}
+
+GeodeticLibrary::GeodeticLibrary(const std::filesystem::path& preferredFolder,
+                                 const std::string& fileName, platform::UiServices& ui)
+    : impl_(std::make_unique<Impl>(preferredFolder, fileName, ui)) {}
+
+GeodeticLibrary::~GeodeticLibrary() = default;
+
+bool GeodeticLibrary::loaded() const { return impl_->handle != nullptr; }
+
+void GeodeticLibrary::setUi(platform::UiServices& ui) { impl_->ui = &ui; }
+
+std::int32_t GeodeticLibrary::setlanguage(std::uint32_t language) {
+    if (!impl_->setlanguage) {
+        impl_->reportNotBound("setlanguage");
+        return 0;
+    }
+    return impl_->setlanguage(language);
+}
+
+std::uint16_t GeodeticLibrary::coordtrans(double sourceX, double sourceY,
+                                          std::uint32_t sourceCoordSys, std::uint32_t sourceRefSys,
+                                          double& targetX, double& targetY,
+                                          std::uint32_t targetCoordSys, std::uint32_t targetRefSys,
+                                          std::uint32_t targetStrip) {
+    if (!impl_->coordtrans) {
+        targetX = 0;
+        targetY = 0;
+        impl_->reportNotBound("coordtrans");
+        return 0;
+    }
+    return impl_->coordtrans(sourceX, sourceY, nullptr, sourceCoordSys, sourceRefSys, &targetX,
+                             &targetY, nullptr, targetCoordSys, targetRefSys, targetStrip);
+}
+
+std::uint16_t GeodeticLibrary::coordtrans3(double sourceX, double sourceY,
+                                           std::uint32_t sourceCoordSys, std::uint32_t sourceRefSys,
+                                           double& targetX, double& targetY,
+                                           std::uint32_t targetCoordSys, std::uint32_t targetRefSys) {
+    if (!impl_->coordtrans3) {
+        targetX = 0;
+        targetY = 0;
+        impl_->reportNotBound("coordtrans3");
+        return 0;
+    }
+    return impl_->coordtrans3(sourceX, sourceY, sourceCoordSys, sourceRefSys, 0, &targetX,
+                              &targetY, targetCoordSys, targetRefSys, 0, 0);
+}
+
+std::int32_t GeodeticLibrary::setusercoordsys1(std::int32_t projection,
+                                               const double (&parameters)[8]) {
+    if (!impl_->setusercoordsys1) {
+        impl_->reportNotBound("setusercoordsys1");
+        return 0;
+    }
+    return impl_->setusercoordsys1(projection, parameters[0], parameters[1], parameters[2],
+                                   parameters[3], parameters[4], parameters[5], parameters[6],
+                                   parameters[7]);
+}
+
+// Without the library there is no error text to give; the callers show an empty one.
+std::string GeodeticLibrary::geterrorcode() {
+    if (!impl_->geterrorcode) return {};
+    const char* text = nullptr;
+    impl_->geterrorcode(&text);
+    return text ? std::string(text) : std::string();
+}
+
+GeodeticLibrary& BindGeodeticLibrary(const std::filesystem::path& preferredFolder,
+                                     platform::UiServices& ui) {
+    // Process-wide by design: the library is bound once and stays until the process ends.
+    static GeodeticLibrary library(preferredFolder, ui);
+    library.setUi(ui);
+    return library;
+}
+
+}  // namespace brindle::spatial

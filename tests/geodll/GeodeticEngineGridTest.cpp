@@ -1,0 +1,41 @@
+// Without the BeTA2007 grid. A test binary of its own: PROJ keeps grids it has
+// opened for the whole process, so no other test may have touched DHDN before.
+#include "geodll/GeodeticEngine.h"
+#include "geodll/GeodeticError.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace brindle::geodll {
+namespace {
+
+// PROJ would fall back to a Helmert transformation some metres off without a
+// word; the library refuses instead.
+TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximated) {
+    const auto data = std::filesystem::temp_directory_path() /
+                      ("geodll-proj-data-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data);
+    std::filesystem::create_symlink(PROJ_DATABASE, data / "proj.db");
+    ASSERT_EQ(setenv("PROJ_DATA", data.c_str(), 1), 0);
+    {
+        GeodeticEngine engine;
+        double x = 0, y = 0;
+        engine.transform(9, 52, 6, 0, 0, 6, 10, 0, x, y);  // no grid needed
+        try {
+            engine.transform(9, 52, 6, 0, 0, 6, 17, 0, x, y);
+            ADD_FAILURE() << "transformed to DHDN without the grid: " << x << " " << y;
+        } catch (const GeodeticError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::ProjSetup);
+            EXPECT_STREQ(e.what(), "The BeTA2007 grid of proj-data (BETA2007.gsb) is missing; "
+                                   "transformations to and from DHDN need it.");
+        }
+    }
+    unsetenv("PROJ_DATA");
+    std::filesystem::remove_all(data);
+}
+
+}  // namespace
+}  // namespace brindle::geodll
