@@ -1,0 +1,217 @@
+// Writing a shapefile of 1,000,000 points with the 13 attribute fields of the
+// finest shape output, against a plain sequential write of the same bytes and
+// against the bare system calls that per-record consistency needs.
+//
+//   build-*/bin/shapefile_bench [--points=N] [--folder=DIR]
+//
+// Reported per run: wall time, bytes, peak resident memory and its ratio to the
+// .dbf size. The files land in DIR (default: the system's temporary folder) and
+// are removed afterwards.
+#include "platform/ScriptedUi.h"
+#include "shapefile/GISReadWrite.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brindle::shapefile;
+
+long gPoints = 1000000;
+fs::path gFolder = fs::temp_directory_path();
+
+constexpr std::size_t kDbfRecordLength = 571;
+constexpr std::size_t kDbfHeaderLength = 449;
+
+struct FieldSpec {
+    const char* name;
+    std::uint8_t code;
+    std::uint16_t width;
+};
+constexpr FieldSpec kFields[] = {
+    {"ID", FieldTypes::ftInteger, 0},   {"TLI_KEY", FieldTypes::ftString, 16},
+    {"TAXNAME", FieldTypes::ftString, 200}, {"TAXNAME_D", FieldTypes::ftString, 200},
+    {"AUTOR", FieldTypes::ftString, 100}, {"MTBQ", FieldTypes::ftString, 8},
+    {"QUTPUTSYS", FieldTypes::ftString, 4}, {"STATUS", FieldTypes::ftString, 1},
+    {"RAST_UN", FieldTypes::ftString, 4}, {"FE_U", FieldTypes::ftString, 1},
+    {"FE_H", FieldTypes::ftString, 1},  {"USR", FieldTypes::ftString, 4},
+    {"SAMPLE_KEY", FieldTypes::ftString, 16},
+};
+
+struct Taxon {
+    const char* name;
+    const char* german;
+    const char* author;
+};
+constexpr Taxon kTaxa[] = {
+    {"Bellis perennis", "Gänseblümchen", "L."},
+    {"Quercus robur", "Stiel-Eiche", "L."},
+    {"Taraxacum sect. Ruderalia", "Wiesen-Löwenzahn", "Kirschner, H. Øllg. & Štěpánek"},
+    {"Anemone nemorosa", "Busch-Windröschen", "L."},
+    {"Carex acutiformis", "Sumpf-Segge", "Ehrh."},
+    {"Lamium galeobdolon subsp. montanum", "Berg-Goldnessel", "(Pers.) Hayek"},
+    {"Fagus sylvatica", "Rotbuche", "L."},
+    {"Poa nemoralis", "", "L."},
+};
+
+long PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+void FillList(TSVOShapeList& list, long points) {
+    for (const auto& spec : kFields) {
+        auto& field = list.Fields().AddField();
+        field.SetName(spec.name);
+        field.SetFieldType(spec.code);
+        if (spec.width != 0) field.SetWidth(spec.width);
+    }
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> lon(5.9, 15.0), lat(47.3, 55.0);
+    char key[32], sample[32], mtbq[16];
+    for (long i = 0; i < points; ++i) {
+        const Taxon& taxon = kTaxa[random() % std::size(kTaxa)];
+        auto& shape = TSVOPointShape::Create(list);
+        shape.SetPoint(lon(random), lat(random));
+        std::snprintf(key, sizeof key, "NBNSYS%010ld", 1000 + i % 5000);
+        std::snprintf(sample, sizeof sample, "BRINDLE0%08ld", i);
+        std::snprintf(mtbq, sizeof mtbq, "%04ld%ld", 1000 + random() % 8000, 1 + random() % 4);
+        shape.FieldByName("ID")->SetAsInteger(static_cast<std::int32_t>(i + 1));
+        shape.FieldByName("TLI_KEY")->SetValue(key);
+        shape.FieldByName("TAXNAME")->SetValue(taxon.name);
+        shape.FieldByName("TAXNAME_D")->SetValue(taxon.german);
+        shape.FieldByName("AUTOR")->SetValue(taxon.author);
+        shape.FieldByName("MTBQ")->SetValue(mtbq);
+        shape.FieldByName("QUTPUTSYS")->SetValue("QQQ");
+        shape.FieldByName("STATUS")->SetValue("1");
+        shape.FieldByName("RAST_UN")->SetValue("0");
+        shape.FieldByName("FE_U")->SetValue("");
+        shape.FieldByName("FE_H")->SetValue("1");
+        shape.FieldByName("USR")->SetValue("4");
+        shape.FieldByName("SAMPLE_KEY")->SetValue(sample);
+    }
+}
+
+void RemoveOutput(const fs::path& base) {
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        std::error_code ec;
+        fs::remove(fs::path(base).replace_extension(extension), ec);
+    }
+}
+
+// Bytes of the three files for n points.
+std::uint64_t OutputBytes(long n) {
+    const auto points = static_cast<std::uint64_t>(n);
+    return (100 + 28 * points) + (100 + 8 * points) + (kDbfHeaderLength + kDbfRecordLength * points + 1);
+}
+
+void BM_WriteShapefile(benchmark::State& state) {
+    const fs::path base = gFolder / "brindle-bench.shp";
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveOutput(base);
+        brindle::platform::ScriptedUi ui;
+        auto list = std::make_unique<TSVOShapeList>(&ui);
+        const auto buildStart = std::chrono::steady_clock::now();
+        FillList(*list, gPoints);
+        state.counters["build_s"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
+        TSVOGISReadWrite writer(ui);
+        writer.FileType = sftArcView;
+        writer.SetShapeList(list.get());
+        writer.ExportFileName = base.string();
+        state.ResumeTiming();
+
+        if (writer.ExportToFile() != TSVOWriteStatus::Written) state.SkipWithError("write failed");
+
+        state.PauseTiming();
+        const auto dbfBytes = fs::file_size(fs::path(base).replace_extension(".dbf"));
+        state.counters["dbf_MB"] = static_cast<double>(dbfBytes) / 1e6;
+        state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+        state.counters["peak_rss_per_dbf"] = static_cast<double>(PeakResidentBytes()) / static_cast<double>(dbfBytes);
+        list.reset();
+        RemoveOutput(base);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(gPoints) * state.iterations()));
+}
+
+// The same number of bytes through a buffered stream: what the disk cache takes at best.
+void BM_SequentialWriteSameBytes(benchmark::State& state) {
+    const fs::path file = gFolder / "brindle-bench-sequential.bin";
+    const std::uint64_t total = OutputBytes(gPoints);
+    std::string block(1 << 16, 'x');
+    for (auto _ : state) {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out) {
+            state.SkipWithError("cannot create the file");
+            break;
+        }
+        for (std::uint64_t left = total; left > 0;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            std::fwrite(block.data(), 1, n, out);
+            left -= n;
+        }
+        std::fclose(out);
+    }
+    fs::remove(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(total * state.iterations()));
+}
+
+// One write system call per record and file, nothing else: the least that keeps
+// all three files complete after every record.
+void BM_PerRecordWriteFloor(benchmark::State& state) {
+    const std::array<fs::path, 3> files = {gFolder / "brindle-floor.dbf", gFolder / "brindle-floor.shp",
+                                           gFolder / "brindle-floor.shx"};
+    const std::array<std::size_t, 3> sizes = {kDbfRecordLength + 1, 28, 8};
+    std::string record(kDbfRecordLength + 1, ' ');
+    for (auto _ : state) {
+        std::array<int, 3> fds{};
+        for (std::size_t f = 0; f < 3; ++f)
+            fds[f] = ::open(files[f].c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::array<std::uint64_t, 3> offsets = {kDbfHeaderLength, 100, 100};
+        for (long i = 0; i < gPoints; ++i) {
+            for (std::size_t f = 0; f < 3; ++f) {
+                if (::pwrite(fds[f], record.data(), sizes[f], static_cast<off_t>(offsets[f])) < 0)
+                    state.SkipWithError("write failed");
+                offsets[f] += f == 0 ? kDbfRecordLength : sizes[f];
+            }
+        }
+        for (int fd : fds) ::close(fd);
+    }
+    for (const auto& file : files) fs::remove(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(gPoints) * state.iterations()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SequentialWriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PerRecordWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WriteShapefile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+    // Our own options first; the rest goes to Google Benchmark.
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--points=")) gPoints = std::stol(arg.substr(9));
+        else if (arg.starts_with("--folder=")) gFolder = arg.substr(9);
+        else rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+// The dBase III table codec: describe the columns, create the file with its header,
+// append records of values, close. Independent of the shape model, so any table
+// (an attribute table, DATA.DBF, TAXA.DBF) can be written with it.
+//
+//   DbfTableWriter table;
+//   table.Create("out/TAXA.DBF", {{"TLI_KEY", 'C', 16, 0}, {"ID", 'N', 15, 0}},
+//                {.mode = BinaryFile::Mode::Replace});
+//   const DbfValue row[] = {std::string_view("NBNSYS0000000001"), std::int64_t{7}};
+//   table.AppendRecord(row);   // the file is a complete table after every record
+//   table.Close();
+#pragma once
+
+#include "shapefile/BinaryFile.h"
+#include "shapefile/DateNumbers.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace brindle::shapefile {
+
+inline constexpr std::uint8_t kDbfVersion = 3;            // dBase III without memo file
+inline constexpr std::size_t kDbfHeaderSize = 32;
+inline constexpr std::size_t kDbfDescriptorSize = 32;
+inline constexpr std::size_t kDbfMaxColumnName = 10;      // 11 bytes, the last always zero
+inline constexpr std::uint16_t kDbfMaxColumnWidth = 255;  // one byte in the descriptor
+inline constexpr int kDbfMaxDecimals = 10;
+inline constexpr char kDbfHeaderTerminator = 0x0D;
+inline constexpr char kDbfEndOfFile = 0x1A;
+inline constexpr char kDbfLiveRecord = ' ';  // deletion flag of a record in use
+
+// Type letters: 'C' character, 'N' numeric, 'L' logical, 'D' date, 'M' memo; 0 for a
+// column without a dBase type (its cells are written as blanks).
+struct DbfColumn {
+    std::string name;  // at most 10 bytes, written as given
+    char type = 'C';
+    std::uint16_t width = 1;  // 1 to 255
+    std::uint8_t decimals = 0;
+};
+
+// A cell: none (blanks), text (UTF-8; converted to the table's code page here),
+// an integer, a number (fixed-point with the column's decimals), a truth value
+// ("T"/"F"), a date (YYYYMMDD). Text is left-aligned except in 'N' columns; numbers
+// are right-aligned; whatever is longer than the column is cut to its first bytes.
+using DbfValue = std::variant<std::monostate, std::string_view, std::int64_t, double, bool, CivilDate>;
+
+enum class DbfCodePage { Ansi, Oem };
+
+// The local date today.
+CivilDate Today();
+
+class DbfTableWriter {
+public:
+    struct Options {
+        BinaryFile::Mode mode = BinaryFile::Mode::CreateNew;
+        std::optional<CivilDate> date;  // creation date in the header; today when absent
+        DbfCodePage codePage = DbfCodePage::Ansi;
+    };
+
+    DbfTableWriter() = default;
+    ~DbfTableWriter() = default;  // an open file is closed; the table is complete anyway
+    DbfTableWriter(DbfTableWriter&&) noexcept = default;
+    DbfTableWriter& operator=(DbfTableWriter&&) noexcept = default;
+
+    // Closes an open table, checks the columns (EDbfError), creates the file
+    // (EFileError) and writes header, descriptors and terminator.
+    void Create(const std::filesystem::path& path, std::vector<DbfColumn> columns,
+                const Options& options);
+    // One value per column. EDbfError when no table is open or the count differs.
+    void AppendRecord(std::span<const DbfValue> values);
+    void Close();
+
+    bool IsOpen() const { return file_.IsOpen(); }
+    std::uint32_t RecordCount() const { return recordCount_; }
+    std::uint16_t HeaderLength() const { return headerLength_; }
+    std::uint16_t RecordLength() const { return recordLength_; }
+    const std::vector<DbfColumn>& Columns() const { return columns_; }
+
+    static std::size_t HeaderLengthFor(std::size_t columnCount) {
+        return kDbfHeaderSize + kDbfDescriptorSize * columnCount + 1;
+    }
+
+private:
+    void FormatCell(const DbfColumn& column, const DbfValue& value, char* cell);
+    std::string_view EncodeText(std::string_view utf8);
+    // After a failed append: the table as it was after the last complete record.
+    void RestoreEnd() noexcept;
+
+    BinaryFile file_;
+    std::vector<DbfColumn> columns_;
+    std::string record_;   // the record being written, followed by the end-of-file marker
+    std::string encoded_;  // a converted text, reused
+    std::uint64_t endOffset_ = 0;  // where the next record goes (on the end-of-file marker)
+    std::uint32_t recordCount_ = 0;
+    std::uint16_t headerLength_ = 0;
+    std::uint16_t recordLength_ = 0;
+    DbfCodePage codePage_ = DbfCodePage::Ansi;
+};
+
+}  // namespace brindle::shapefile

@@ -1,0 +1,84 @@
+// The shapefile writer: a point list as main file (.shp), index (.shx) and
+// attribute table (.dbf).
+#pragma once
+
+#include "shapefile/GISShape.h"
+#include "shapefile/SVODbfUnit.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brindle::platform {
+class UiServices;
+}
+
+namespace brindle::shapefile {
+
+enum TIOType : std::uint8_t { ioRead, ioWrite };
+
+// How the last write ended. Failed covers every write that was given up or left a
+// file incomplete, whether or not the reason was shown to the user.
+enum class TSVOWriteStatus { None, Written, Cancelled, Failed };
+
+class TSVOGISReadWrite {
+public:
+    // (sender, message, the error reported with it or none, handled): a handled
+    // error goes no further.
+    using TSVOErrorEvent = std::function<void(TSVOGISReadWrite& sender, const std::string& message,
+                                              std::exception_ptr error, bool& handled)>;
+
+    explicit TSVOGISReadWrite(platform::UiServices& ui);
+    ~TSVOGISReadWrite();
+    TSVOGISReadWrite(const TSVOGISReadWrite&) = delete;
+    TSVOGISReadWrite& operator=(const TSVOGISReadWrite&) = delete;
+
+    TSVOShapeFileType FileType = sftShapeFile;  // sftArcView and sftShapeFile both write a shapefile
+    std::string ExportFileName;
+    TIOType IOType = ioRead;
+    TSVOErrorEvent OnError;
+
+    bool Active() const { return active_; }
+    // Setting it to true runs the read or the write of IOType (only writing is built).
+    void SetActive(bool active);
+    bool ShowErrorsToUser() const { return showErrorsToUser_; }
+    void SetShowErrorsToUser(bool show);  // clears RaiseErrors
+    bool RaiseErrors() const { return raiseErrors_; }
+    void SetRaiseErrors(bool raise);      // clears ShowErrorsToUser
+
+    // Not owned; must live until the write has returned.
+    void SetShapeList(TSVOShapeList* list) { shapeList_ = list; }
+    // Writes the three files; the status also stays readable as LastStatus.
+    TSVOWriteStatus ExportToFile();
+    TSVOWriteStatus LastStatus() const { return status_; }
+    // The errors of the last activation, in order, including those only shown in a box.
+    const std::vector<std::string>& Errors() const { return errors_; }
+    TSVODbf& Dbf() { return dbf_; }
+
+    // The clock of the temporary table name; the system clock unless replaced.
+    std::function<std::chrono::system_clock::time_point()> Clock;
+    // A file name "a" + eight upper-case hexadecimal digits + ".dbf" in folder that
+    // no file has; each try makes a different name. Empty after 5001 tries.
+    std::filesystem::path TemporaryTableName(const std::filesystem::path& folder) const;
+
+private:
+    void Write();
+    void WriteShapefile();
+    void ReportError(const std::string& message, std::exception_ptr error = nullptr);
+    void ShowFileError(const std::string& message);
+
+    platform::UiServices& ui_;
+    TSVODbf dbf_;
+    TSVOShapeList* shapeList_ = nullptr;
+    std::vector<std::string> errors_;
+    TSVOWriteStatus status_ = TSVOWriteStatus::None;
+    bool active_ = false;
+    bool showErrorsToUser_ = false;
+    bool raiseErrors_ = false;
+};
+
+}  // namespace brindle::shapefile

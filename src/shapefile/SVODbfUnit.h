@@ -1,0 +1,60 @@
+// The attribute table writer: one dBase III column per field of a field list and
+// one record per appended attribute record.
+#pragma once
+
+#include "shapefile/DataFields.h"
+#include "shapefile/DbfTable.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindle::platform {
+class UiServices;
+}
+
+namespace brindle::shapefile {
+
+class TSVODbf {
+public:
+    explicit TSVODbf(platform::UiServices& ui);
+    ~TSVODbf();
+    TSVODbf(const TSVODbf&) = delete;
+    TSVODbf& operator=(const TSVODbf&) = delete;
+
+    // Closes an open table and takes fields as the columns, without owning them.
+    void SetFields(TSVODataFields& fields);
+    TSVODataFields& Fields() { return *fields_; }
+
+    // False (after the message "File name not available.") when the name is empty.
+    // Creates a new file, never replacing one: EFileError when it cannot; EDbfError
+    // for fields a dBase table cannot hold (a width over 255).
+    bool CreateTable(const std::filesystem::path& fileName);
+    // A record of the field list's store. EDbfError "DBase file is not open." without a table.
+    void AppendRecord(const TSVODataRecord& record);
+    void Close();
+    bool IsOpen() const { return table_.IsOpen(); }
+    std::uint32_t RecordCount() const { return table_.RecordCount(); }
+
+    // The date written into the header; today when absent.
+    std::optional<CivilDate> CreationDate;
+
+    // Upper-case ASCII letters and "_" (for a blank) of the name, at most 10;
+    // everything else is dropped.
+    static std::string ColumnName(std::string_view fieldName);
+    static DbfColumn ColumnOf(const TSVODataField& field);
+
+private:
+    DbfValue CellValue(const TSVODataField& field, const TSVOCellData& cell, std::string& scratch) const;
+
+    platform::UiServices& ui_;
+    std::unique_ptr<TSVODataFields> ownFields_;
+    TSVODataFields* fields_;
+    DbfTableWriter table_;
+    std::vector<DbfValue> values_;       // one record's cells, reused
+    std::vector<std::string> scratch_;   // texts made for a record (times), reused
+};
+
+}  // namespace brindle::shapefile

@@ -1,0 +1,288 @@
+#include "shapefile/SVODbfUnit.h"
+
+#include "platform/Regional.h"
+#include "platform/ScriptedUi.h"
+#include "shapefile/ShapefileErrors.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle::shapefile;
+using namespace brindle::shapefile::test;
+using brindle::platform::ScriptedUi;
+
+namespace {
+
+struct FieldSpec {
+    const char* name;
+    std::uint8_t code;
+    std::uint16_t width;  // 0: the type's default
+};
+
+// The attribute fields of the shape output, finest mode (the aggregated mode has the first 9).
+const FieldSpec kOutputFields[] = {
+    {"ID", FieldTypes::ftInteger, 0},  {"TLI_KEY", FieldTypes::ftString, 16},
+    {"TAXNAME", FieldTypes::ftString, 200}, {"TAXNAME_D", FieldTypes::ftString, 200},
+    {"AUTOR", FieldTypes::ftString, 100}, {"MTBQ", FieldTypes::ftString, 8},
+    {"QUTPUTSYS", FieldTypes::ftString, 4}, {"STATUS", FieldTypes::ftString, 1},
+    {"RAST_UN", FieldTypes::ftString, 4}, {"FE_U", FieldTypes::ftString, 1},
+    {"FE_H", FieldTypes::ftString, 1},  {"USR", FieldTypes::ftString, 4},
+    {"SAMPLE_KEY", FieldTypes::ftString, 16},
+};
+
+void DefineFields(TSVODataFields& fields, std::span<const FieldSpec> specs) {
+    for (const auto& spec : specs) {
+        auto& field = fields.AddField();
+        field.SetName(spec.name);
+        field.SetFieldType(spec.code);
+        if (spec.width != 0) field.SetWidth(spec.width);
+    }
+}
+
+// A record of the field list's store with the given cell values, in field order.
+TSVODataRecord& AddRecord(TSVODataFields& fields, std::initializer_list<FieldValue> values) {
+    auto& record = fields.Records().Add();
+    int i = 0;
+    for (const auto& value : values) fields.Fields(i++).SetValue(value);
+    return record;
+}
+
+class DbfWriter : public ScratchFolder {
+protected:
+    DbfWriter() : dbf(ui) { dbf.CreationDate = CivilDate{2024, 3, 5}; }
+    std::string Record(const std::string& bytes, std::size_t index) {
+        const std::size_t header = Le16(bytes, 8), length = Le16(bytes, 10);
+        return bytes.substr(header + index * length, length);
+    }
+
+    ScriptedUi ui;
+    TSVODbf dbf;
+    TSVODataFields fields;
+};
+
+}  // namespace
+
+TEST(DbfColumnNames, NamesKeepUpperCaseLettersAndUnderscoresUpToTen) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TAXNAME_D", "TAXNAME_D"}, {"SAMPLE_KEY", "SAMPLE_KEY"}, {"Taxon name 2", "TAXON_NAME"},
+        {"Größe", "GRE"},           {"lat2long", "LATLONG"},       {"ABCDEFGHIJKLMN", "ABCDEFGHIJ"},
+        {"123", ""},
+    };
+    for (const auto& [field, column] : cases) EXPECT_EQ(TSVODbf::ColumnName(field), column) << field;
+}
+
+TEST_F(DbfWriter, ATableWithoutRecordsIsHeaderDescriptorsAndTerminatorOnly) {
+    DefineFields(fields, std::span(kOutputFields).first(2));
+    dbf.SetFields(fields);
+    ASSERT_TRUE(dbf.CreateTable(folder / "empty.dbf"));
+    dbf.Close();
+
+    const std::string bytes = ReadBytes(folder / "empty.dbf");
+    ASSERT_EQ(bytes.size(), 32u + 2 * 32 + 1);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x03\x7C\x03\x05", 4));  // version, 2024-1900, March, 5
+    EXPECT_EQ(Le32(bytes, 4), 0u);
+    EXPECT_EQ(Le16(bytes, 8), 97);
+    EXPECT_EQ(Le16(bytes, 10), 1 + 15 + 16);
+    EXPECT_EQ(bytes.substr(12, 20), std::string(20, '\0'));
+    // Descriptor of ID: name padded with zeros, "N", zeros, length 15, decimals 0, zeros.
+    std::string id(32, '\0');
+    id.replace(0, 2, "ID");
+    id[11] = 'N';
+    id[16] = 15;
+    EXPECT_EQ(bytes.substr(32, 32), id);
+    std::string key(32, '\0');
+    key.replace(0, 7, "TLI_KEY");
+    key[11] = 'C';
+    key[16] = 16;
+    EXPECT_EQ(bytes.substr(64, 32), key);
+    EXPECT_EQ(bytes.back(), '\x0D');
+
+    const auto read = ReadWithDbfread(folder / "empty.dbf");
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16\n");
+}
+
+TEST_F(DbfWriter, TheShapeOutputTablesHaveTheirHeaderAndRecordLengths) {
+    struct Case {
+        std::size_t columns;
+        std::uint16_t headerLength;
+        std::uint16_t recordLength;
+    };
+    for (const Case c : {Case{13, 449, 571}, Case{9, 321, 549}}) {
+        TSVODataFields own;
+        DefineFields(own, std::span(kOutputFields).first(c.columns));
+        dbf.SetFields(own);
+        const fs::path file = folder / ("t" + std::to_string(c.columns) + ".dbf");
+        ASSERT_TRUE(dbf.CreateTable(file));
+        auto& record = own.Records().Add();
+        own.Fields(0).SetAsInteger(1);
+        dbf.AppendRecord(record);
+        dbf.Close();
+        const std::string bytes = ReadBytes(file);
+        EXPECT_EQ(Le16(bytes, 8), c.headerLength);
+        EXPECT_EQ(Le16(bytes, 10), c.recordLength);
+        EXPECT_EQ(bytes.size(), c.headerLength + c.recordLength + 1u);
+        EXPECT_EQ(bytes[c.headerLength - 1], '\x0D');
+    }
+}
+
+TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
+    brindle::platform::setRegionalSettings({'.', ','});
+    DefineFields(fields, std::span(kOutputFields).first(3));  // ID N15, TLI_KEY C16, TAXNAME C200
+    dbf.SetFields(fields);
+    ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
+    const std::string longName(210, 'x');
+    dbf.AppendRecord(AddRecord(fields, {std::int64_t{7}, std::string("ABCDEFGHIJ"), longName}));
+    dbf.AppendRecord(AddRecord(fields, {std::int64_t{-12}, std::string("  padded  "), std::string("Gänseblümchen")}));
+    dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::string("   "), std::string()}));
+    dbf.Close();
+
+    const std::string bytes = ReadBytes(folder / "t.dbf");
+    EXPECT_EQ(Record(bytes, 0),
+              " " + std::string(14, ' ') + "7" + "ABCDEFGHIJ" + std::string(6, ' ') + std::string(200, 'x'));
+    EXPECT_EQ(Record(bytes, 1), " " + std::string(12, ' ') + "-12" + "padded" + std::string(10, ' ') +
+                                    "G\xE4nsebl\xFC" "mchen" + std::string(187, ' '));
+    EXPECT_EQ(Record(bytes, 2), std::string(1 + 15 + 16 + 200, ' '));
+
+    const auto read = ReadWithDbfread(folder / "t.dbf");
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                           "7|ABCDEFGHIJ|" + longName.substr(0, 200) + "\n"
+                           "-12|padded|Gänseblümchen\n"
+                           "None||\n");
+}
+
+TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
+    DefineFields(fields, std::span(kOutputFields).first(1));
+    dbf.SetFields(fields);
+    ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
+    const fs::path file = folder / "t.dbf";
+    const std::size_t header = 32 + 32 + 1, length = 16;
+
+    dbf.AppendRecord(AddRecord(fields, {std::int64_t{1}}));
+    std::string bytes = ReadBytes(file);  // read while the table is open: complete already
+    EXPECT_EQ(bytes.size(), header + length + 1);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(Le32(bytes, 4), 1u);
+
+    dbf.AppendRecord(AddRecord(fields, {std::int64_t{2}}));
+    bytes = ReadBytes(file);
+    EXPECT_EQ(bytes.size(), header + 2 * length + 1);
+    EXPECT_EQ(bytes[header + length], ' ');  // the first marker became the second record's flag
+    EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(header), bytes.end(), '\x1A'), 1);
+    EXPECT_EQ(Le32(bytes, 4), 2u);
+    dbf.Close();
+    EXPECT_EQ(ReadBytes(file), bytes);  // closing writes nothing more
+}
+
+TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
+    brindle::platform::setRegionalSettings({'.', ','});
+    const FieldSpec specs[] = {{"FLAG", FieldTypes::ftBoolean, 0}, {"AREA", FieldTypes::ftFloat, 0},
+                               {"SEEN", FieldTypes::ftDate, 0}, {"SMALL", FieldTypes::ftSmallint, 6}};
+    DefineFields(fields, specs);
+    fields.Fields(1).SetDecimals(2);
+    dbf.SetFields(fields);
+    ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
+    // "F" when the upper-case text occurs within "0F,FALSE,NO": so also "n" and "e".
+    const std::pair<const char*, char> logical[] = {{"false", 'F'}, {"No", 'F'}, {"0", 'F'}, {"n", 'F'},
+                                                    {"yes", 'T'},   {"1", 'T'},  {"True", 'T'}};
+    for (const auto& [text, letter] : logical) {
+        dbf.AppendRecord(AddRecord(fields, {std::string(text), 12.345, std::string("2024-03-05"), std::int64_t{-5}}));
+        EXPECT_EQ(Record(ReadBytes(folder / "t.dbf"), dbf.RecordCount() - 1).substr(1, 1), std::string(1, letter))
+            << text;
+    }
+    dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::monostate(), std::monostate(), std::monostate()}));
+    dbf.Close();
+
+    const std::string bytes = ReadBytes(folder / "t.dbf");
+    EXPECT_EQ(Record(bytes, 0), " F" + std::string(10, ' ') + "12.35" + "20240305" + "    -5");
+    EXPECT_EQ(bytes[32 + 32 + 17], 2);  // AREA: N with 2 decimals
+    EXPECT_EQ(Record(bytes, 7), std::string(1 + 1 + 15 + 8 + 6, ' '));
+
+    const auto read = ReadWithDbfread(folder / "t.dbf");
+    ASSERT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.output, "FLAG:L:1 AREA:N:15 SEEN:D:8 SMALL:N:6\n"
+                           "False|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\n"
+                           "False|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\n"
+                           "True|12.35|2024-03-05|-5\nNone|None|None|None\n");
+}
+
+TEST_F(DbfWriter, AFieldOfWidthZeroIsAOneByteColumn) {
+    auto& field = fields.AddField();
+    field.SetName("A");
+    field.SetWidth(0);
+    dbf.SetFields(fields);
+    ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
+    dbf.AppendRecord(AddRecord(fields, {std::string("xyz")}));
+    dbf.Close();
+    const std::string bytes = ReadBytes(folder / "t.dbf");
+    EXPECT_EQ(bytes[32 + 16], 1);
+    EXPECT_EQ(Le16(bytes, 10), 2);
+    EXPECT_EQ(Record(bytes, 0), " x");
+}
+
+TEST_F(DbfWriter, MisuseAndBadFilesFailWithTheirMessages) {
+    DefineFields(fields, std::span(kOutputFields).first(1));
+    dbf.SetFields(fields);
+    auto& record = fields.Records().Add();
+
+    EXPECT_FALSE(dbf.CreateTable(""));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"File name not available."});
+    EXPECT_FALSE(dbf.IsOpen());
+    try {
+        dbf.AppendRecord(record);
+        ADD_FAILURE() << "appended without a table";
+    } catch (const EDbfError& e) {
+        EXPECT_STREQ(e.what(), "DBase file is not open.");
+    }
+
+    // An existing file is never replaced.
+    WriteBytes(folder / "old.dbf", "old");
+    EXPECT_THROW(dbf.CreateTable(folder / "old.dbf"), EFileError);
+    EXPECT_EQ(ReadBytes(folder / "old.dbf"), "old");
+    EXPECT_THROW(dbf.CreateTable(folder / "missing" / "t.dbf"), EFileError);
+
+    // A width a descriptor cannot hold is refused before a file is made.
+    fields.Fields(0).SetWidth(300);
+    try {
+        dbf.CreateTable(folder / "wide.dbf");
+        ADD_FAILURE() << "created a column of width 300";
+    } catch (const EDbfError& e) {
+        EXPECT_STREQ(e.what(), "The column \"ID\" has the width 300; a dBase column takes 1 to 255.");
+    }
+    EXPECT_FALSE(fs::exists(folder / "wide.dbf"));
+}
+
+class DbfCodec : public ScratchFolder {};
+
+TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
+    DbfTableWriter table;
+    DbfTableWriter::Options options;
+    options.mode = BinaryFile::Mode::Replace;
+    options.codePage = DbfCodePage::Oem;
+    WriteBytes(folder / "TAXA.DBF", "an older table");
+    table.Create(folder / "TAXA.DBF", {{"TLI_KEY", 'C', 16, 0}, {"TAXNAMED", 'C', 20, 0}, {"N", 'N', 5, 1}},
+                 options);
+    const DbfValue row[] = {std::string_view("NBNSYS0000000001"), std::string_view("Gänseblümchen"), 2.25};
+    table.AppendRecord(row);
+    EXPECT_THROW(table.AppendRecord(std::span(row).first(2)), EDbfError);
+    table.Close();
+    const std::string bytes = ReadBytes(folder / "TAXA.DBF");
+    EXPECT_EQ(bytes.substr(Le16(bytes, 8), Le16(bytes, 10)),
+              " NBNSYS0000000001G\x84nsebl\x81mchen" + std::string(9, ' ') + "2.2");  // CP850; 2.25 rounds to even
+
+    const auto dump = RunCommand(std::string(BRINDLE_DBFDUMP) + " -h -m -r " + Quote(folder / "TAXA.DBF"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.output.find("Title=`TAXNAMED', Width=20, Decimals=0"), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("TLI_KEY: NBNSYS0000000001"), std::string::npos) << dump.output;
+
+    // A device that takes no bytes: the write fails with the file's name.
+    DbfTableWriter full;
+    try {
+        full.Create("/dev/full", {{"A", 'C', 1, 0}}, options);
+        ADD_FAILURE() << "wrote to /dev/full";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.operation(), EFileError::Operation::Write);
+        EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
+    }
+}

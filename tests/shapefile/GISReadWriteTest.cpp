@@ -1,0 +1,371 @@
+#include "shapefile/GISReadWrite.h"
+
+#include "platform/ScriptedUi.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <sys/resource.h>
+#include <regex>
+#include <set>
+
+using namespace brindle::shapefile;
+using namespace brindle::shapefile::test;
+using brindle::platform::MessageAnswer;
+using brindle::platform::MessageButtons;
+using brindle::platform::MessageIcon;
+using brindle::platform::ScriptedUi;
+
+namespace {
+
+struct Point {
+    double x, y;
+    const char* key;
+    const char* name;
+};
+
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The local time that has the given local date and time of day.
+std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+class ShapefileWriter : public ScratchFolder {
+protected:
+    ShapefileWriter() : writer(ui), list(&ui) {
+        for (auto [name, width] : {std::pair{"ID", 0}, {"TLI_KEY", 16}, {"TAXNAME", 200}}) {
+            auto& field = list.Fields().AddField();
+            field.SetName(name);
+            field.SetFieldType(width == 0 ? FieldTypes::ftInteger : FieldTypes::ftString);
+            if (width != 0) field.SetWidth(static_cast<std::uint16_t>(width));
+        }
+        writer.FileType = sftArcView;
+    }
+
+    void AddPoints(std::initializer_list<Point> points) {
+        for (const auto& p : points) {
+            auto& shape = TSVOPointShape::Create(list);
+            shape.SetPoint(p.x, p.y);
+            shape.FieldByName("ID")->SetAsInteger(list.Count());
+            shape.FieldByName("TLI_KEY")->SetValue(p.key);
+            shape.FieldByName("TAXNAME")->SetValue(p.name);
+        }
+    }
+
+    TSVOWriteStatus Write(const fs::path& file) {
+        writer.SetShapeList(&list);
+        writer.ExportFileName = file.string();
+        return writer.ExportToFile();
+    }
+
+    ScriptedUi ui;
+    TSVOGISReadWrite writer;
+    TSVOShapeList list;
+};
+
+const std::initializer_list<Point> kThreePoints = {
+    {8.5, 50.1, "NBNSYS0000000001", "Bellis perennis"},
+    {13.4, 54.3, "NBNSYS0000000002", "Quercus robur"},
+    {10.25, 52.0, "NBNSYS0000000003", "Gänseblümchen"},
+};
+
+void ExpectHeader(const std::string& bytes, std::int32_t words, std::int32_t shapeType, const TSVOExtent& box) {
+    ASSERT_GE(bytes.size(), 100u);
+    EXPECT_EQ(Be32(bytes, 0), 9994);
+    for (std::size_t at = 4; at < 24; at += 4) EXPECT_EQ(Be32(bytes, at), 0);
+    EXPECT_EQ(Be32(bytes, 24), words);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 28)), 1000);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 32)), shapeType);
+    EXPECT_EQ(LeDouble(bytes, 36), box.XMin);
+    EXPECT_EQ(LeDouble(bytes, 44), box.YMin);
+    EXPECT_EQ(LeDouble(bytes, 52), box.XMax);
+    EXPECT_EQ(LeDouble(bytes, 60), box.YMax);
+    for (std::size_t at = 68; at < 100; at += 8) EXPECT_EQ(LeDouble(bytes, at), 0.0);
+}
+
+}  // namespace
+
+TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
+    AddPoints(kThreePoints);
+    ASSERT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(writer.Errors().empty());
+    EXPECT_TRUE(writer.Active());
+
+    const TSVOExtent box{8.5, 50.1, 13.4, 54.3};
+    const std::string shp = ReadBytes(folder / "out.shp");
+    const std::string shx = ReadBytes(folder / "out.shx");
+    ASSERT_EQ(shp.size(), 184u);
+    ASSERT_EQ(shx.size(), 124u);
+    ExpectHeader(shp, 92, 1, box);
+    ExpectHeader(shx, 62, 1, box);
+    EXPECT_EQ(shp.substr(28, 72), shx.substr(28, 72));
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Point& p = kThreePoints.begin()[i];
+        const std::size_t at = 100 + 28 * i;
+        EXPECT_EQ(Be32(shp, at), static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(Be32(shp, at + 4), 10);
+        EXPECT_EQ(static_cast<std::int32_t>(Le32(shp, at + 8)), 1);
+        EXPECT_EQ(LeDouble(shp, at + 12), p.x);
+        EXPECT_EQ(LeDouble(shp, at + 20), p.y);
+        EXPECT_EQ(Be32(shx, 100 + 8 * i), static_cast<std::int32_t>(50 + 14 * i));
+        EXPECT_EQ(Be32(shx, 104 + 8 * i), 10);
+    }
+    const std::string dbf = ReadBytes(folder / "out.dbf");
+    EXPECT_EQ(Le32(dbf, 4), 3u);
+    EXPECT_EQ(dbf.size(), 32u + 3 * 32 + 1 + 3 * (1 + 15 + 16 + 200) + 1);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
+
+    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " -validate " + Quote(folder / "out.shp"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.output.find("Shapefile Type: Point   # of Shapes: 3"), std::string::npos) << dump.output;
+    EXPECT_NE(dump.output.find("File Bounds: (8.5,50.1,0,0)\n         to  (13.4,54.3,0,0)"), std::string::npos)
+        << dump.output;
+    EXPECT_NE(dump.output.find("Shape:2 (Point)  nVertices=1, nParts=0\n  Bounds:(10.25,52, 0)"), std::string::npos)
+        << dump.output;
+    const auto table = ReadWithDbfread(folder / "out.dbf");
+    ASSERT_EQ(table.status, 0) << table.output;
+    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                            "1|NBNSYS0000000001|Bellis perennis\n"
+                            "2|NBNSYS0000000002|Quercus robur\n"
+                            "3|NBNSYS0000000003|Gänseblümchen\n");
+}
+
+TEST_F(ShapefileWriter, AListWithoutShapesGivesEmptyFilesWithTheEmptyExtent) {
+    ASSERT_EQ(Write(folder / "empty.shp"), TSVOWriteStatus::Written);
+    const std::string shp = ReadBytes(folder / "empty.shp");
+    ASSERT_EQ(shp.size(), 100u);
+    ExpectHeader(shp, 50, 0, TSVOExtent::Empty());
+    EXPECT_EQ(ReadBytes(folder / "empty.shx"), shp);
+    const std::string dbf = ReadBytes(folder / "empty.dbf");
+    EXPECT_EQ(Le32(dbf, 4), 0u);
+    EXPECT_EQ(dbf.size(), 32u + 3 * 32 + 1);
+
+    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "empty.shp"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.output.find("# of Shapes: 0"), std::string::npos) << dump.output;
+    const auto table = ReadWithDbfread(folder / "empty.dbf");
+    ASSERT_EQ(table.status, 0) << table.output;
+    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n");
+}
+
+TEST_F(ShapefileWriter, TheThreeNamesComeFromTheExportFileName) {
+    struct Case {
+        const char* exportName;
+        std::set<std::string> files;
+    };
+    const Case cases[] = {
+        {"a.SHP", {"a.shp", "a.shx", "a.dbf"}},
+        {"b", {"b.shp", "b.shx", "b.dbf"}},
+        {"c.txt", {"c.shp", "c.shx", "c.dbf"}},
+        {"d.e.shp", {"d.e.shp", "d.e.shx", "d.e.dbf"}},
+    };
+    AddPoints({{1, 2, "K", "N"}});
+    for (const auto& c : cases) {
+        const fs::path sub = folder / c.exportName;
+        fs::create_directories(sub.string() + ".dir");
+        const fs::path target = fs::path(sub.string() + ".dir") / c.exportName;
+        EXPECT_EQ(Write(target), TSVOWriteStatus::Written) << c.exportName;
+        EXPECT_EQ(FilesIn(target.parent_path()), c.files) << c.exportName;
+    }
+}
+
+TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
+    AddPoints(kThreePoints);
+    WriteBytes(folder / "out.dbf", "the old table");
+
+    ui.queueAnswer(MessageAnswer::Cancel);
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Cancelled);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Database name out.dbf allready exists.  Do you want to replace it with this new shape file database?");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(FilesIn(folder), std::set<std::string>{"out.dbf"});
+    EXPECT_EQ(ReadBytes(folder / "out.dbf"), "the old table");
+
+    ui.clear();
+    ui.queueAnswer(MessageAnswer::Ok);
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
+    const auto table = ReadWithDbfread(folder / "out.dbf");
+    ASSERT_EQ(table.status, 0) << table.output;
+    EXPECT_NE(table.output.find("3|NBNSYS0000000003|Gänseblümchen"), std::string::npos) << table.output;
+}
+
+// The temporary name used to be made from the clock alone, so within one moment
+// every new try gave the same taken name and the write could never go on.
+TEST_F(ShapefileWriter, EachTryForATemporaryTableNameGivesANewName) {
+    writer.Clock = [] { return LocalTime(2024, 3, 5, 12, 0); };
+    // 45356 days (5 March 2024) times half a day: 22678.
+    const fs::path first = writer.TemporaryTableName(folder);
+    EXPECT_EQ(first, folder / "a00005896.dbf");
+
+    const std::regex form("a[0-9A-F]{8}\\.dbf");
+    std::set<fs::path> names{first};
+    WriteBytes(first, "taken");
+    for (int i = 0; i < 3; ++i) {
+        const fs::path next = writer.TemporaryTableName(folder);
+        EXPECT_TRUE(std::regex_match(next.filename().string(), form)) << next;
+        EXPECT_FALSE(fs::exists(next));
+        EXPECT_TRUE(names.insert(next).second) << "made " << next << " again";
+        WriteBytes(next, "taken");
+    }
+
+    // With those names taken the old table is still replaced, and they stay as they were.
+    AddPoints(kThreePoints);
+    WriteBytes(folder / "out.dbf", "the old table");
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 3u);
+    for (const auto& name : names) EXPECT_EQ(ReadBytes(name), "taken");
+    EXPECT_EQ(FilesIn(folder).size(), 3u + names.size());
+}
+
+TEST_F(ShapefileWriter, ATableThatCannotTakeTheNewOnesPlaceIsReportedAndTheTemporaryRemoved) {
+    AddPoints(kThreePoints);
+    fs::create_directories(folder / "out.dbf" / "inside");  // a non-empty folder: no rename onto it
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text,
+              "Can not save dBASE file.  File may be in use or write protected. Resave the file with another name");
+    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::OkCancel);
+    EXPECT_FALSE(writer.Errors().empty());
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
+    EXPECT_TRUE(fs::is_directory(folder / "out.dbf" / "inside"));
+}
+
+// A file that could not be created used to end the write as if it had succeeded.
+TEST_F(ShapefileWriter, AFileThatCannotBeCreatedIsShownAndTheWriteReportsFailure) {
+    AddPoints(kThreePoints);
+    struct Case {
+        const char* blocked;  // made a folder, so that no file of that name can be created
+        const char* suffix;   // end of the "File Error" text
+    };
+    for (const Case c : {Case{"out.shp", ".  The file may be in use by another program."},
+                         Case{"out.shx", ".  The file may be in use by another program."}}) {
+        const fs::path sub = folder / c.blocked;
+        fs::create_directories(fs::path(sub.string() + ".dir") / c.blocked);
+        ui.clear();
+        const int descriptors = OpenDescriptors();
+        EXPECT_EQ(Write(fs::path(sub.string() + ".dir") / "out.shp"), TSVOWriteStatus::Failed) << c.blocked;
+        EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "File Error");
+        EXPECT_TRUE(ui.messages[0].text.starts_with("Cannot create file \""));
+        EXPECT_TRUE(ui.messages[0].text.ends_with(c.suffix)) << ui.messages[0].text;
+        EXPECT_EQ(writer.Errors(), std::vector<std::string>{ui.messages[0].text});
+        EXPECT_FALSE(writer.Dbf().IsOpen());
+    }
+
+    // The table cannot be created: its error, without the hint.
+    ui.clear();
+    EXPECT_EQ(Write(folder / "missing" / "out.shp"), TSVOWriteStatus::Failed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "File Error");
+    EXPECT_NE(ui.messages[0].text.find("out.dbf"), std::string::npos);
+    EXPECT_FALSE(ui.messages[0].text.ends_with("program."));
+}
+
+TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseErrors) {
+    writer.SetShapeList(nullptr);
+    EXPECT_EQ(writer.ExportToFile(), TSVOWriteStatus::Failed);
+    EXPECT_EQ(writer.Errors(), std::vector<std::string>{"No shape list defined."});
+    EXPECT_FALSE(writer.Active());
+    EXPECT_TRUE(ui.messages.empty());  // silent with the program's settings
+
+    EXPECT_EQ(Write(""), TSVOWriteStatus::Failed);
+    EXPECT_EQ(writer.Errors(), std::vector<std::string>{"No export file name given."});
+    EXPECT_TRUE(writer.Active());
+
+    // The header cannot be written (a device that takes no bytes): no records follow.
+    AddPoints(kThreePoints);
+    fs::create_symlink("/dev/full", folder / "out.shx");
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(writer.Errors(), std::vector<std::string>{"An error occured with the file header."});
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 0u);
+    fs::remove(folder / "out.dbf");
+
+    writer.SetShowErrorsToUser(true);
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"An error occured with the file header."});
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    fs::remove(folder / "out.dbf");
+
+    writer.SetRaiseErrors(true);
+    EXPECT_FALSE(writer.ShowErrorsToUser());
+    EXPECT_THROW(Write(folder / "out.shp"), EFileError);
+    EXPECT_FALSE(writer.Dbf().IsOpen());
+    fs::remove(folder / "out.dbf");
+
+    writer.SetShowErrorsToUser(false);
+    EXPECT_FALSE(writer.RaiseErrors());
+    std::vector<std::string> seen;
+    writer.OnError = [&](TSVOGISReadWrite&, const std::string& message, std::exception_ptr error, bool& handled) {
+        seen.push_back(message);
+        EXPECT_TRUE(error != nullptr);
+        handled = true;
+    };
+    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(seen, std::vector<std::string>{"An error occured with the file header."});
+    EXPECT_TRUE(writer.Errors().empty());  // handled: it goes no further
+}
+
+// Files stop growing at a size limit while the third record is written: the write is
+// reported as failed, and what is on disk is a consistent table of two records.
+TEST_F(ShapefileWriter, AWriteThatFailsMidwayLeavesFilesConsistentUpToTheLastRecord) {
+    AddPoints(kThreePoints);
+    AddPoints({{11, 51, "NBNSYS0000000004", "Poa annua"}});
+    const std::size_t header = 32 + 3 * 32 + 1, length = 1 + 15 + 16 + 200;
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = header + 2 * length + 10;  // the .dbf cannot take a third record
+    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const TSVOWriteStatus status = Write(folder / "out.shp");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(status, TSVOWriteStatus::Failed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "File Error");
+    EXPECT_TRUE(ui.messages[0].text.starts_with("Cannot write file \"")) << ui.messages[0].text;
+    EXPECT_FALSE(writer.Dbf().IsOpen());
+
+    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx"),
+                      dbf = ReadBytes(folder / "out.dbf");
+    EXPECT_EQ(shp.size(), 100u + 2 * 28);
+    EXPECT_EQ(Be32(shp, 24), 50 + 2 * 14);
+    EXPECT_EQ(shx.size(), 100u + 2 * 8);
+    EXPECT_EQ(Be32(shx, 24), 50 + 2 * 4);
+    EXPECT_EQ(dbf.size(), header + 2 * length + 1);
+    EXPECT_EQ(Le32(dbf, 4), 2u);
+    EXPECT_EQ(dbf.back(), '\x1A');
+    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "out.shp"));
+    EXPECT_NE(dump.output.find("# of Shapes: 2"), std::string::npos) << dump.output;
+    const auto table = ReadWithDbfread(folder / "out.dbf");
+    ASSERT_EQ(table.status, 0) << table.output;
+    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                            "1|NBNSYS0000000001|Bellis perennis\n"
+                            "2|NBNSYS0000000002|Quercus robur\n");
+}
