@@ -1,0 +1,112 @@
+#include "spatial/GridSquareCentre.h"
+
+#include "platform/I18n.h"
+#include "platform/Regional.h"
+#include "spatial/GeodeticCalls.h"
+#include "spatial/GridloreException.h"
+
+namespace brindle::spatial {
+namespace {
+
+// The MTB sheet of row 8's southern edge and column 1's western edge.
+constexpr double kNorthOfRow8 = 55.1;
+constexpr double kWestOfColumn1 = 35.0 / 6.0;  // 5 degrees 50 minutes
+constexpr double kSheetHeight = 0.1;
+constexpr double kSheetWidth = 1.0 / 6.0;
+constexpr double kMinute = 1.0 / 60.0;
+
+constexpr std::uint32_t kGeographicDegrees = 6;
+constexpr std::uint32_t kDhdn = 17;
+constexpr std::uint32_t kEtrs89 = 10;
+constexpr std::uint32_t kEnglish = 2;
+
+constexpr const char* kInvalidReference = N_("'%s' is not a valid MTB grid reference: %s");
+constexpr const char* kExpectedDigit = N_("character %s must be a digit");
+constexpr const char* kExpectedQuadrant = N_("character %s must be a quadrant digit from 1 to 4");
+constexpr const char* kExpectedRowLetter = N_("character %s must be the row letter A, B or C");
+constexpr const char* kExpectedColumn = N_("character %s must be a column digit from 1 to 5");
+constexpr const char* kTooShort = N_("it needs at least the four digits of a sheet");
+constexpr const char* kCentreNotTransformed =
+    N_("The geodetic library could not transform the grid-square centre into ETRS89.");
+
+[[noreturn]] void reject(std::string_view reference, const std::string& reason) {
+    throw platform::ConversionError(
+        platform::formatText(platform::tr(kInvalidReference), {std::string(reference), reason}));
+}
+
+[[noreturn]] void rejectAt(std::string_view reference, const char* reason, std::size_t index) {
+    reject(reference, platform::formatText(platform::tr(reason), {std::to_string(index + 1)}));
+}
+
+int digitAt(std::string_view reference, std::size_t index) {
+    const char c = reference[index];
+    if (c < '0' || c > '9') rejectAt(reference, kExpectedDigit, index);
+    return c - '0';
+}
+
+int quadrantAt(std::string_view reference, std::size_t index) {
+    const int d = digitAt(reference, index);
+    if (d < 1 || d > 4) rejectAt(reference, kExpectedQuadrant, index);
+    return d;
+}
+
+// One cell of the grid: its southern and western edges and its size.
+struct Cell {
+    double south;
+    double west;
+    double height;
+    double width;
+
+    // Quadrants 1 and 2 lie in the northern half, 2 and 4 in the eastern half.
+    void enterQuadrant(int quadrant) {
+        height /= 2;
+        width /= 2;
+        if (quadrant <= 2) south += height;
+        if (quadrant == 2 || quadrant == 4) west += width;
+    }
+};
+
+}  // namespace
+
+GridNotation NotationOfSystem(std::string_view outputSys) {
+    return outputSys == "QQQ" ? GridNotation::Quadrant : GridNotation::Minute;
+}
+
+TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
+    if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
+    const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
+    const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
+    Cell cell{kNorthOfRow8 - (row - 8) * kSheetHeight, kWestOfColumn1 + (column - 1) * kSheetWidth,
+              kSheetHeight, kSheetWidth};
+
+    if (reference.size() >= 5) cell.enterQuadrant(quadrantAt(reference, 4));
+    if (notation == GridNotation::Quadrant) {
+        if (reference.size() >= 6) cell.enterQuadrant(quadrantAt(reference, 5));
+        if (reference.size() >= 7) cell.enterQuadrant(quadrantAt(reference, 6));
+    } else if (reference.size() >= 7) {
+        // A quadrant is 3 minutes high (rows A to C from the north) and 5 wide.
+        const char letter = reference[5];
+        if (letter < 'A' || letter > 'C') rejectAt(reference, kExpectedRowLetter, 5);
+        const int y = letter - 'A' + 1;
+        const int x = digitAt(reference, 6);
+        if (x < 1 || x > 5) rejectAt(reference, kExpectedColumn, 6);
+        cell.south += (3 - y) / 60.0;
+        cell.west += (x - 1) / 60.0;
+        cell.height = kMinute;
+        cell.width = kMinute;
+    }
+    return TGridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
+}
+
+TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y) {
+    library.setlanguage(kEnglish);
+    double targetX = 0;
+    double targetY = 0;
+    if (library.coordtrans3(x, y, kGeographicDegrees, kDhdn, targetX, targetY, kGeographicDegrees, kEtrs89) == 0) {
+        const std::string text = library.geterrorcode();
+        throw EGridloreException(text.empty() ? platform::tr(kCentreNotTransformed) : text);
+    }
+    return TLatLong{platform::formatGeneral(targetY), platform::formatGeneral(targetX)};
+}
+
+}  // namespace brindle::spatial

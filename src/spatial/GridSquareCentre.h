@@ -1,0 +1,42 @@
+// The MTB grid geometry of grid-square centres, and the centre's transformation
+// into the geographic system of the output.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brindle::spatial {
+
+class GeodeticCalls;
+
+enum class GridNotation {
+    Quadrant,  // QQQ: "RRCC", then up to three quadrant digits 1 to 4
+    Minute,    // QYX: "RRCC", a quadrant digit, a row letter A to C, a column digit 1 to 5
+};
+
+// The notation of a system code: quadrant for "QQQ", minute for anything else.
+GridNotation NotationOfSystem(std::string_view outputSys);
+
+struct TGridCentre {
+    double X = 0;  // longitude in the MTB graticule (DHDN)
+    double Y = 0;  // latitude
+};
+
+// The centre of the grid square reference names, in the grid's own graticule.
+// Throws platform::ConversionError for a reference of fewer than four
+// characters, a non-digit where a digit belongs, a quadrant digit outside 1 to
+// 4, a minute row letter other than A, B, C or a minute column outside 1 to 5.
+TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation);
+
+// A centre as the output gives it: general text form, regional decimal separator.
+struct TLatLong {
+    std::string Lat;
+    std::string Long;
+};
+
+// The centre (MTB graticule) as ETRS89 latitude and longitude. Throws
+// EGridloreException with the library's text when the library cannot transform
+// it, so a failed transformation never yields a made-up centre.
+TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y);
+
+}  // namespace brindle::spatial

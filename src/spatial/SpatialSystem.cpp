@@ -1,0 +1,291 @@
+#include "spatial/SpatialSystem.h"
+
+#include "platform/I18n.h"
+#include "platform/Regional.h"
+#include "platform/UiServices.h"
+#include "spatial/GridloreException.h"
+#include "spatial/ReferenceFormatters.h"
+#include "spatial/ScriptEngine.h"
+#include "spatial/TextCompare.h"
+#include "spatial/Trace.h"
+
+#include <pugixml.hpp>
+
+namespace brindle::spatial {
+namespace {
+
+using platform::ConversionError;
+using platform::formatText;
+using platform::tr;
+
+// The library's numbers for the source of every conversion: WGS 84 latitudes and longitudes.
+constexpr std::uint32_t kGeographicDegrees = 6;
+constexpr std::uint32_t kWgs84 = 0;
+constexpr std::uint32_t kEnglish = 2;
+constexpr std::int32_t kUserCoordSys = 1000;
+
+constexpr GridOrigin kMtbDefaults{35.0 / 6.0, 55.1};
+constexpr std::int32_t kMtbCoordSys = 0;
+constexpr std::int32_t kMtbRefSys = 17;  // DHDN: the graticule the MTB sheets are drawn on
+constexpr GridOrigin kIfblDefaults{2012, 258180};
+constexpr std::int32_t kIfblCoordSys = 54;
+constexpr std::int32_t kIfblRefSys = 34;
+
+constexpr const char* kFailedToInitialise = N_("Failed to initialise Gridlore addin. Error:\r\n%s");
+constexpr const char* kInvalidParameter =
+    N_("The XML file for reference system %s specifies a %s parameter value of %s which is invalid.");
+constexpr const char* kInvalidCustomName =
+    N_("The XML file for reference system %s specifies a custom calculation method with a name %s which is invalid.");
+constexpr const char* kUnsupportedLanguage =
+    N_("The XML file for reference system %s specifies the script language %s, which is not supported. Use JScript, JavaScript or ECMAScript.");
+constexpr const char* kScriptRejected =
+    N_("The script in the XML file for reference system %s could not be loaded: %s");
+constexpr const char* kScriptErrorText =
+    N_("An error of type \"%s\" occurred in the script defining the %s system.");
+constexpr const char* kMissingAttribute = N_("%s: the element \"%s\" has no \"%s\" attribute.");
+constexpr const char* kMissingElement = N_("%s: the element \"%s\" has no \"%s\" element.");
+constexpr const char* kNotWholeNumber = N_("%s: \"%s\" reads '%s', which is not a valid whole number.");
+constexpr const char* kNotDecimalNumber = N_("%s: \"%s\" reads '%s', which is not a valid decimal number.");
+
+// The library takes system numbers as unsigned 16-bit values.
+std::uint32_t libraryNumber(std::int32_t value) {
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string attributeTraceLine(const std::string& name, const std::string& value) {
+    return "Attribute \"" + name + "\": " + value;
+}
+
+std::string replaceQuotEntities(std::string source) {
+    const std::string entity = "&quot;";
+    for (auto at = source.find(entity); at != std::string::npos; at = source.find(entity, at + 1))
+        source.replace(at, entity.size(), "\"");
+    return source;
+}
+
+}  // namespace
+
+TSpatialSystem::TSpatialSystem(const pugi::xml_node& root, GeodeticCalls& library,
+                               platform::UiServices& ui, std::string sourceName)
+    : library_(library), ui_(ui), sourceName_(std::move(sourceName)) {
+    Configure(root);
+}
+
+TSpatialSystem::~TSpatialSystem() = default;
+
+void TSpatialSystem::CheckLibraryResult(std::int32_t result) {
+    if (result == 0) throw EGridloreException(formatText(tr(kFailedToInitialise), {library_.geterrorcode()}));
+}
+
+// Every value a definition needs is read here; a missing or unreadable one ends the load.
+void TSpatialSystem::Configure(const pugi::xml_node& root) {
+    WriteTrace("SpatialSystem.Configure start.");
+    {
+        TraceIndent indent;
+        coordSys_ = refSys_ = stripNo_ = 0;
+        xOrigin_ = yOrigin_ = 0;
+        CheckLibraryResult(library_.setlanguage(kEnglish));
+
+        const auto requiredAttribute = [&](const pugi::xml_node& node, const char* name) {
+            const pugi::xml_attribute attribute = node.attribute(name);
+            if (!attribute)
+                throw ConversionError(formatText(tr(kMissingAttribute), {sourceName_, node.name(), name}));
+            return std::string(attribute.value());
+        };
+        caption_ = requiredAttribute(root, "caption");
+        WriteTrace(attributeTraceLine("caption", caption_));
+        code_ = requiredAttribute(root, "code");
+        WriteTrace(attributeTraceLine("code", code_));
+        if (caption_.empty()) caption_ = code_;
+        equivalentBaseCode_ = root.attribute("equivalentbasecode").value();
+
+        const pugi::xml_node method = root.child("calcmethod");
+        if (!method)
+            throw ConversionError(formatText(tr(kMissingElement), {sourceName_, root.name(), "calcmethod"}));
+        const std::string type = requiredAttribute(method, "type");
+        WriteTrace("Calc Method Type: \"" + type + "\".");
+
+        // Exact names: any other type loads a definition without calculation settings.
+        if (type == "standard") configureStandard(method);
+        else if (type == "user") configureUser(method);
+        else if (type == "custom") configureCustom(method);
+        else if (type == "script") configureScript(method);
+    }
+    WriteTrace("SpatialSystem.Configure end.");
+}
+
+namespace {
+
+std::int32_t wholeNumber(const std::string& source, const char* name, const std::string& text) {
+    std::int32_t value = 0;
+    if (!platform::tryParseInt(text, value))
+        throw ConversionError(formatText(tr(kNotWholeNumber), {source, name, text}));
+    return value;
+}
+
+double decimalNumber(const std::string& source, const char* name, const std::string& text) {
+    double value = 0;
+    if (!platform::tryParseFloat(text, value))
+        throw ConversionError(formatText(tr(kNotDecimalNumber), {source, name, text}));
+    return value;
+}
+
+// Stores the attribute's whole number when it is present; absent leaves target as it is.
+void readWholeAttribute(const std::string& source, const pugi::xml_node& node, const char* name,
+                        std::int32_t& target) {
+    if (const pugi::xml_attribute attribute = node.attribute(name))
+        target = wholeNumber(source, name, attribute.value());
+}
+
+std::string requiredChildText(const std::string& source, const pugi::xml_node& node, const char* name) {
+    const pugi::xml_node child = node.child(name);
+    if (!child) throw ConversionError(formatText(tr(kMissingElement), {source, node.name(), name}));
+    return child.child_value();
+}
+
+}  // namespace
+
+void TSpatialSystem::configureStandard(const pugi::xml_node& method) {
+    WriteTrace("Loading attributes for [standard] type");
+    readWholeAttribute(sourceName_, method, "coordsys", coordSys_);
+    readWholeAttribute(sourceName_, method, "refsys", refSys_);
+    readWholeAttribute(sourceName_, method, "stripno", stripNo_);
+}
+
+void TSpatialSystem::configureUser(const pugi::xml_node& method) {
+    WriteTrace("Loading attributes for [user] type");
+    UserProjection projection;
+    projection.projection = wholeNumber(sourceName_, "projnum", requiredChildText(sourceName_, method, "projnum"));
+    for (std::size_t i = 0; i < projection.parameters.size(); ++i) {
+        const std::string name = "param" + std::to_string(i + 1);
+        projection.parameters[i] =
+            decimalNumber(sourceName_, name.c_str(), requiredChildText(sourceName_, method, name.c_str()));
+    }
+    CheckLibraryResult(library_.defineUserSystem(projection));
+    userProjection_ = projection;
+    coordSys_ = kUserCoordSys;
+}
+
+void TSpatialSystem::configureCustom(const pugi::xml_node& method) {
+    WriteTrace("Loading attributes for [custom] type");
+    const pugi::xml_attribute nameAttribute = method.attribute("name");
+    if (!nameAttribute)
+        throw ConversionError(formatText(tr(kMissingAttribute), {sourceName_, method.name(), "name"}));
+    const std::string name = nameAttribute.value();
+    if (name == "MTBQQQ" || name == "MTBQYX")
+        readCustomSettings(method, kMtbCoordSys, kMtbRefSys, kMtbDefaults.x, kMtbDefaults.y);
+    else if (name == "IFBL")
+        readCustomSettings(method, kIfblCoordSys, kIfblRefSys, kIfblDefaults.x, kIfblDefaults.y);
+    else
+        throw EGridloreException(formatText(tr(kInvalidCustomName), {caption_, name}));
+}
+
+std::int32_t TSpatialSystem::customWholeNumber(const pugi::xml_node& method, const char* name,
+                                               std::int32_t fallback) const {
+    const pugi::xml_attribute attribute = method.attribute(name);
+    if (!attribute) return fallback;
+    std::int32_t value = 0;
+    if (!platform::tryParseInt(attribute.value(), value))
+        throw EGridloreException(formatText(tr(kInvalidParameter), {caption_, name, attribute.value()}));
+    return value;
+}
+
+void TSpatialSystem::readCustomSettings(const pugi::xml_node& method, std::int32_t coordSys,
+                                        std::int32_t refSys, double xOrigin, double yOrigin) {
+    coordSys_ = customWholeNumber(method, "coordsys", coordSys);
+    refSys_ = customWholeNumber(method, "refsys", refSys);
+    const pugi::xml_attribute x = method.attribute("x-origin");
+    xOrigin_ = x ? decimalNumber(sourceName_, "x-origin", x.value()) : xOrigin;
+    const pugi::xml_attribute y = method.attribute("y-origin");
+    yOrigin_ = y ? decimalNumber(sourceName_, "y-origin", y.value()) : yOrigin;
+}
+
+void TSpatialSystem::configureScript(const pugi::xml_node& method) {
+    WriteTrace("Loading attributes for [script] type");
+    const pugi::xml_attribute language = method.attribute("language");
+    if (!language)
+        throw ConversionError(formatText(tr(kMissingAttribute), {sourceName_, method.name(), "language"}));
+    if (!ScriptEngine::supportsLanguage(language.value()))
+        throw EGridloreException(formatText(tr(kUnsupportedLanguage), {caption_, language.value()}));
+    scriptEngine_ = std::make_unique<ScriptEngine>();
+    try {
+        scriptEngine_->addCode(replaceQuotEntities(method.child("reftocoords").child_value()));
+        scriptEngine_->addCode(replaceQuotEntities(method.child("coordstoref").child_value()));
+    } catch (const ScriptError& error) {
+        throw EGridloreException(formatText(tr(kScriptRejected), {caption_, error.what()}));
+    }
+    // The reference system is read only without a coordinate system, as definitions expect.
+    if (method.attribute("coordsys"))
+        readWholeAttribute(sourceName_, method, "coordsys", coordSys_);
+    else
+        readWholeAttribute(sourceName_, method, "refsys", refSys_);
+}
+
+TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
+    const TLatLongPair input{latitude, longitude};
+    if (hasLastOutput_ && input == lastInput_) return lastOutput_;
+
+    // Another user definition may have redefined the library's user system since this one was loaded.
+    if (userProjection_ && !library_.userSystemIs(*userProjection_) &&
+        library_.defineUserSystem(*userProjection_) == 0)
+        throw EGridloreException(library_.geterrorcode());
+
+    TCoordPair output;
+    if (library_.coordtrans(longitude, latitude, kGeographicDegrees, kWgs84, output.X, output.Y,
+                            libraryNumber(coordSys_), libraryNumber(refSys_), libraryNumber(stripNo_)) == 0)
+        throw EGridloreException(library_.geterrorcode());
+    if (detail::equalsIgnoringCase(code_, "Bess")) {
+        output.X *= 60;
+        output.Y *= 100;
+    }
+    lastInput_ = input;
+    lastOutput_ = output;
+    hasLastOutput_ = true;
+    return output;
+}
+
+std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
+    try {
+        return scriptEngine_->runCoordsFunction("CoordsToRef", pair.Y, pair.X,
+                                                std::string(1, platform::regionalSettings().listSeparator));
+    } catch (const ScriptError& error) {
+        // Shown for every failing call: each one loses a record's reference.
+        ui_.showError(formatText(tr(kScriptErrorText), {error.what(), caption_}));
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> TSpatialSystem::formatReference(const TCoordPair& pair) {
+    const GridOrigin origin{xOrigin_, yOrigin_};
+    if (detail::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
+    if (detail::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);
+    if (detail::equalsIgnoringCase(code_, "IFBL")) return FormatIfbl(pair.X, pair.Y, origin);
+    if (scriptEngine_) return runScript(pair);
+    return FormatPlainPair(pair.X, pair.Y, platform::regionalSettings());
+}
+
+std::string TSpatialSystem::LatLongToRef(const std::string& latitudeText, const std::string& longitudeText) {
+    const platform::RegionalSettings& settings = platform::regionalSettings();
+    double latitude = 0;
+    double longitude = 0;
+    try {
+        latitude = platform::parseFloat(latitudeText, settings);
+        longitude = platform::parseFloat(longitudeText, settings);
+    } catch (const ConversionError& error) {
+        lastError_ = error.what();
+        throw;
+    }
+
+    std::optional<std::string> reference;
+    try {
+        reference = formatReference(TransformLatLong(latitude, longitude));
+    } catch (const std::exception& error) {
+        // A point the library cannot place is beyond the system's limits, not a failed run.
+        lastError_ = error.what();
+        reference.reset();
+    }
+    if (!reference) return HemisphereForm(latitudeText, latitude, longitudeText, longitude, settings);
+    return *reference;
+}
+
+}  // namespace brindle::spatial
