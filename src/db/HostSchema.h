@@ -1,0 +1,21 @@
+// The records database schema as shipped in data/sql/: the host tables and
+// columns Brindle reads, and the indexes a records database has on its keys.
+#pragma once
+
+#include <string_view>
+
+namespace brindle::db {
+
+class Connection;
+
+// The CREATE TABLE statements (data/sql/records_schema.sql).
+std::string_view recordsSchemaSql();
+// The CREATE INDEX statements (data/sql/records_indexes.sql).
+std::string_view recordsIndexesSql();
+
+// Creates the tables on an empty database; throws DatabaseError.
+void createRecordsTables(Connection& connection);
+// Creates the indexes, best after the rows are in; throws DatabaseError.
+void createRecordsIndexes(Connection& connection);
+
+}  // namespace brindle::db

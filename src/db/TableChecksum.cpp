@@ -1,0 +1,56 @@
+#include "db/TableChecksum.h"
+
+#include "db/Connection.h"
+
+namespace brindle::db {
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 1469598103934665603ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+void mix(std::uint64_t& hash, std::string_view bytes) {
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= kFnvPrime;
+    }
+}
+
+// The kind goes in too, so that NULL, "" and 0 differ.
+char kindOf(const Value& value) {
+    if (value.isNull()) return 'N';
+    if (value.isInteger()) return 'I';
+    if (value.isFloat()) return 'F';
+    return 'T';
+}
+
+}  // namespace
+
+std::uint64_t tableChecksum(Connection& connection, std::string_view table) {
+    RowSet rows = connection.query("SELECT * FROM " + quoteIdentifier(table));
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    for (; !rows.eof(); rows.next()) {
+        std::uint64_t hash = kFnvOffset;
+        for (int i = 0; i < rows.fieldCount(); ++i) {
+            const Value& value = rows.field(i);
+            const char kind = kindOf(value);
+            mix(hash, std::string_view(&kind, 1));
+            mix(hash, value.asText());
+            mix(hash, std::string_view("\x1f", 1));
+        }
+        // Summing row hashes makes the order of the rows irrelevant.
+        sum += hash * kFnvPrime + 1;
+        ++count;
+    }
+    return sum ^ (count * 0x9E3779B97F4A7C15ULL);
+}
+
+std::map<std::string, std::uint64_t> hostTableChecksums(Connection& connection) {
+    std::map<std::string, std::uint64_t> sums;
+    for (const char* table : {"Taxon", "Taxon_Version", "Taxon_List_Item", "Index_Taxon_Name", "Sample",
+                              "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data", "Sample_Data"})
+        sums[table] = tableChecksum(connection, table);
+    return sums;
+}
+
+}  // namespace brindle::db
