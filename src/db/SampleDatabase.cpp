@@ -196,7 +196,7 @@ const std::array<const char*, 16> kStatusValues{"+", "+", "+", "0", "I", "X", "W
 const std::array<const char*, 14> kRastUnValues{"N", "Nord", "O", "Ost", "E", "East", "S", "Süd", "W",
                                                 "West", "U", "unsicher", "X", "?"};
 const std::array<const char*, 6> kFeValues{"1", "2", "3", "4", "5", "?"};
-const std::array<const char*, 8> kUsrValues{"HMU1", "KWA2", "JBO3", "SWE4", "AFI5", "PDR6", "MEYER", "X"};
+const std::array<const char*, 8> kUsrValues{"HMU1", "KWA2", "JBO3", "SWE4", "AFI5", "PDR6", "mey", "X"};
 
 class Generator {
 public:

@@ -1,0 +1,73 @@
+// The processing scripts; see ProcessingScripts.h.
+#include "preparation/ProcessingScripts.h"
+
+#include "db/Connection.h"
+#include "platform/I18n.h"
+#include "preparation/RunContext.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace brindle::preparation {
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (auto at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+std::string scriptFailedMessage(int number) {
+    std::string message = platform::tr(N_("Error during processing of script %d"));
+    const auto at = message.find("%d");
+    if (at != std::string::npos) message.replace(at, 2, std::to_string(number));
+    return message;
+}
+
+}  // namespace
+
+std::string readProcessingScript(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open file " + fileName);
+    std::string text;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        text += line;
+        text += "\r\n";
+    }
+    if (in.bad()) throw std::runtime_error("Cannot read file " + fileName);
+    return text;
+}
+
+std::string prepareProcessingScript(std::string text, int outputPrecision, bool discardConflicts,
+                                    const std::string& targetRefSystem) {
+    replaceAll(text, "#outputprecision#", std::to_string(outputPrecision));
+    replaceAll(text, "#discardconflicts#", discardConflicts ? "1" : "0");
+    replaceAll(text, "#targetrefsystem#", targetRefSystem);
+    return text;
+}
+
+void RunProcessingScripts(RunContext& context) {
+    context.setProgressCaption(platform::tr(N_("Aggregating data")));
+    context.setProgress(0);
+    auto& connection = context.hostConnection();
+    for (int n = 1; n <= kProcessingScriptCount; ++n) {
+        const auto file = context.addinPath() / "Brindle" / ("processing" + std::to_string(n) + ".sql");
+        const std::string script = prepareProcessingScript(
+            readProcessingScript(file.string()), context.values().outputPrecision,
+            context.options().resolveConflicts == 1, context.values().targetRefSystem);
+        try {
+            connection.executeScript(script);
+        } catch (const db::DatabaseError& error) {
+            context.showWizardMessage(scriptFailedMessage(n));
+            const std::string description = connection.firstErrorDescription();
+            context.showWizardMessage(description.empty() ? error.what() : description);
+            throw;
+        }
+        context.setProgress(n * 100 / kProcessingScriptCount);
+    }
+}
+
+}  // namespace brindle::preparation
