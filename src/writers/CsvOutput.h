@@ -1,0 +1,31 @@
+// The CSV output: one text file with a header line and a line per exported
+// record, in finest or aggregated mode.
+#pragma once
+
+#include "writers/GridCentres.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle::preparation { class RunContext; }
+
+namespace brindle::writers {
+
+// Finest mode from #interim: 15 columns, every value quoted.
+void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile);
+
+// Aggregated mode from #output and #gridcenter: 10 columns, quoted only where
+// a value needs it.
+void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                         const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+
+// The line layouts, ending in "\r\n", still in UTF-8.
+// Finest: "a"<sep> "b"<sep> "c", inner double quotes doubled.
+std::string csvFinestLine(const std::vector<std::string>& values, char separator);
+// Aggregated: a<sep>b<sep>c; a value holding the separator, a double quote or a
+// line break is quoted with its inner double quotes doubled, any other as it is.
+std::string csvAggregatedLine(const std::vector<std::string>& values, char separator);
+
+}  // namespace brindle::writers

@@ -1,0 +1,41 @@
+// A file created new for writing, closed by its owner; every failure is an
+// exception naming the file and the system's reason.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+namespace brindle::writers {
+
+class FileStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FileStream {
+public:
+    // Creates the file, replacing one of that name.
+    explicit FileStream(const std::filesystem::path& file);
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+    // Closes quietly when close() was not reached (an error is on its way).
+    ~FileStream() = default;
+
+    void write(std::string_view bytes);
+    // Flushes and closes; a failure here (a full disk) is reported, not lost.
+    void close();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    [[noreturn]] void fail(const char* what, int error) const;
+
+    std::filesystem::path path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+};
+
+}  // namespace brindle::writers

@@ -1,0 +1,23 @@
+// The row loop all writers share: one call per row, the progress bar per row,
+// and every 100 rows a message pump and a look at Cancel.
+#pragma once
+
+#include <functional>
+
+namespace brindle::db { class RowSet; }
+namespace brindle::preparation { class RunContext; }
+
+namespace brindle::writers {
+
+// Rows between two message pumps; the first pump comes when moving to row 100,
+// that is after 99 rows.
+inline constexpr long kRowsPerPump = 100;
+
+// Calls handle for every row of rows, in order, until the end or a cancel seen
+// at a pump point. handle sees the row set positioned on its row. An exception
+// from handle leaves the loop unchanged.
+// Returns false when the loop was left by a cancel.
+bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
+                const std::function<void(const db::RowSet&)>& handle);
+
+}  // namespace brindle::writers

@@ -1,0 +1,163 @@
+#include "writers/ShapeOutput.h"
+
+#include "db/Connection.h"
+#include "platform/I18n.h"
+#include "platform/Regional.h"
+#include "platform/UiServices.h"
+#include "preparation/RunContext.h"
+#include "shapefile/GISReadWrite.h"
+#include "shapefile/GISShape.h"
+#include "writers/RowLoop.h"
+#include "writers/ValueText.h"
+#include "writers/WriterStatements.h"
+
+#include <array>
+#include <vector>
+
+namespace brindle::writers {
+namespace {
+
+using shapefile::FieldTypes::ftInteger;
+using shapefile::FieldTypes::ftString;
+
+struct TextField {
+    const char* name;
+    std::uint16_t width;
+    int column;  // in the writer's query
+};
+
+// In the order of the attribute table; the aggregated output has the first 8.
+// "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
+constexpr std::array<TextField, 12> kTextFields{{
+    {"TLI_KEY", 16, 0},
+    {"TAXNAME", 200, 1},
+    {"TAXNAME_D", 200, 2},
+    {"AUTOR", 100, 3},
+    {"MTBQ", 8, 4},
+    {"QUTPUTSYS", 4, 5},
+    {"STATUS", 1, 6},
+    {"RAST_UN", 4, 7},
+    {"FE_U", 1, 8},
+    {"FE_H", 1, 9},
+    {"USR", 4, 10},
+    {"SAMPLE_KEY", 16, 15},
+}};
+constexpr std::size_t kAggregatedTextFields = 8;
+constexpr int kNameColumn = 1;
+constexpr int kGermanNameColumn = 2;
+
+struct PointColumns {
+    int x;
+    int y;
+};
+constexpr PointColumns kFinestPoint{12, 11};      // long, lat
+constexpr PointColumns kAggregatedPoint{8, 9};    // cx, cy
+
+class PointList {
+public:
+    PointList(preparation::RunContext& run, std::size_t textFields) : list_(&run.ui()) {
+        AddShapeField(list_, "ID", 0, ftInteger);
+        for (std::size_t i = 0; i < textFields; ++i)
+            AddShapeField(list_, kTextFields[i].name, kTextFields[i].width, ftString);
+        idField_ = list_.Fields().FieldByName("ID");
+        for (std::size_t i = 0; i < textFields; ++i)
+            textFields_.push_back(list_.Fields().FieldByName(kTextFields[i].name));
+    }
+
+    // One point and its record from the current row.
+    void add(const db::RowSet& row, PointColumns point) {
+        const double x = coordinate(row, point.x);
+        const double y = coordinate(row, point.y);
+        std::string name = valueText(row.field(kNameColumn));
+        std::string germanName = valueText(row.field(kGermanNameColumn));
+        if (germanName == name) germanName.clear();
+
+        // The new point's record is the current one, so the fields fill it.
+        auto& shape = shapefile::TSVOPointShape::Create(list_);
+        shape.SetPoint(x, y);
+        idField_->SetAsInteger(static_cast<std::int32_t>(row.position()));
+        for (std::size_t i = 0; i < textFields_.size(); ++i) {
+            const int column = kTextFields[i].column;
+            textFields_[i]->SetValue(column == kNameColumn         ? std::move(name)
+                                     : column == kGermanNameColumn ? std::move(germanName)
+                                                                   : valueText(row.field(column)));
+        }
+    }
+
+    // Hands the list to the writer. A write that did not go through fails the
+    // run; the writer has already said what went wrong, or recorded it.
+    void write(preparation::RunContext& run, const std::filesystem::path& outputFile,
+               shapefile::TSVOGISReadWrite& writer) {
+        writer.FileType = shapefile::sftArcView;
+        writer.SetShapeList(&list_);
+        writer.ExportFileName = outputFile.string();
+        shapefile::TSVOWriteStatus status;
+        {
+            platform::BusyCursor busy(run.ui());
+            try {
+                status = writer.ExportToFile();
+            } catch (...) {
+                writer.SetShapeList(nullptr);
+                throw;
+            }
+        }
+        writer.SetShapeList(nullptr);  // the list goes with this object
+        if (status == shapefile::TSVOWriteStatus::Failed) throw ShapeWriteError(failureText(writer));
+    }
+
+private:
+    static double coordinate(const db::RowSet& row, int column) {
+        const auto& value = row.field(column);
+        if (value.isNumber()) return value.asFloat();
+        if (value.isText()) return platform::parseFloat(value.text());
+        // As a number conversion fails: the row cannot become a point.
+        throw platform::ConversionError(platform::formatText(
+            platform::tr("Row %s has no coordinates for its point."), {std::to_string(row.position())}));
+    }
+
+    static std::string failureText(const shapefile::TSVOGISReadWrite& writer) {
+        std::string text;
+        for (const auto& error : writer.Errors()) {
+            if (!text.empty()) text += '\n';
+            text += error;
+        }
+        return text.empty() ? platform::tr("The shapefile could not be written.") : text;
+    }
+
+    shapefile::TSVOShapeList list_;
+    shapefile::TSVODataField* idField_ = nullptr;
+    std::vector<shapefile::TSVODataField*> textFields_;
+};
+
+}  // namespace
+
+void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std::uint16_t width,
+                   std::uint8_t typeCode) {
+    auto& field = list.Fields().AddField();
+    field.SetName(name);
+    field.SetFieldType(typeCode);
+    if (width != 0) field.SetWidth(width);
+}
+
+void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                       shapefile::TSVOGISReadWrite& writer) {
+    PointList points(run, kTextFields.size());
+    run.setProgress(0);
+    auto rows = run.hostConnection().query(writerStatements().finestWithTaxa);
+    forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kFinestPoint); });
+    points.write(run, outputFile, writer);
+}
+
+void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                           shapefile::TSVOGISReadWrite& writer,
+                           const GridCentreBuilder& buildGridCentres) {
+    PointList points(run, kAggregatedTextFields);
+    run.setProgress(0);
+    withGridCentres(run, buildGridCentres, [&] {
+        auto rows = run.hostConnection().query(writerStatements().aggregatedWithTaxaAndPoints);
+        forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kAggregatedPoint); });
+    });
+    points.write(run, outputFile, writer);
+}
+
+}  // namespace brindle::writers

@@ -1,0 +1,41 @@
+// The shape output: a point per exported record with its attribute record,
+// written as an ESRI shapefile (.shp, .shx, .dbf) by the shapefile writer.
+#pragma once
+
+#include "writers/GridCentres.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brindle::preparation { class RunContext; }
+namespace brindle::shapefile {
+class TSVOGISReadWrite;
+class TSVOShapeList;
+}  // namespace brindle::shapefile
+
+namespace brindle::writers {
+
+// A shapefile write that did not go through; what() holds the writer's own
+// messages, one per line.
+class ShapeWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Finest mode from #interim: 13 fields, the point at the sample's longitude and latitude.
+void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                       shapefile::TSVOGISReadWrite& writer);
+// Aggregated mode from #output: 9 fields, the point at the grid square's centre.
+void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                           shapefile::TSVOGISReadWrite& writer,
+                           const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+
+// Defines one attribute field: type code first (which resets the width to the
+// type's default), then the width unless it is 0.
+void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std::uint16_t width,
+                   std::uint8_t typeCode);
+
+}  // namespace brindle::writers
