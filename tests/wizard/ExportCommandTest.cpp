@@ -1,0 +1,276 @@
+// `brindle export` end to end, as a newcomer runs it: the sample records
+// database exported in every format and mode, the files read back by
+// independent readers, and a second run from the settings copy.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string quoted(const std::string& text) {
+    std::string result = "'";
+    for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() / ("brindle-export-" + std::to_string(random()));
+        fs::create_directories(folder_);
+        database_ = folder_ / "records.db";
+        const Result made = run(kBrindle + " sample-db --out " + quoted(database_.string()) + " --occurrences 400");
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    static void TearDownTestSuite() {
+        std::error_code error;
+        fs::remove_all(folder_, error);
+    }
+
+    // Runs a shell command with its own home, so no user's settings or registry take part.
+    static Result run(const std::string& command) {
+        const fs::path out = folder_ / "stdout.txt";
+        const fs::path err = folder_ / "stderr.txt";
+        const std::string line = "HOME=" + quoted(folder_.string()) + " XDG_DATA_HOME=" +
+                                 quoted((folder_ / "data").string()) + " XDG_CONFIG_HOME=" +
+                                 quoted((folder_ / "config").string()) + " LANGUAGE= " + command + " >" +
+                                 quoted(out.string()) + " 2>" + quoted(err.string());
+        const int raw = std::system(line.c_str());
+        Result result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = readAll(out);
+        result.err = readAll(err);
+        return result;
+    }
+    static Result exportWith(const std::string& arguments) {
+        return run(kBrindle + " export --database " + quoted(database_.string()) + " " + arguments);
+    }
+    // The number of records dbfread reads; TAXA.DBF holds its names in the OEM code page.
+    static int recordsOf(const fs::path& dbf, const char* encoding = "cp1252") {
+        const Result read = run(std::string(BRINDLE_PYTHON) +
+                                " -c \"import sys, dbfread; print(len(list(dbfread.DBF(sys.argv[1], "
+                                "encoding=sys.argv[2]))))\" " + quoted(dbf.string()) + " " + encoding);
+        EXPECT_EQ(read.status, 0) << read.err;
+        return std::atoi(read.out.c_str());
+    }
+    static std::vector<std::string> settingsLines(const fs::path& file) {
+        const std::string text = readAll(file);
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(start, text.size()) << "text after the last CR LF in " << file;
+        return lines;
+    }
+
+    static inline fs::path folder_;
+    static inline fs::path database_;
+};
+
+struct FormatCase {
+    const char* format;
+    const char* mode;
+    const char* grid;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format << " " << c.mode << " " << c.grid; }
+
+class ExportEveryFormat : public ExportCommandTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ExportEveryFormat, completes_writes_readable_files_and_the_settings_copy_reproduces_them) {
+    const FormatCase c = GetParam();
+    const std::string name = std::string(c.format) + "-" + c.mode;
+    const fs::path first = folder_ / name / "first";
+    const fs::path second = folder_ / name / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const bool dbf = std::string(c.format) == "dbf";
+    const fs::path target = dbf ? first : first / (std::string("atlas.") + c.format);
+
+    const Result done = exportWith(std::string("--format ") + c.format + " --mode " + c.mode + " --grid " + c.grid +
+                                   " --out " + quoted(target.string()));
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err.rfind("Export complete\n", 0), 0u) << done.err;
+
+    // The output, and each file named on stdout.
+    std::vector<fs::path> outputs;
+    fs::path settingsCopy;
+    if (dbf) {
+        outputs = {first / "DATA.DBF", first / "TAXA.DBF"};
+        settingsCopy = first / "settings.ini";
+        EXPECT_GT(recordsOf(first / "DATA.DBF"), 0);
+        EXPECT_GT(recordsOf(first / "TAXA.DBF", "cp850"), 0);
+    } else if (std::string(c.format) == "csv") {
+        outputs = {target};
+        settingsCopy = target.string() + ".settings.ini";
+        const std::string csv = readAll(target);
+        EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << "a header and at least one record";
+    } else {
+        outputs = {target, first / "atlas.shx", first / "atlas.dbf"};
+        settingsCopy = target.string() + ".settings.ini";
+        const Result dump = run(std::string(BRINDLE_SHPDUMP) + " " + quoted(target.string()));
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        const std::string kind = "Shapefile Type: Point   # of Shapes: ";
+        ASSERT_EQ(dump.out.rfind(kind, 0), 0u) << dump.out.substr(0, 300);
+        const int shapes = std::atoi(dump.out.c_str() + kind.size());
+        EXPECT_GT(shapes, 0);
+        EXPECT_EQ(recordsOf(first / "atlas.dbf"), shapes);
+    }
+    for (const fs::path& file : outputs) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        EXPECT_NE(done.out.find(file.string()), std::string::npos) << done.out;
+    }
+    const std::vector<std::string> lines = settingsLines(settingsCopy);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0], std::string("rgOutputMode=") + (std::string(c.mode) == "finest" ? "0" : "1"));
+    EXPECT_EQ(lines[3], "eOutputDir=" + first.string());
+
+    // The same export again from the settings copy alone.
+    std::vector<std::string> before;
+    for (const fs::path& file : outputs) before.push_back(readAll(file));
+    const std::string again = dbf ? "--settings " + quoted(settingsCopy.string()) + " --overwrite"
+                                  : "--settings " + quoted(settingsCopy.string()) + " --out " +
+                                        quoted((second / target.filename()).string());
+    const Result repeated = exportWith(again);
+    ASSERT_EQ(repeated.status, 0) << repeated.err;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const fs::path file = dbf ? outputs[i] : second / outputs[i].filename();
+        EXPECT_EQ(readAll(file), before[i]) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, ExportEveryFormat,
+                         ::testing::Values(FormatCase{"dbf", "finest", "MTBQ"}, FormatCase{"dbf", "aggregated", "MTBQQ"},
+                                           FormatCase{"csv", "finest", "MTBQYX"},
+                                           FormatCase{"csv", "aggregated", "MTB"},
+                                           FormatCase{"shp", "finest", "MTBQQQ"},
+                                           FormatCase{"shp", "aggregated", "MTBQ"}),
+                         [](const auto& info) { return std::string(info.param.format) + "_" + info.param.mode; });
+
+TEST_F(ExportCommandTest, without_overwrite_an_earlier_output_is_kept_and_the_run_fails) {
+    const fs::path out = folder_ / "kept";
+    fs::create_directories(out);
+    std::ofstream(out / "atlas.csv") << "earlier";
+    const Result refused =
+        exportWith("--format csv --mode finest --grid MTBQ --out " + quoted((out / "atlas.csv").string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("CSV File already exists. Are you sure you want to overwrite it?"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Export complete"), std::string::npos);
+    EXPECT_EQ(readAll(out / "atlas.csv"), "earlier");
+    EXPECT_FALSE(fs::exists(out / "atlas.csv.settings.ini"));
+}
+
+TEST_F(ExportCommandTest, bad_usage_gives_status_two_with_a_message) {
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const fs::path settings = folder_ / "broken.ini";
+    std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
+    const std::vector<Case> cases = {
+        {"--mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format is required without --settings"},
+        {"--format dbf --mode finest --grid MTBQ --out " + quoted((folder_ / "missing").string()),
+         "Please specify a valid directory to output data into"},
+        {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + quoted(folder_.string()),
+         "Region MTB Squares are not specified in a valid format"},
+        {"--format dbf --mode finest --grid MTB --german discard --out " + quoted(folder_.string()),
+         "--german applies to the grid systems MTBQQ, MTBQQQ and MTBQYX"},
+        {"--settings " + quoted(settings.string()), "The setting rgGridSystem in the settings file"},
+        {"--settings " + quoted((folder_ / "none.ini").string()), "does not exist"},
+        {"--format xls --mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = exportWith(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(ExportCommandTest, messages_follow_the_users_language_through_the_built_catalogue) {
+    const Result german = run("env LANGUAGE=de LC_ALL=C.UTF-8 " + kBrindle + " export --database " +
+                              quoted(database_.string()) + " --format dbf --mode finest --grid MTBQ --out " +
+                              quoted((folder_ / "missing").string()));
+    EXPECT_EQ(german.status, 2);
+    EXPECT_EQ(german.err, "Error: Bitte geben Sie ein gültiges Verzeichnis für die Ausgabe an\n");
+}
+
+TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
+    const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
+                                      "--grid MTBQ --out " + quoted(folder_.string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("The Brindle is only available for reports that include a taxon occurrence key"),
+              std::string::npos)
+        << refused.err;
+}
+
+TEST_F(ExportCommandTest, ctrl_c_during_the_run_cancels_with_status_three) {
+    const fs::path big = folder_ / "big.db";
+    ASSERT_EQ(run(kBrindle + " sample-db --out " + quoted(big.string()) + " --occurrences 30000").status, 0);
+    const fs::path out = folder_ / "cancelled";
+    fs::create_directories(out);
+    const fs::path csv = out / "atlas.csv";
+    const fs::path err = folder_ / "cancel-stderr.txt";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execl(kBrindle.c_str(), kBrindle.c_str(), "export", "--database", big.c_str(), "--format", "csv", "--mode",
+              "finest", "--grid", "MTBQ", "--out", csv.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The writer creates the file once the preparation is done; interrupt it then.
+    int status = 0;
+    bool exited = false;
+    while (!fs::exists(csv)) {
+        if (waitpid(child, &status, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(exited) << readAll(err);
+    kill(child, SIGINT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(err);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
+    EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
+    // The rest of the run still takes place: the settings copy is written.
+    EXPECT_TRUE(fs::exists(csv.string() + ".settings.ini"));
+}
+
+}  // namespace

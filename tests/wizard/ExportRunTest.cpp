@@ -1,0 +1,352 @@
+// Finish: output target, overwrite rules, run values, the run's orchestration
+// with fake steps, outcome messages, cancel and errors.
+#include "WizardFixture.h"
+
+#include "wizard/SettingsFile.h"
+
+namespace brindle::wizard::testing {
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+class ExportRunTest : public WizardTest {
+protected:
+    // A wizard on its Region page with valid options.
+    TdlgExportWizard& ready(int format, int mode = 0, int grid = 1) {
+        TdlgExportWizard& w = open();
+        fillValidOptions(w, format, mode, grid);
+        w.pcWizard.ClickTab(TdlgExportWizard::kRegionPage);
+        ui.clear();
+        return w;
+    }
+    fs::path out(const std::string& name) const { return folder / "out" / name; }
+    std::vector<std::string> expectedSettingsLines() const {
+        std::vector<std::string> lines;
+        for (const auto& [key, value] : wizard->SettingsEntries()) lines.push_back(key + "=" + value + "\r\n");
+        return lines;
+    }
+    void expectSettingsCopy(const fs::path& file) const {
+        std::string expected;
+        for (const std::string& line : expectedSettingsLines()) expected += line;
+        EXPECT_EQ(readBytes(file), expected) << file;
+    }
+    // The dialog as it was before Finish: nothing run, page control shown.
+    void expectUntouched(const TdlgExportWizard& w) const {
+        EXPECT_TRUE(steps.calls.empty());
+        EXPECT_TRUE(w.pcWizard.Visible);
+        EXPECT_TRUE(w.btnFinish.Enabled);
+        EXPECT_TRUE(w.btnPrev.Enabled);
+        EXPECT_EQ(w.ModalResult, TModalResult::None);
+        EXPECT_EQ(w.LastOutcome(), TRunOutcome::Stopped);
+    }
+};
+
+TEST_F(ExportRunTest, the_run_values_follow_the_grid_system) {
+    struct Case {
+        int grid;
+        const char* gridSystem;
+        const char* refSystem;
+        int precision;
+    };
+    const Case cases[] = {{0, "MTB", "QQQ", 0},    {1, "MTBQ", "QQQ", 1},   {2, "MTBQQ", "QQQ", 2},
+                          {3, "MTBQQQ", "QQQ", 3}, {4, "MTBQYX", "QYX", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gridSystem);
+        TdlgExportWizard& w = ready(0, 0, c.grid);
+        w.btnFinishClick();
+        ASSERT_EQ(w.LastOutcome(), TRunOutcome::Complete);
+        EXPECT_EQ(w.values().targetGridSystem, c.gridSystem);
+        EXPECT_EQ(w.values().targetRefSystem, c.refSystem);
+        EXPECT_EQ(w.values().outputPrecision, c.precision);
+        EXPECT_EQ(w.values().outputFolder, out("").string());
+        wizard.reset();
+        fs::remove_all(folder / "out");
+        fs::create_directories(folder / "out");
+        steps.calls.clear();
+    }
+}
+
+TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_settings_copy) {
+    TdlgExportWizard& w = ready(1, 1);
+    ui.queueSaveFile(out("Brindle.csv").string());
+    steps.hook = [&](const std::string& call) {
+        if (call != "prepare") return;
+        // The running dialog: page control hidden, only Cancel enabled.
+        EXPECT_FALSE(w.pcWizard.Visible);
+        EXPECT_FALSE(w.btnFinish.Enabled);
+        EXPECT_FALSE(w.btnPrev.Enabled);
+        EXPECT_FALSE(w.btnNext.Enabled);
+        EXPECT_TRUE(w.btnCancel.Enabled);
+        EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+    };
+    w.btnFinishClick();
+
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    const platform::SaveFileRequest& request = ui.saveRequests[0];
+    EXPECT_EQ(request.title, "Daten speichern");
+    EXPECT_EQ(request.initialFolder, out("").string());
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].description, "Komma getrennter Text (csv)");
+    EXPECT_EQ(request.filters[0].pattern, "*.csv");
+    EXPECT_EQ(request.filterIndex, 0);
+    EXPECT_EQ(request.defaultExtension, "csv");
+    EXPECT_EQ(request.fileName, "Brindle.csv");
+    EXPECT_FALSE(request.askOverwrite);
+
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "csv aggregated"}));
+    EXPECT_EQ(steps.captionAt[1], "Exporting csv data table");
+    EXPECT_EQ(w.values().outputFile, out("Brindle.csv").string());
+    EXPECT_EQ(w.eOutputDir.Text, (folder / "out").string());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
+    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Complete);
+    EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+    expectSettingsCopy(out("Brindle.csv.settings.ini"));
+    EXPECT_EQ(expectedSettingsLines().size(), 11u);
+    // Closing after OK saves the default file with the same content.
+    wizard.reset();
+    EXPECT_EQ(readBytes(settingsFile), readBytes(out("Brindle.csv.settings.ini")));
+}
+
+TEST_F(ExportRunTest, a_csv_name_without_an_extension_gets_csv_and_the_folder_of_the_file) {
+    fs::create_directories(folder / "elsewhere");
+    TdlgExportWizard& w = ready(1);
+    ui.queueSaveFile((folder / "elsewhere" / "atlas").string());
+    w.btnFinishClick();
+    EXPECT_EQ(w.values().outputFile, (folder / "elsewhere" / "atlas.csv").string());
+    EXPECT_EQ(w.values().outputFolder, (folder / "elsewhere").string() + "/");
+    EXPECT_EQ(w.eOutputDir.Text, (folder / "elsewhere").string());
+    EXPECT_TRUE(fs::exists(folder / "elsewhere" / "atlas.csv.settings.ini"));
+}
+
+TEST_F(ExportRunTest, cancelling_the_save_dialog_or_the_overwrite_question_changes_nothing) {
+    TdlgExportWizard& w = ready(1);
+    ui.queueSaveFile(std::nullopt);
+    w.btnFinishClick();
+    expectUntouched(w);
+    EXPECT_TRUE(ui.messages.empty());
+
+    writeBytes(out("Brindle.csv"), "earlier");
+    ui.queueSaveFile(out("Brindle.csv").string());
+    ui.queueAnswer(MessageAnswer::Cancel);
+    w.btnFinishClick();
+    expectUntouched(w);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "CSV File already exists. Are you sure you want to overwrite it?");
+    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
+    EXPECT_EQ(readBytes(out("Brindle.csv")), "earlier");
+    EXPECT_EQ(w.eOutputDir.Text, (folder / "out").string());
+}
+
+TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
+    writeBytes(out("Brindle.csv"), "earlier");
+    TdlgExportWizard& w = ready(1);
+    ui.queueSaveFile(out("Brindle.csv").string());
+    ui.queueAnswer(MessageAnswer::Ok);
+    w.btnFinishClick();
+    EXPECT_EQ(readBytes(out("Brindle.csv")), "csv");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"CSV File already exists. Are you sure you want to overwrite it?",
+                                                    "Export complete"}));
+}
+
+TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_clears_index_and_table) {
+    writeBytes(out("Brindle.shx"), "old index");
+    writeBytes(out("Brindle.dbf"), "old table");
+    TdlgExportWizard& w = ready(2, 1, 4);
+    ui.queueSaveFile(out("Brindle.shp").string());
+    steps.hook = [&](const std::string& call) {
+        if (call == "prepare") {
+            EXPECT_FALSE(fs::exists(out("Brindle.shx")));
+            EXPECT_FALSE(fs::exists(out("Brindle.dbf")));
+        }
+    };
+    w.btnFinishClick();
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].filters[0].description, "Esri shp file");
+    EXPECT_EQ(ui.saveRequests[0].filters[0].pattern, "*.shp");
+    EXPECT_EQ(ui.saveRequests[0].defaultExtension, "shp");
+    EXPECT_EQ(ui.saveRequests[0].fileName, "Brindle.shp");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Shape File already exists. Are you sure you want to overwrite it?",
+                                                    "Export complete"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "shape aggregated"}));
+    EXPECT_EQ(steps.captionAt[1], "Exporting Shape Data");
+    expectSettingsCopy(out("Brindle.shp.settings.ini"));
+}
+
+TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_neither_asked_about_nor_deleted) {
+    writeBytes(out("Brindle.dbf"), "somebody's table");
+    TdlgExportWizard& w = ready(2);
+    ui.queueSaveFile(out("Brindle.shp").string());
+    w.btnFinishClick();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
+    EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
+}
+
+TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_messages) {
+    // The main file is kept: the first message.
+    writeBytes(out("A.shp"), "old");
+    fs::permissions(out("A.shp"), fs::perms::owner_read);
+    // Only the attribute table is kept: the second message, after the others went.
+    writeBytes(out("B.shp"), "old");
+    writeBytes(out("B.dbf"), "old");
+    fs::permissions(out("B.dbf"), fs::perms::owner_read);
+
+    TdlgExportWizard& w = ready(2);
+    ui.queueSaveFile(out("A.shp").string());
+    w.btnFinishClick();
+    expectUntouched(w);
+    EXPECT_EQ(ui.texts().back(),
+              "The existing files cannot be deleted at this point in time, either because they are already open or "
+              "you don't have permission.");
+    EXPECT_TRUE(fs::exists(out("A.shp")));
+
+    ui.clear();
+    ui.queueSaveFile(out("B.shp").string());
+    w.btnFinishClick();
+    expectUntouched(w);
+    EXPECT_EQ(ui.texts().back(),
+              "The existing Shape dBase database file cannot be deleted at this point in time, either because it is "
+              "already open or you don't have permission.");
+    EXPECT_FALSE(fs::exists(out("B.shp")));
+    EXPECT_TRUE(fs::exists(out("B.dbf")));
+}
+
+TEST_F(ExportRunTest, a_read_only_data_dbf_shows_the_deletion_message_and_runs_nothing) {
+    writeBytes(out("DATA.DBF"), "old");
+    writeBytes(out("TAXA.DBF"), "old");
+    fs::permissions(out("DATA.DBF"), fs::perms::owner_read | fs::perms::group_read);
+    TdlgExportWizard& w = ready(0);
+    w.btnFinishClick();
+    expectUntouched(w);
+    EXPECT_TRUE(ui.saveRequests.empty());
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{
+                  "The destination folder already contains exported atlas data. Are you sure you want to overwrite it?",
+                  "The existing files cannot be deleted at this point in time, either because they are already open "
+                  "or you don't have permission."}));
+    EXPECT_TRUE(fs::exists(out("DATA.DBF")));
+}
+
+TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_interim) {
+    writeBytes(out("TAXA.DBF"), "old");
+    TdlgExportWizard& w = ready(0, 1);
+    w.eOutputDir.Text = (folder / "out").string() + "/";
+    w.btnFinishClick();
+    EXPECT_TRUE(ui.saveRequests.empty());
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "dbf open", "dbf data aggregated", "dbf taxa",
+                                                     "dbf close", "dbf freed", "drop interim"}));
+    EXPECT_EQ(steps.captionAt[2], "Exporting data table");
+    EXPECT_EQ(steps.captionAt[3], "Exporting taxon table");
+    EXPECT_EQ(w.values().outputFolder, out("").string());
+    EXPECT_EQ(w.eOutputDir.Text, out("").string());  // the dBase folder stays as typed
+    EXPECT_EQ(readBytes(out("TAXA.DBF")), "TAXA.DBF");
+    expectSettingsCopy(out("settings.ini"));
+    EXPECT_EQ(ui.texts().back(), "Export complete");
+}
+
+TEST_F(ExportRunTest, warnings_are_listed_once_each_in_alphabetical_order_after_export_complete) {
+    TdlgExportWizard& w = ready(0);
+    steps.hook = [&](const std::string& call) {
+        if (call != "prepare") return;
+        steps.context->addRunWarning("zone 33 outside the grid");
+        steps.context->addRunWarning("Bad reference ABC");
+        steps.context->addRunWarning("bad reference abc");
+        steps.context->addRunWarning("Zone 33 outside the grid");
+    };
+    w.btnFinishClick();
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text, "Export complete");
+    EXPECT_EQ(ui.messages[1].text, "Bad reference ABC\nzone 33 outside the grid");
+    EXPECT_EQ(ui.messages[1].icon, MessageIcon::None);
+}
+
+TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_and_reports_cancelled_without_warnings) {
+    TdlgExportWizard& w = ready(0);
+    steps.hook = [&](const std::string& call) {
+        if (call != "prepare") return;
+        steps.context->addRunWarning("a warning");
+        // Cancel is seen at the next message pump, as a click during the run.
+        ui.onPump = [&](int) { w.btnCancelClick(); };
+    };
+    w.btnFinishClick();
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "dbf open", "dbf data finest", "dbf taxa",
+                                                     "dbf close", "dbf freed", "drop interim"}));
+    EXPECT_TRUE(w.cancelRequested());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export was cancelled"});
+    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Cancelled);
+    EXPECT_EQ(w.ModalResult, TModalResult::Cancel);
+    EXPECT_TRUE(fs::exists(out("settings.ini")));
+    wizard.reset();
+    EXPECT_FALSE(fs::exists(settingsFile));  // a cancelled dialog saves no defaults
+}
+
+TEST_F(ExportRunTest, an_error_in_a_dbase_step_frees_the_output_drops_interim_and_passes_on) {
+    TdlgExportWizard& w = ready(0);
+    steps.hook = [](const std::string& call) {
+        if (call == "dbf taxa") throw std::runtime_error("disk full");
+    };
+    EXPECT_THROW(
+        {
+            try {
+                w.btnFinishClick();
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "disk full");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_EQ(steps.calls,
+              (std::vector<std::string>{"prepare", "dbf open", "dbf data finest", "dbf taxa", "dbf freed", "drop interim"}));
+    EXPECT_FALSE(fs::exists(out("settings.ini")));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+    wizard.reset();
+    EXPECT_TRUE(fs::exists(settingsFile));  // closed with OK: the defaults are saved
+}
+
+TEST_F(ExportRunTest, an_error_in_the_csv_writer_passes_on_without_a_settings_copy) {
+    TdlgExportWizard& w = ready(1);
+    ui.queueSaveFile(out("Brindle.csv").string());
+    steps.hook = [](const std::string& call) {
+        if (call == "csv finest") throw std::runtime_error("cannot write");
+    };
+    EXPECT_THROW(w.btnFinishClick(), std::runtime_error);
+    EXPECT_FALSE(fs::exists(out("Brindle.csv.settings.ini")));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(ExportRunTest, a_failed_check_on_finish_goes_to_the_error_report_not_the_wizard_box) {
+    TdlgExportWizard& w = ready(0);
+    w.mmMTBsToInclude.SetText("12a4");
+    try {
+        w.btnFinishClick();
+        FAIL() << "no check failed";
+    } catch (const EValidation& failed) {
+        w.ShowErrorReport(failed);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Region MTB Squares are not specified in a valid format");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_EQ(w.LastOutcome(), TRunOutcome::NotRun);
+    EXPECT_TRUE(w.pcWizard.Visible);
+}
+
+TEST_F(ExportRunTest, the_non_compatible_grids_check_runs_on_finish_only_in_aggregated_mode) {
+    TdlgExportWizard& w = ready(0, 0);
+    w.rgNonGermanGridConversion.SetItemIndex(-1);
+    w.btnFinishClick();
+    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Complete);
+    wizard.reset();
+    steps.calls.clear();
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+
+    TdlgExportWizard& aggregated = ready(0, 1);
+    aggregated.rgNonGermanGridConversion.SetItemIndex(-1);
+    EXPECT_THROW(aggregated.btnFinishClick(), EValidation);
+}
+
+}  // namespace
+}  // namespace brindle::wizard::testing

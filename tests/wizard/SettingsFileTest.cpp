@@ -1,0 +1,193 @@
+// The settings file: its text form, loading into the controls, saving.
+#include "WizardFixture.h"
+
+#include "platform/Folders.h"
+#include "platform/Regional.h"
+#include "wizard/SettingsFile.h"
+
+namespace brindle::wizard::testing {
+namespace {
+
+const std::string kAllDefaultsWritten =
+    "rgOutputMode=-1\r\n"
+    "rgOutputFileFormat=0\r\n"
+    "rgSynonymHandling=0\r\n"
+    "eOutputDir=%DIR%\r\n"
+    "rgGridSystem=-1\r\n"
+    "rgNonGermanGridConversion=1\r\n"
+    "rgGermanGridConversions=-1\r\n"
+    "rgResolveConflicts=0\r\n"
+    "chkDiscardQYX=0\r\n"
+    "chkDiscardQQQ=0\r\n"
+    "mmMTBsToInclude=\r\n";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+TEST(SettingsText, a_key_is_read_from_its_first_line_with_letter_case_ignored) {
+    const TSettingsFile file = TSettingsFile::Parse(
+        "no equals sign\r\nOTHER=1\nrggridsystem=3=x\rrgGridSystem=4\r\neOutputDir=\r\n");
+    EXPECT_EQ(file.Value("rgGridSystem"), "3=x");
+    EXPECT_EQ(file.Value("eOutputDir"), "");
+    EXPECT_EQ(file.Value("OTHER"), "1");
+    EXPECT_EQ(file.Value("missing"), std::nullopt);
+    EXPECT_EQ(file.Value("no equals sign"), std::nullopt);
+}
+
+TEST(SettingsText, conversions_take_whole_numbers_and_boolean_words) {
+    EXPECT_EQ(SettingToInt("4"), 4);
+    EXPECT_EQ(SettingToInt(" -1"), -1);
+    EXPECT_EQ(SettingToInt("$2"), 2);
+    EXPECT_THROW(SettingToInt("two"), platform::ConversionError);
+    EXPECT_THROW(SettingToInt(""), platform::ConversionError);
+    EXPECT_TRUE(SettingToBool("-1"));
+    EXPECT_TRUE(SettingToBool("2"));
+    EXPECT_FALSE(SettingToBool("0"));
+    EXPECT_TRUE(SettingToBool("TRUE"));
+    EXPECT_FALSE(SettingToBool("false"));
+    EXPECT_THROW(SettingToBool("yes"), platform::ConversionError);
+}
+
+TEST_F(WizardTest, saving_writes_eleven_crlf_lines_in_order_in_the_ansi_code_page) {
+    TdlgExportWizard& w = open();
+    w.eOutputDir.Text = "/data/Müller";
+    w.mmMTBsToInclude.SetText("1234;\r\n5678");
+    w.chkDiscardQYX.Checked = true;
+    w.SaveSettings(folder / "copy.ini");
+    const std::string expected = replaced(replaced(replaced(kAllDefaultsWritten, "%DIR%", "/data/M\xFCller"),
+                                                   "chkDiscardQYX=0", "chkDiscardQYX=-1"),
+                                          "mmMTBsToInclude=", "mmMTBsToInclude=1234;5678");
+    EXPECT_EQ(readBytes(folder / "copy.ini"), expected);
+}
+
+TEST_F(WizardTest, without_a_settings_file_closing_writes_the_default_file) {
+    ASSERT_FALSE(fs::exists(settingsFile));
+    open();
+    wizard.reset();
+    EXPECT_EQ(readBytes(settingsFile), replaced(kAllDefaultsWritten, "%DIR%", platform::documentsFolder().string()));
+}
+
+TEST_F(WizardTest, a_saved_file_loads_back_into_the_same_controls) {
+    {
+        TdlgExportWizard& w = open();
+        fillValidOptions(w, 2, 1, 3);
+        w.rgGermanGridConversions.Click(1);
+        w.rgSynonymHandling.Click(1);
+        w.rgResolveConflicts.Click(1);
+        w.rgNonGermanGridConversion.Click(0);
+        w.chkDiscardQQQ.Checked = true;
+        w.eOutputDir.Text = "/data/Grünland";
+        w.mmMTBsToInclude.SetText("1234;5678");
+        wizard.reset();
+    }
+    const std::string written = readBytes(settingsFile);
+    TdlgExportWizard& w = open();
+    EXPECT_EQ(w.rgOutputFileFormat.ItemIndex(), 2);
+    EXPECT_EQ(w.rgOutputMode.ItemIndex(), 1);
+    EXPECT_EQ(w.rgGridSystem.ItemIndex(), 3);
+    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
+    EXPECT_EQ(w.eOutputDir.Text, "/data/Grünland");
+    w.SaveSettings(folder / "again.ini");
+    EXPECT_EQ(readBytes(folder / "again.ini"), written);
+}
+
+TEST_F(WizardTest, the_stored_grid_system_fills_the_german_grid_group_before_its_own_value) {
+    writeSettings("rgGermanGridConversions=1\r\nrgGridSystem=4\r\n");
+    TdlgExportWizard& w = open();
+    EXPECT_EQ(w.rgGermanGridConversions.Items(),
+              (std::vector<std::string>{"Convert MTBQQ and MTBQQQ data resulting in some imprecise data",
+                                        "Discard MTBQQ and MTBQQQ data"}));
+    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
+    EXPECT_TRUE(w.rgGermanGridConversions.Visible);
+    EXPECT_FALSE(w.gbGermanGridConversions.Visible);
+}
+
+TEST_F(WizardTest, a_grid_system_without_conversions_leaves_the_stored_conversion_unselected) {
+    writeSettings("rgGridSystem=0\r\nrgGermanGridConversions=1\r\nchkDiscardQYX=True\r\nchkDiscardQQQ=-1\r\n");
+    TdlgExportWizard& w = open();
+    EXPECT_TRUE(w.rgGermanGridConversions.Items().empty());
+    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), -1);
+    EXPECT_TRUE(w.gbGermanGridConversions.Visible);
+    EXPECT_FALSE(w.rgGermanGridConversions.Visible);
+    EXPECT_TRUE(w.chkDiscardQYX.Checked);
+    EXPECT_TRUE(w.chkDiscardQQQ.Checked);
+}
+
+TEST_F(WizardTest, a_stored_aggregated_mode_opens_with_the_non_compatible_grids_tab) {
+    writeSettings("RGOUTPUTMODE=1\r\n");
+    TdlgExportWizard& w = open();
+    EXPECT_TRUE(w.tsNonCompatibleGrids.TabVisible);
+    EXPECT_TRUE(w.lblOutputAggregatedInstruct.Visible);
+    EXPECT_FALSE(w.lblOutputFinestInstruct.Visible);
+}
+
+TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_the_check_rejects) {
+    writeSettings("rgOutputMode=0\r\n");
+    TdlgExportWizard& w = open();
+    EXPECT_EQ(w.eOutputDir.Text, "");
+    w.btnNextClick();
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please specify a valid directory to output data into"});
+}
+
+TEST_F(WizardTest, stored_indices_are_clamped_to_the_items) {
+    writeSettings("rgOutputFileFormat=7\r\nrgSynonymHandling=-5\r\nrgResolveConflicts=-1\r\nrgOutputMode=$1\r\n");
+    TdlgExportWizard& w = open();
+    EXPECT_EQ(w.rgOutputFileFormat.ItemIndex(), 2);
+    EXPECT_EQ(w.rgSynonymHandling.ItemIndex(), -1);
+    EXPECT_EQ(w.rgResolveConflicts.ItemIndex(), -1);
+    EXPECT_EQ(w.rgOutputMode.ItemIndex(), 1);
+}
+
+TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_is_written_anew) {
+    writeSettings("rgOutputMode=1\r\nrgGridSystem=two\r\nchkDiscardQYX=-1\r\n");
+    host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
+    try {
+        TdlgExportWizard::Create(environment());
+        FAIL() << "the wizard opened";
+    } catch (const ESettingsValue& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("rgGridSystem"), std::string::npos) << message;
+        EXPECT_NE(message.find(settingsFile.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("'two' is not a valid integer value"), std::string::npos) << message;
+    }
+    // Written from the state at that moment: the mode applied, the rest initial.
+    const TSettingsFile rewritten = TSettingsFile::Read(settingsFile);
+    EXPECT_EQ(rewritten.Value("rgOutputMode"), "1");
+    EXPECT_EQ(rewritten.Value("rgGridSystem"), "-1");
+    EXPECT_EQ(rewritten.Value("chkDiscardQYX"), "0");
+    // ... so the next opening works.
+    EXPECT_NO_THROW(open());
+}
+
+TEST_F(WizardTest, a_check_box_value_that_does_not_convert_ends_the_opening_too) {
+    writeSettings("chkDiscardQQQ=maybe\r\n");
+    host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
+    EXPECT_THROW(TdlgExportWizard::Create(environment()), ESettingsValue);
+}
+
+TEST_F(WizardTest, a_memo_of_several_lines_is_stored_as_one) {
+    TdlgExportWizard& w = open();
+    w.mmMTBsToInclude.SetText("1234;\n5678;\r\n9012");
+    const TSettingsEntries entries = w.SettingsEntries();
+    ASSERT_EQ(entries.size(), 11u);
+    EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"mmMTBsToInclude", "1234;5678;9012"}));
+}
+
+TEST_F(WizardTest, a_batch_wizard_without_a_settings_file_neither_reads_nor_writes_the_default) {
+    writeSettings("rgOutputMode=1\r\n");
+    host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
+    TWizardEnvironment env = environment();
+    env.settingsFile.clear();
+    env.saveSettingsOnClose = false;
+    wizard = TdlgExportWizard::Create(env);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->rgOutputMode.ItemIndex(), -1);
+    wizard->rgOutputMode.Click(0);
+    wizard.reset();
+    EXPECT_EQ(readBytes(settingsFile), "rgOutputMode=1\r\n");
+}
+
+}  // namespace
+}  // namespace brindle::wizard::testing
