@@ -12,4 +12,15 @@ enum ExitStatus { kComplete = 0, kFailed = 1, kBadUsage = 2, kCancelled = 3 };
 
 using CommandRun = std::function<int()>;
 
+// sample-db: writes the sample records database (SampleDbCommand.cpp).
+void setupSampleDbCommand(CLI::App& app, CommandRun& run);
+
+// convert: a latitude and longitude into a reference of a spatial system (ConvertCommand.cpp).
+void setupConvertCommand(CLI::App& app, CommandRun& run);
+// centre: the output centre of an MTB grid square (CentreCommand.cpp).
+void setupCentreCommand(CLI::App& app, CommandRun& run);
+
+// export: the export wizard from the command line (ExportCommand.cpp).
+void setupExportCommand(CLI::App& app, CommandRun& run);
+
 }  // namespace brindle::cli

@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     CLI::App app{"Brindle: taxon occurrences to distribution-atlas data on the German MTB grid"};
     app.require_subcommand(1);
     CommandRun run;
+    setupExportCommand(app, run);
+    setupSampleDbCommand(app, run);
+    setupConvertCommand(app, run);
+    setupCentreCommand(app, run);
 
     try {
         app.parse(argc, argv);

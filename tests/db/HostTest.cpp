@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -20,11 +22,13 @@ using platform::kHostUserSettingsKey;
 class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / "db-host";
+        // One folder per process: ctest runs the cases of this suite side by side.
+        folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / ("db-host-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         db::writeSampleDatabase(folder / "records.db", {1500, 11});
     }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
     void SetUp() override { connection = std::make_unique<db::Connection>(openRecordsDatabase(folder / "records.db")); }
 
     long count(const std::string& sql) { return static_cast<long>(connection->query(sql).field(0).asInteger()); }
@@ -88,7 +92,8 @@ TEST_F(HostTest, TheRecordsDatabaseIsNeverWritten) {
 class HostRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / "db-host-registry.reg";
+        file = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" /
+               ("db-host-registry-" + std::to_string(getpid()) + ".reg");
         std::filesystem::remove(file);
     }
     std::filesystem::path file;

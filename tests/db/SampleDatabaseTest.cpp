@@ -159,7 +159,7 @@ TEST_F(SampleDatabaseTest, MeasurementsUseTheHostKeysWithGoodAndBadValues) {
         {"Sample_Data", kRastUnMeasurement, "substr(Data, 1, 1) = 'E'", "Data = 'unsicher'"},
         {"Taxon_Occurrence_Data", kFeUMeasurement, "length(Data) = 1", "Data = '?'"},
         {"Taxon_Occurrence_Data", kFeHMeasurement, "length(Data) = 1", "Data = '?'"},
-        {"Taxon_Occurrence_Data", kUsrMeasurement, "length(Data) = 4", "length(Data) > 4"},
+        {"Taxon_Occurrence_Data", kUsrMeasurement, "length(Data) = 4", "length(Data) < 4"},
     };
     for (const auto& m : measurements) {
         const std::string base = std::string("SELECT COUNT(*) FROM ") + m.table +

@@ -1,0 +1,129 @@
+// brindle convert: the reference of a latitude and longitude in one spatial
+// system, for one point on the command line or for "LAT LONG" lines on stdin.
+#include "cli/AddinFolder.h"
+#include "cli/CommandLineUi.h"
+#include "cli/Commands.h"
+
+#include "platform/I18n.h"
+#include "platform/Regional.h"
+#include "platform/Registry.h"
+#include "spatial/SpatialSystemList.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace brindle::cli {
+namespace {
+
+struct ConvertOptions {
+    std::string addinPath;
+    std::string system;
+    std::string latitude;
+    std::string longitude;
+};
+
+// Numbers of the command line and of stdin always use a decimal point; the
+// definitions read numbers in the regional format, so the point is swapped for
+// the regional separator after the text was checked.
+std::string regionalNumberText(std::string_view text) {
+    const platform::RegionalSettings point{'.', ','};
+    double ignored = 0;
+    if (!platform::tryParseFloat(text, ignored, point))
+        throw platform::ConversionError("'" + std::string(text) + "' is not a number with a decimal point");
+    std::string regional(text);
+    const char separator = platform::regionalSettings().decimalSeparator;
+    if (separator != '.')
+        for (char& c : regional)
+            if (c == '.') c = separator;
+    return regional;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// Splits "LAT LONG" (blanks or tabs between, around) into its two words; false when it has another count.
+bool splitPoint(std::string_view line, std::string_view& latitude, std::string_view& longitude) {
+    std::string_view words[3];
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < line.size() && count < 3) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
+        if (i > start) words[count++] = line.substr(start, i - start);
+    }
+    if (count != 2) return false;
+    latitude = words[0];
+    longitude = words[1];
+    return true;
+}
+
+std::string convertOne(spatial::TSpatialSystem& system, std::string_view latitude, std::string_view longitude) {
+    const std::string latitudeText = regionalNumberText(latitude);  // checked first, so errors name it first
+    return system.LatLongToRef(latitudeText, regionalNumberText(longitude));
+}
+
+// Converts every line of in; blank lines are skipped. Stops at the first line that is not a point.
+int convertStream(spatial::TSpatialSystem& system, std::istream& in, std::ostream& out) {
+    std::string line;
+    std::string_view latitude;
+    std::string_view longitude;
+    long lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        try {
+            if (!splitPoint(line, latitude, longitude))
+                throw std::invalid_argument("expected two numbers, LAT LONG");
+            out << convertOne(system, latitude, longitude) << '\n';
+        } catch (const std::exception& error) {
+            out.flush();
+            std::cerr << "Error: line " << lineNumber << ": " << error.what() << '\n';
+            return kFailed;
+        }
+    }
+    out.flush();
+    return kComplete;
+}
+
+int runConvert(const ConvertOptions& options) {
+    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    platform::bindTranslations(folder / "locale");
+    CommandLineUi ui(std::cerr);
+    const spatial::TSpatialSystemList list(folder, ui);
+    spatial::TSpatialSystem* system = list.FindSystem(options.system);
+    if (system == nullptr) {
+        std::cerr << "Error: "
+                  << platform::formatText(platform::tr("No spatial system definition in %s has the code %s."),
+                                          {folder.string(), options.system})
+                  << '\n';
+        return kFailed;
+    }
+    if (options.latitude.empty()) {
+        std::ios::sync_with_stdio(false);
+        return convertStream(*system, std::cin, std::cout);
+    }
+    std::cout << convertOne(*system, options.latitude, options.longitude) << '\n';
+    return kComplete;
+}
+
+}  // namespace
+
+void setupConvertCommand(CLI::App& app, CommandRun& run) {
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App* command = app.add_subcommand(
+        "convert", "Convert a WGS 84 latitude and longitude into a reference of a spatial system "
+                   "(\"LAT LONG\" lines from standard input when no point is given)");
+    command->add_option("--addin-path", options->addinPath, "The add-in folder with the definitions *.xml");
+    command->add_option("--system", options->system, "Code of the spatial system (QQQ, QYX, IFBL, ...)")->required();
+    CLI::Option* latitude = command->add_option("LAT", options->latitude, "Latitude in decimal degrees, north positive");
+    CLI::Option* longitude = command->add_option("LONG", options->longitude, "Longitude in decimal degrees, east positive");
+    latitude->needs(longitude);
+    command->callback([&run, options] { run = [options] { return runConvert(*options); }; });
+}
+
+}  // namespace brindle::cli

@@ -1,0 +1,36 @@
+// The command-line tool as its own host: it opens the records database, leaves
+// the report in #Report_Output on that connection as a records host does, and
+// answers the host's registry values where the registry file lacks them.
+#pragma once
+
+#include "platform/Registry.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace brindle::db { class Connection; }
+
+namespace brindle::cli {
+
+// Opens the records database read-only: Brindle never writes to the host's
+// tables, while its temporary tables live on the connection. Throws
+// db::DatabaseError for a missing file or one that is not a database.
+db::Connection openRecordsDatabase(const std::filesystem::path& file);
+
+// --report all: every taxon occurrence, by Taxon_Occurrence_Key.
+void fillReportOutputAll(db::Connection& connection);
+
+// --report-sql: the rows of the user's query with its own columns (the export
+// needs Taxon_Occurrence_Key, or Occurrence_Key and Type). The query is run as
+// given but refused unless it is one statement that changes nothing. Throws
+// db::DatabaseError.
+void fillReportOutputFromQuery(db::Connection& connection, std::string_view sql);
+
+// The registry the tool hosts the add-in with, in memory only (never save it).
+// --addin-path, when given, sets both "Addin Path" values; otherwise a value
+// the file lacks becomes the build's add-in folder. A missing "Use Recommended
+// Taxon Names" becomes 0. Any value of the file wins over a default.
+platform::Registry hostRegistry(platform::Registry registry, const std::string& addinPathFlag = {});
+
+}  // namespace brindle::cli

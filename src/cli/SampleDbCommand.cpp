@@ -1,0 +1,43 @@
+// brindle sample-db: writes the deterministic sample records database.
+#include "cli/Commands.h"
+
+#include "db/SampleDatabase.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace brindle::cli {
+namespace {
+
+struct SampleDbOptions {
+    std::string out;
+    long occurrences = 10000;
+    std::uint64_t seed = 1;
+};
+
+int runSampleDb(const SampleDbOptions& options) {
+    const db::SampleSummary summary = db::writeSampleDatabase(options.out, {options.occurrences, options.seed});
+    std::cout << "Wrote " << options.out << ": " << summary.occurrences << " taxon occurrences in "
+              << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
+              << summary.occurrenceData + summary.sampleData << " measurements\n";
+    return kComplete;
+}
+
+}  // namespace
+
+void setupSampleDbCommand(CLI::App& app, CommandRun& run) {
+    auto options = std::make_shared<SampleDbOptions>();
+    CLI::App* command = app.add_subcommand("sample-db", "Write a sample records database of a German plant atlas");
+    command->add_option("--out", options->out, "The database file to create (must not exist)")->required();
+    command->add_option("--occurrences", options->occurrences, "Number of taxon occurrences")
+        ->check(CLI::Range(0L, 100000000L))
+        ->capture_default_str();
+    command->add_option("--seed", options->seed, "Seed: the same seed gives the same database")
+        ->capture_default_str();
+    command->callback([&run, options] { run = [options] { return runSampleDb(*options); }; });
+}
+
+}  // namespace brindle::cli
