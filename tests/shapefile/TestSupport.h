@@ -2,6 +2,8 @@
 // readers (shapelib's dbfdump and shpdump, Python's dbfread).
 #pragma once
 
+#include "support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -72,25 +74,11 @@ inline double LeDouble(const std::string& b, std::size_t at) {
     return d;
 }
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
+using brindle_test::CommandResult;
 // Runs a shell command, standard error included in the output.
-inline CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+inline CommandResult RunCommand(const std::string& command) { return brindle_test::runCommand(command); }
 
-inline std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+inline std::string Quote(const fs::path& path) { return brindle_test::shellQuote(path.string()); }
 
 // A Python interpreter that has dbfread: the configured one, else the system's.
 inline std::string PythonWithDbfread() {

@@ -11,6 +11,7 @@
 #include "preparation/SimpleRunContext.h"
 #include "preparation/Statements.h"
 #include "writers/GridCentres.h"
+#include "support/RunCommand.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,31 +63,9 @@ struct OutputRow {
     std::string rastUn = "";
 };
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-inline CommandResult runCommand(const std::string& command) {
-    CommandResult result;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-inline std::string shellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
+using brindle_test::CommandResult;
+using brindle_test::runCommand;
+using brindle_test::shellQuote;
 
 inline std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
