@@ -7,19 +7,20 @@
 // --points-csv writes the rows of the finest shape output (ID, the 12 text
 // fields, X, Y) as plain CSV with a .csvt beside it, for ogr2ogr to write the
 // same shapefile from (run_export_bench.sh).
-#include "db/Connection.h"
 #include "db/HostSchema.h"
+#include "db/SqliteConnection.h"
+#include "db/Statements.h"
 #include "platform/CodePage.h"
+#include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
-#include "preparation/SimpleRunContext.h"
-#include "preparation/Statements.h"
+#include "preparation/RecordingFeedback.h"
+#include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "spatial/GridSquareCentre.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
 #include "writers/RowLoop.h"
 #include "writers/ShapeOutput.h"
-#include "writers/WriterStatements.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -51,8 +52,11 @@ std::string key(const char* prefix, long n) {
 // A host with taxa and a finest-mode #interim of the given size; #output holds
 // the distinct (taxon, quadrant) pairs, as an aggregation to MTBQ would.
 struct Host {
-    db::Connection connection = db::Connection::openInMemory();
+    std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
+    db::Connection& connection = *connectionOwner;
+    const db::StatementCatalogue& sql = db::statementCatalogue(connection.dialect());
     platform::ScriptedUi ui;
+    platform::Registry registry;
     fs::path folder = fs::temp_directory_path() / "brindle-writers-bench";
 
     explicit Host(long rows) {
@@ -60,7 +64,7 @@ struct Host {
         fs::create_directories(folder);
         db::createRecordsTables(connection);
         db::createRecordsIndexes(connection);
-        connection.execute(preparation::statements::sqlite::kCreateInterim);
+        connection.execute(sql.interim.create);
         std::mt19937_64 random(7);
         const long taxa = 3000;
         {
@@ -110,11 +114,11 @@ struct Host {
 
     // The grid geometry's centres without the datum shift: the writers' work is
     // the same, and no geodetic library is needed.
-    writers::GridCentreBuilder centres() {
+    preparation::RunContext::GridCentreBuilder centres() {
         return [this](preparation::RunContext&) {
-            connection.execute(preparation::statements::sqlite::kCreateGridCenter);
-            connection.execute(preparation::statements::sqlite::kFillGridCenter);
-            auto rows = connection.query(preparation::statements::sqlite::kSelectGridCenter);
+            connection.execute(sql.gridCentres.create);
+            connection.execute(sql.gridCentres.fill);
+            auto rows = connection.query(sql.gridCentres.select);
             std::vector<db::Parameters> updates;
             for (; !rows.eof(); rows.next()) {
                 const auto grid = rows.field(0).asText();
@@ -123,7 +127,7 @@ struct Host {
                                    rows.field(1).asText()});
             }
             db::Transaction transaction(connection);
-            for (const auto& u : updates) connection.execute(preparation::statements::sqlite::kSetGridCenter, u);
+            for (const auto& u : updates) connection.execute(sql.gridCentres.set, u);
             transaction.commit();
         };
     }
@@ -145,8 +149,13 @@ template <typename Run>
 void time(benchmark::State& state, Run run) {
     auto& h = host();
     for (auto _ : state) {
-        preparation::SimpleRunContext context(h.connection, h.ui, h.folder);
-        context.mutableValues().outputFolder = (h.folder / "dbf/").string();
+        preparation::RunOptions options;
+        options.outputFolder = (h.folder / "dbf/").string();
+        preparation::RecordingFeedback feedback;
+        preparation::RunContext context({h.connection, preparation::ReportKind::TaxonOccurrenceKey, h.folder,
+                                         h.registry, h.ui},
+                                        options, feedback);
+        context.setGridCentreBuilder(h.centres());
         state.PauseTiming();
         fs::remove_all(h.folder / "dbf");
         fs::create_directories(h.folder / "dbf");
@@ -159,7 +168,7 @@ void time(benchmark::State& state, Run run) {
 
 void BM_WalkFinestQuery(benchmark::State& state) {
     time(state, [](preparation::RunContext& run, Host&) {
-        auto rows = run.hostConnection().query(writers::writerStatements().finestWithTaxa);
+        auto rows = run.connection().query(run.sql().output.finest);
         long n = 0;
         writers::forEachRow(run, rows, [&](const db::RowSet& row) { n += row.field(0).isNull() ? 0 : 1; });
         benchmark::DoNotOptimize(n);
@@ -170,13 +179,13 @@ void BM_CsvFinest(benchmark::State& state) {
 }
 void BM_CsvAggregated(benchmark::State& state) {
     time(state, [](preparation::RunContext& run, Host& h) {
-        writers::ExportCsvAggregated(run, h.folder / "out.csv", h.centres());
+        writers::ExportCsvAggregated(run, h.folder / "out.csv");
     });
 }
 void BM_DbfFinest(benchmark::State& state) {
     time(state, [](preparation::RunContext& run, Host& h) {
         writers::DbfConnection dbf(h.folder / "dbf");
-        writers::CreateDbfData(run, dbf, false, h.centres());
+        writers::CreateDbfData(run, dbf);
         writers::CreateDbfTaxa(run, dbf);
         dbf.close();
     });
@@ -190,7 +199,7 @@ void BM_ShapeFinest(benchmark::State& state) {
 void BM_ShapeAggregated(benchmark::State& state) {
     time(state, [](preparation::RunContext& run, Host& h) {
         shapefile::TSVOGISReadWrite writer(h.ui);
-        writers::ExportShapeAggregated(run, h.folder / "out.shp", writer, h.centres());
+        writers::ExportShapeAggregated(run, h.folder / "out.shp", writer);
     });
 }
 
@@ -212,7 +221,7 @@ void writePointsCsv(const fs::path& file) {
     auto& h = host();
     std::ofstream out(file, std::ios::binary);
     out << "ID,TLI_KEY,TAXNAME,TAXNAME_D,AUTOR,MTBQ,QUTPUTSYS,STATUS,RAST_UN,FE_U,FE_H,USR,SAMPLE_KEY,X,Y\n";
-    auto rows = h.connection.query(writers::writerStatements().finestWithTaxa);
+    auto rows = h.connection.query(h.sql.output.finest);
     const int columns[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15};
     for (; !rows.eof(); rows.next()) {
         out << rows.position();

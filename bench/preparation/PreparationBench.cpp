@@ -5,12 +5,12 @@
 //
 // The databases are generated once into <build>/bench-data/. Arguments after
 // the benchmark library's own: none.
-#include "db/Connection.h"
 #include "db/SampleDatabase.h"
+#include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
 #include "preparation/InterimTable.h"
-#include "preparation/SimpleRunContext.h"
+#include "preparation/RunContext.h"
 #include "preparation/Synonyms.h"
 
 #include <benchmark/benchmark.h>
@@ -35,18 +35,20 @@ fs::path sampleDatabase(long occurrences) {
 }
 
 // Notes when each captioned step starts, to show where the time goes.
-class TimedRunContext : public preparation::SimpleRunContext {
+class TimedFeedback : public preparation::RunFeedback {
 public:
-    using SimpleRunContext::SimpleRunContext;
+    bool cancelRequested() const override { return false; }
+    void addRunWarning(const std::string&) override {}
     void setProgressCaption(const std::string& text) override {
         marks.emplace_back(text, std::chrono::steady_clock::now());
-        SimpleRunContext::setProgressCaption(text);
     }
+    void showWizardMessage(const std::string&) override {}
+    void setProgress(int) override {}
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks;
 };
 
 // Seconds per step as counters: "build" up to the first caption, then one per caption.
-void countSteps(benchmark::State& state, const TimedRunContext& context,
+void countSteps(benchmark::State& state, const TimedFeedback& context,
                 std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end) {
     auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
     auto previous = start;
@@ -70,13 +72,16 @@ void prepare(benchmark::State& state, int mode) {
     long rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto connection = db::Connection::open(file, db::OpenMode::ReadOnly);
-        connection.execute("CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))");
-        connection.execute("INSERT INTO [#Report_Output] SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
-        TimedRunContext context(connection, ui, addin, registry);
-        context.setTargetGridSystem(mode == 0 ? "MTBQQQ" : "MTBQ");
-        context.mutableOptions().outputMode = mode;
-        context.mutableOptions().nonGermanGridConversion = 0;
+        const auto connection = db::SqliteConnection::open(file, db::OpenMode::ReadOnly);
+        connection->execute("CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))");
+        connection->execute("INSERT INTO [#Report_Output] SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
+        preparation::RunOptions options;
+        options.grid = mode == 0 ? preparation::GridSystemId::MTBQQQ : preparation::GridSystemId::MTBQ;
+        options.mode = mode == 0 ? preparation::OutputMode::Finest : preparation::OutputMode::Aggregated;
+        options.nonGermanGrids = preparation::GridHandling::Convert;
+        TimedFeedback feedback;
+        preparation::RunContext context({*connection, preparation::ReportKind::TaxonOccurrenceKey, addin, registry, ui},
+                                        options, feedback);
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
@@ -84,9 +89,9 @@ void prepare(benchmark::State& state, int mode) {
         const auto end = std::chrono::steady_clock::now();
 
         state.PauseTiming();
-        countSteps(state, context, start, end);
-        auto count = connection.query(mode == 0 ? "SELECT COUNT(*) FROM [#interim]"
-                                                : "SELECT COUNT(*) FROM [#output]");
+        countSteps(state, feedback, start, end);
+        auto count = connection->query(mode == 0 ? "SELECT COUNT(*) FROM [#interim]"
+                                                 : "SELECT COUNT(*) FROM [#output]");
         rows = static_cast<long>(count.field(0).asInteger());
         state.ResumeTiming();
     }

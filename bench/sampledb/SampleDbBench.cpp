@@ -1,7 +1,7 @@
 // How long the sample database takes to write, and what one row costs on the
 // paths the preparation and the writers use: a row set walk and a repeated
 // parameterised statement.
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "db/SampleDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -28,13 +28,13 @@ BENCHMARK(BM_WriteSampleDatabase)->Arg(100000)->Arg(1000000)->Unit(benchmark::kS
 
 // Walking a row set of N rows with recordCount and a field by name per row.
 void BM_RowSetWalk(benchmark::State& state) {
-    Connection db = Connection::openInMemory();
-    db.execute("CREATE TEMP TABLE [#interim] (MTBQ VARCHAR(8), Lat FLOAT, SPATREF VARCHAR(40))");
-    db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+    const auto db = SqliteConnection::openInMemory();
+    db->execute("CREATE TEMP TABLE [#interim] (MTBQ VARCHAR(8), Lat FLOAT, SPATREF VARCHAR(40))");
+    db->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                "INSERT INTO [#interim] SELECT printf('%07d', i), 50 + i * 1e-6, 'ref' || i FROM n",
                {state.range(0)});
     for (auto _ : state) {
-        RowSet rows = db.query("SELECT MTBQ, Lat, SPATREF FROM [#interim]");
+        RowSet rows = db->query("SELECT MTBQ, Lat, SPATREF FROM [#interim]");
         long total = rows.recordCount();
         for (; !rows.eof(); rows.next()) total += static_cast<long>(rows.field("mtbq").text().size());
         benchmark::DoNotOptimize(total);
@@ -45,13 +45,13 @@ BENCHMARK(BM_RowSetWalk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 // One parameterised UPDATE per call, as the non-German conversion runs it per reference.
 void BM_RepeatedStatement(benchmark::State& state) {
-    Connection db = Connection::openInMemory();
-    db.execute("CREATE TEMP TABLE [#interim] (MTBQ VARCHAR(8), SPATREF VARCHAR(40) PRIMARY KEY)");
-    db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+    const auto db = SqliteConnection::openInMemory();
+    db->execute("CREATE TEMP TABLE [#interim] (MTBQ VARCHAR(8), SPATREF VARCHAR(40) PRIMARY KEY)");
+    db->execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                "INSERT INTO [#interim] SELECT '', 'ref' || i FROM n");
     long i = 0;
     for (auto _ : state) {
-        db.execute("UPDATE [#interim] SET MTBQ = ? WHERE SPATREF = ?", {"3920324", "ref" + std::to_string(1 + i % 10000)});
+        db->execute("UPDATE [#interim] SET MTBQ = ? WHERE SPATREF = ?", {"3920324", "ref" + std::to_string(1 + i % 10000)});
         ++i;
     }
     state.SetItemsProcessed(state.iterations());

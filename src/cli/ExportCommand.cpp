@@ -9,15 +9,18 @@
 #include "db/Connection.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
+#include "preparation/GridSystem.h"
 #include "wizard/ExportWizard.h"
 #include "wizard/PipelineSteps.h"
+#include "writers/OutputFormats.h"
 
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
 #include <iostream>
-#include <map>
+#include <algorithm>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,13 +59,22 @@ private:
     db::Connection& connection_;
 };
 
-// The command line's UI with a progress line on a terminal. The save dialog
-// answers --out, or the proposed name in its folder when --out named none.
+// The command line's UI with a progress line on a terminal, which follows the
+// wizard's progress caption and bar as they change. The save dialog answers
+// --out, or the proposed name in its folder when --out named none.
 class ExportUi final : public CommandLineUi {
 public:
     ExportUi() : CommandLineUi(std::cerr), terminal_(isatty(STDERR_FILENO) == 1) {}
 
-    const TdlgExportWizard* wizard = nullptr;
+    // Shows the wizard's progress from now on, while the wizard lives.
+    void follow(TdlgExportWizard& wizard) {
+        wizard_ = &wizard;
+        auto redraw = [this](wizard::ControlChange) { drawProgress(); };
+        subscriptions_.clear();
+        for (wizard::Control* control :
+             std::initializer_list<wizard::Control*>{&wizard.lblExportProgress, &wizard.ProgressBar, &wizard.pcWizard})
+            subscriptions_.push_back(control->subscribe(redraw));
+    }
 
     std::optional<std::string> saveFileDialog(const platform::SaveFileRequest& request) override {
         if (saveFileAnswer) return saveFileAnswer;
@@ -73,10 +85,6 @@ public:
         endProgressLine();
         return CommandLineUi::messageBox(text, caption, icon, buttons);
     }
-    void processMessages() override {
-        drawProgress();
-        CommandLineUi::processMessages();
-    }
     void endProgressLine() {
         if (!lineOpen_) return;
         std::cerr << '\n';
@@ -86,11 +94,11 @@ public:
 
 private:
     void drawProgress() {
-        if (!terminal_ || wizard == nullptr || wizard->pcWizard.Visible) return;
-        const std::string& caption = wizard->lblExportProgress.Caption;
+        if (!terminal_ || wizard_ == nullptr || wizard_->pcWizard.visible()) return;
+        const std::string& caption = wizard_->lblExportProgress.caption();
         if (lineOpen_ && caption != shownCaption_) endProgressLine();
         constexpr int kWidth = 30;
-        const int position = wizard->ProgressBar.Position;
+        const int position = wizard_->ProgressBar.position();
         const int filled = position * kWidth / 100;
         std::cerr << '\r' << caption << " [" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
                   << position << "%" << std::flush;
@@ -99,19 +107,45 @@ private:
     }
 
     bool terminal_;
+    const TdlgExportWizard* wizard_ = nullptr;
+    std::vector<wizard::Subscription> subscriptions_;
     bool lineOpen_ = false;
     std::string shownCaption_;
 };
 
-// A value that a flag's check has already restricted to the map's keys.
-int itemOf(const std::map<std::string, int>& items, const std::string& value) { return items.at(value); }
+// The item of a choice: its position among the names, which the flag's check
+// has already restricted to them.
+int itemOf(const std::vector<std::string>& names, const std::string& value) {
+    return static_cast<int>(std::find(names.begin(), names.end(), value) - names.begin());
+}
 
-const std::map<std::string, int> kFormats = {{"dbf", 0}, {"csv", 1}, {"shp", 2}};
-const std::map<std::string, int> kModes = {{"finest", 0}, {"aggregated", 1}};
-const std::map<std::string, int> kGrids = {{"MTB", 0}, {"MTBQ", 1}, {"MTBQQ", 2}, {"MTBQQQ", 3}, {"MTBQYX", 4}};
-const std::map<std::string, int> kSynonyms = {{"distinct", 0}, {"preferred", 1}};
-const std::map<std::string, int> kConvertDiscard = {{"convert", 0}, {"discard", 1}};
-const std::map<std::string, int> kConflicts = {{"keep", 0}, {"discard", 1}};
+std::vector<std::string> formatKeys() {
+    std::vector<std::string> keys;
+    for (const auto& format : writers::outputFormats()) keys.emplace_back(format.key);
+    return keys;
+}
+
+std::vector<std::string> gridNames() {
+    std::vector<std::string> names;
+    for (const auto& grid : preparation::gridSystems()) names.emplace_back(grid.name);
+    return names;
+}
+
+// "A, B and C": the grids that convert German notations, or those that do not.
+std::string gridNamesWhere(bool convertsGermanNotations) {
+    std::vector<std::string> names;
+    for (const auto& grid : preparation::gridSystems())
+        if (grid.convertsGermanNotations() == convertsGermanNotations) names.emplace_back(grid.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+const std::vector<std::string> kModes = {"finest", "aggregated"};
+const std::vector<std::string> kSynonyms = {"distinct", "preferred"};
+const std::vector<std::string> kConvertDiscard = {"convert", "discard"};
+const std::vector<std::string> kConflicts = {"keep", "discard"};
 
 class UsageError : public std::runtime_error {
 public:
@@ -121,21 +155,21 @@ public:
 // Sets the controls from the flags, in the order the dialog's dependencies
 // need: the grid system refills the German-grid choices before they are set.
 void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui) {
-    if (!options.format.empty()) w.rgOutputFileFormat.Click(itemOf(kFormats, options.format));
-    if (!options.mode.empty()) w.rgOutputMode.Click(itemOf(kModes, options.mode));
-    if (!options.synonyms.empty()) w.rgSynonymHandling.Click(itemOf(kSynonyms, options.synonyms));
-    if (!options.grid.empty()) w.rgGridSystem.Click(itemOf(kGrids, options.grid));
-    if (!options.nonGerman.empty()) w.rgNonGermanGridConversion.Click(itemOf(kConvertDiscard, options.nonGerman));
+    if (!options.format.empty()) w.rgOutputFileFormat.click(itemOf(formatKeys(), options.format));
+    if (!options.mode.empty()) w.rgOutputMode.click(itemOf(kModes, options.mode));
+    if (!options.synonyms.empty()) w.rgSynonymHandling.click(itemOf(kSynonyms, options.synonyms));
+    if (!options.grid.empty()) w.rgGridSystem.click(itemOf(gridNames(), options.grid));
+    if (!options.nonGerman.empty()) w.rgNonGermanGridConversion.click(itemOf(kConvertDiscard, options.nonGerman));
     if (!options.german.empty()) {
-        if (w.rgGermanGridConversions.Items().empty())
-            throw UsageError("--german applies to the grid systems MTBQQ, MTBQQQ and MTBQYX; use --discard-qyx or "
-                             "--discard-qqq with MTB and MTBQ");
-        w.rgGermanGridConversions.Click(itemOf(kConvertDiscard, options.german));
+        if (w.rgGermanGridConversions.items().empty())
+            throw UsageError("--german applies to the grid systems " + gridNamesWhere(true) +
+                             "; use --discard-qyx or --discard-qqq with " + gridNamesWhere(false));
+        w.rgGermanGridConversions.click(itemOf(kConvertDiscard, options.german));
     }
-    if (options.discardQyx) w.chkDiscardQYX.Checked = true;
-    if (options.discardQqq) w.chkDiscardQQQ.Checked = true;
-    if (!options.conflicts.empty()) w.rgResolveConflicts.Click(itemOf(kConflicts, options.conflicts));
-    if (options.region) w.mmMTBsToInclude.SetText(*options.region);
+    if (options.discardQyx) w.chkDiscardQYX.setChecked(true);
+    if (options.discardQqq) w.chkDiscardQQQ.setChecked(true);
+    if (!options.conflicts.empty()) w.rgResolveConflicts.click(itemOf(kConflicts, options.conflicts));
+    if (options.region) w.mmMTBsToInclude.setText(*options.region);
 
     if (options.out.empty()) return;
     std::error_code error;
@@ -143,10 +177,13 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     // dBase output goes into a folder; CSV and shape output into a file, whose
     // folder the save dialog starts in. A folder given for them takes the
     // proposed file name inside it.
-    if (w.rgOutputFileFormat.ItemIndex() == 0 || fs::is_directory(out, error)) {
-        w.eOutputDir.Text = out.string();
+    const auto formats = writers::outputFormats();
+    const int format = w.rgOutputFileFormat.itemIndex();
+    const bool intoFolder = format >= 0 && format < static_cast<int>(formats.size()) && formats[format].writesIntoFolder();
+    if (intoFolder || fs::is_directory(out, error)) {
+        w.eOutputDir.setText(out.string());
     } else {
-        w.eOutputDir.Text = out.parent_path().string();
+        w.eOutputDir.setText(out.parent_path().string());
         ui.saveFileAnswer = out.string();
     }
 }
@@ -160,20 +197,9 @@ void fillReport(const ExportOptions& options, db::Connection& connection) {
 
 // The files a finished run left, for the closing lines on stdout.
 void printOutputFiles(const TdlgExportWizard& w) {
-    const auto& values = w.values();
-    std::vector<fs::path> files;
-    if (w.rgOutputFileFormat.ItemIndex() == 0) {
-        files = {fs::path(values.outputFolder) / "DATA.DBF", fs::path(values.outputFolder) / "TAXA.DBF",
-                 fs::path(values.outputFolder) / "settings.ini"};
-    } else {
-        const fs::path file = values.outputFile;
-        files.push_back(file);
-        if (w.rgOutputFileFormat.ItemIndex() == 2) {
-            files.push_back(fs::path(file).replace_extension(".shx"));
-            files.push_back(fs::path(file).replace_extension(".dbf"));
-        }
-        files.push_back(file.string() + ".settings.ini");
-    }
+    if (!w.LastRunOptions()) return;
+    std::vector<fs::path> files = writers::outputFiles(*w.LastRunOptions());
+    files.push_back(writers::settingsCopyFile(*w.LastRunOptions()));
     for (const fs::path& file : files)
         if (fs::exists(file)) std::cout << file.string() << '\n';
 }
@@ -198,12 +224,12 @@ int runExport(const ExportOptions& options) {
         }
     }
 
-    db::Connection connection = openRecordsDatabase(options.database);
-    fillReport(options, connection);
+    const std::unique_ptr<db::Connection> connection = openRecordsDatabase(options.database);
+    fillReport(options, *connection);
 
-    ToolHost host(connection);
-    wizard::TPipelineSteps steps(ui);
-    wizard::TWizardEnvironment environment(ui, host, registry, steps);
+    ToolHost host(*connection);
+    wizard::PipelineSteps steps(ui);
+    wizard::WizardEnvironment environment(ui, host, registry, steps);
     // A batch run starts from the form or from --settings, and leaves the
     // user's own settings file to the dialog.
     environment.settingsFile = options.settings;
@@ -214,12 +240,12 @@ int runExport(const ExportOptions& options) {
     std::unique_ptr<TdlgExportWizard> w;
     try {
         w = TdlgExportWizard::Create(environment);
-    } catch (const wizard::ESettingsValue& error) {
+    } catch (const wizard::SettingsValueError& error) {
         ui.showError(error.what());
         return kBadUsage;
     }
     if (!w) return kFailed;  // the report was refused with its message
-    ui.wizard = w.get();
+    ui.follow(*w);
 
     try {
         applyFlags(options, *w, ui);
@@ -242,17 +268,15 @@ int runExport(const ExportOptions& options) {
     }
     ui.endProgressLine();
     switch (w->LastOutcome()) {
-        case wizard::TRunOutcome::Complete: printOutputFiles(*w); return kComplete;
-        case wizard::TRunOutcome::Cancelled: return kCancelled;
+        case wizard::RunOutcome::Complete: printOutputFiles(*w); return kComplete;
+        case wizard::RunOutcome::Cancelled: return kCancelled;
         default: return kFailed;
     }
 }
 
-template <class Map>
-CLI::Option* choice(CLI::App* command, const char* name, std::string& value, const Map& items, const char* help) {
-    std::vector<std::string> names;
-    for (const auto& item : items) names.push_back(item.first);
-    return command->add_option(name, value, help)->check(CLI::IsMember(names));
+CLI::Option* choice(CLI::App* command, const char* name, std::string& value, const std::vector<std::string>& items,
+                    const char* help) {
+    return command->add_option(name, value, help)->check(CLI::IsMember(items));
 }
 
 }  // namespace
@@ -268,9 +292,9 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
     command->add_option("--report-sql", options->reportSql,
                         "A query giving Taxon_Occurrence_Key, or Occurrence_Key and Type")
         ->excludes(report);
-    choice(command, "--format", options->format, kFormats, "Output format (rgOutputFileFormat)");
+    choice(command, "--format", options->format, formatKeys(), "Output format (rgOutputFileFormat)");
     choice(command, "--mode", options->mode, kModes, "Output mode (rgOutputMode)");
-    choice(command, "--grid", options->grid, kGrids, "Target grid system (rgGridSystem)");
+    choice(command, "--grid", options->grid, gridNames(), "Target grid system (rgGridSystem)");
     command->add_option("--out", options->out, "The folder for dbf output, the file for csv and shp output");
     choice(command, "--synonyms", options->synonyms, kSynonyms, "Handling of synonyms (rgSynonymHandling)");
     choice(command, "--non-german", options->nonGerman, kConvertDiscard,

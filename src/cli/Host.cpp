@@ -1,12 +1,11 @@
 #include "cli/Host.h"
 
 #include "cli/AddinFolder.h"
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
+#include "db/Statements.h"
 
 namespace brindle::cli {
 namespace {
-
-constexpr const char* kDropReport = "DROP TABLE IF EXISTS temp.[#Report_Output]";
 
 // A folder text as the host keeps it: ending in a separator.
 std::string folderText(const std::filesystem::path& folder) {
@@ -17,25 +16,25 @@ std::string folderText(const std::filesystem::path& folder) {
 
 }  // namespace
 
-db::Connection openRecordsDatabase(const std::filesystem::path& file) {
+std::unique_ptr<db::Connection> openRecordsDatabase(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file))
         throw db::DatabaseError("The records database " + file.string() + " does not exist");
-    return db::Connection::open(file, db::OpenMode::ReadOnly);
+    return db::SqliteConnection::open(file, db::OpenMode::ReadOnly);
 }
 
 void fillReportOutputAll(db::Connection& connection) {
-    connection.execute(kDropReport);
-    // Keys compare as stored, like the host's own key columns.
-    connection.execute("CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))");
-    connection.execute("INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) "
-                       "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
+    const auto& sql = db::statementCatalogue(connection.dialect()).report;
+    connection.execute(sql.drop);
+    connection.execute(sql.createWithTaxonOccurrenceKey);
+    connection.execute(sql.fillWithAllOccurrences);
 }
 
 void fillReportOutputFromQuery(db::Connection& connection, std::string_view sql) {
     const std::vector<std::string> columns = connection.readOnlyQueryColumns(sql);
-    connection.execute(kDropReport);
-    std::string create = "CREATE TEMP TABLE [#Report_Output] (";
-    std::string insert = "INSERT INTO [#Report_Output] VALUES (";
+    const auto& report = db::statementCatalogue(connection.dialect()).report;
+    connection.execute(report.drop);
+    std::string create(report.createBegin);
+    std::string insert(report.insertBegin);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         create += (i ? ", " : "") + db::quoteIdentifier(columns[i]);
         insert += i ? ", ?" : "?";

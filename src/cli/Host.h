@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace brindle::cli {
 // Opens the records database read-only: Brindle never writes to the host's
 // tables, while its temporary tables live on the connection. Throws
 // db::DatabaseError for a missing file or one that is not a database.
-db::Connection openRecordsDatabase(const std::filesystem::path& file);
+std::unique_ptr<db::Connection> openRecordsDatabase(const std::filesystem::path& file);
 
 // --report all: every taxon occurrence, by Taxon_Occurrence_Key.
 void fillReportOutputAll(db::Connection& connection);

@@ -1,36 +1,19 @@
 // The host database connection: statements without rows, forward-only queries,
-// parameters. The embedded backend is SQLite; every connection compares text as
-// the host server does (letter case and trailing blanks ignored) and knows the
-// T-SQL functions the statements and scripts use.
+// parameters. An interface, so that the embedded SQLite backend and a server
+// engine stand side by side; the run never knows which one it talks to beyond
+// the connection's dialect, which picks the statement catalogue.
 //
-// Text comparison. Each connection has the collation DATABASE_DEFAULT (letter
-// case and trailing blanks ignored, accents significant), so "COLLATE
-// Database_Default" of a T-SQL text works unchanged. SQLite takes a
-// comparison's collation from its left column, so:
-//  - the text columns of our temporary tables ([#interim], [#output], ...)
-//    declare COLLATE DATABASE_DEFAULT, and comparisons with them on the left
-//    follow the server's rules;
-//  - host columns keep what the file declares (a file made elsewhere declares
-//    nothing, that is BINARY); where a host text is compared with a literal and
-//    its case may differ (Language, Data, Spatial_Ref_System), the statement
-//    names the collation: "T.Language COLLATE DATABASE_DEFAULT <> 'la'";
-//  - keys (16-character texts written in one letter case by the host) compare
-//    as stored, so that the host's key indexes serve the joins: key columns of
-//    temporary tables declare no collation.
-//
-// T-SQL functions: LEFT, RIGHT, LEN (trailing blanks not counted), SUBSTRING
-// (start before 1 shortens the result), CHARINDEX (letter case ignored), ISNULL
-// and CHAR (Windows-1252) behave as on the server; REPLACE, LTRIM, RTRIM, UPPER,
-// LOWER are SQLite's own. LEFT, RIGHT and ISNULL may be written as in T-SQL,
-// "LEFT(MTBQ, 4)": the connection quotes them before SQLite parses the text.
-// Text concatenation is SQLite's "||", not "+".
-//
-// Temporary tables are TEMP tables named with their "#": "[#interim]".
+// Whatever the backend, a connection behaves as the host's server does: text
+// compares with letter case and trailing blanks ignored (the collation
+// DATABASE_DEFAULT), and the T-SQL functions the statements and processing
+// scripts use (LEFT, RIGHT, LEN, SUBSTRING, CHARINDEX, ISNULL, CHAR) work.
+// Temporary tables are named with their "#" ("[#interim]") and belong to the
+// connection.
 #pragma once
 
+#include "db/Dialect.h"
 #include "db/Value.h"
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,88 +30,85 @@ public:
 
 using Parameters = std::vector<Value>;
 
+// What a backend gives a RowSet: the rows of one query, walked forward once.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual bool eof() const = 0;
+    // Throws DatabaseError at the end or when the step fails.
+    virtual void next() = 0;
+    virtual int fieldCount() const = 0;
+    // Throws DatabaseError for a position outside 0 ... fieldCount() - 1.
+    virtual std::string fieldName(int index) const = 0;
+    // Throws DatabaseError for an unknown position or past the end; the
+    // reference stays valid until next() is called.
+    virtual const Value& field(int index) const = 0;
+    // Number of rows of the whole result, known before the walk starts.
+    virtual long recordCount() = 0;
+};
+
 // The rows of one query, walked forward once. It must not outlive its
 // Connection. Changes made to the queried tables during the walk may or may
-// not be seen by it (SQLite's rule for one connection). While it is not yet at
-// its end it holds its tables: a DROP TABLE of one of them fails with
-// "database table is locked"; walk it to the end or destroy it first.
+// not be seen by it. While it is not yet at its end it may hold its tables:
+// walk it to the end or destroy it before dropping one of them.
 class RowSet {
 public:
+    explicit RowSet(std::unique_ptr<Cursor> cursor);
     RowSet(RowSet&&) noexcept;
     RowSet& operator=(RowSet&&) noexcept;
     ~RowSet();
 
-    bool eof() const;
+    bool eof() const { return cursor_->eof(); }
     // Moves to the next row; throws DatabaseError at the end or when the step fails.
     void next();
-    int fieldCount() const;
-    std::string fieldName(int index) const;
-    // Field of the current row by 0-based position or by name (letter case ignored).
-    // Throws DatabaseError for an unknown name or position, or past the end.
-    // The reference stays valid until next() is called.
-    const Value& field(int index) const;
-    const Value& field(std::string_view name) const;
-    // Number of rows of the whole result, known before the walk starts: counted
-    // by the database at the first call (not by holding the rows), then kept.
-    long recordCount();
+    int fieldCount() const { return cursor_->fieldCount(); }
+    std::string fieldName(int index) const { return cursor_->fieldName(index); }
+    // The position of a named field (letter case ignored); throws DatabaseError
+    // for an unknown name. Look a name up once, then read by position.
+    int fieldIndex(std::string_view name) const;
+    // Field of the current row by 0-based position or by name. Throws
+    // DatabaseError for an unknown name or position, or past the end. The
+    // reference stays valid until next() is called.
+    const Value& field(int index) const { return cursor_->field(index); }
+    const Value& field(std::string_view name) const { return field(fieldIndex(name)); }
+    // Number of rows of the whole result: counted at the first call, then kept.
+    long recordCount() { return cursor_->recordCount(); }
     // 1-based position of the current row; recordCount() + 1 at the end.
-    long position() const;
-
-    struct Impl;
-    explicit RowSet(std::unique_ptr<Impl> impl);
+    long position() const { return position_; }
 
 private:
-    std::unique_ptr<Impl> impl_;
-};
-
-enum class OpenMode {
-    ReadWrite,  // an existing file
-    ReadOnly,   // an existing file that is never written; TEMP tables still work
-    Create,     // a file that is created when missing
+    std::unique_ptr<Cursor> cursor_;
+    long position_ = 1;
 };
 
 class Connection {
 public:
-    // Opens a database file; throws DatabaseError when it cannot be opened or
-    // is not an SQLite database.
-    static Connection open(const std::filesystem::path& file, OpenMode mode = OpenMode::ReadWrite);
-    // A fresh in-memory database, for tests.
-    static Connection openInMemory();
+    virtual ~Connection() = default;
 
-    Connection(Connection&&) noexcept;
-    Connection& operator=(Connection&&) noexcept;
-    ~Connection();
+    // Which statement catalogue and processing scripts this connection takes.
+    virtual Dialect dialect() const = 0;
 
     // One statement without rows; "?" parameters take the values in order.
-    // The statement is prepared once and kept for the next call with the same
-    // text, so a statement run once per row costs no new preparation.
+    // A statement run again with the same text costs no new preparation.
     // Throws DatabaseError, also when the text holds a second statement.
-    void execute(std::string_view sql, const Parameters& parameters = {});
+    virtual void execute(std::string_view sql, const Parameters& parameters = {}) = 0;
     // Several statements separated by ";", no parameters, run in order. The
     // effects of the statements before a failing one stay. Throws DatabaseError.
-    void executeScript(std::string_view sql);
+    virtual void executeScript(std::string_view sql) = 0;
     // One query; its first row is current. Throws DatabaseError.
-    RowSet query(std::string_view sql, const Parameters& parameters = {});
-    // A query from outside the program (a user's report query): refused with
-    // DatabaseError unless it is one statement that changes nothing.
-    RowSet queryReadOnly(std::string_view sql);
-    // The column names such a query returns, checked as queryReadOnly checks
-    // it but without running it.
-    std::vector<std::string> readOnlyQueryColumns(std::string_view sql);
+    virtual RowSet query(std::string_view sql, const Parameters& parameters = {}) = 0;
+    // The column names a query from outside the program (a user's report
+    // query) returns, without running it: refused with DatabaseError unless it
+    // is one statement that changes nothing.
+    virtual std::vector<std::string> readOnlyQueryColumns(std::string_view sql) = 0;
+    // Runs such a query after the same check.
+    virtual RowSet queryReadOnly(std::string_view sql) = 0;
     // The description of the first error of the last failed call; empty after success.
-    std::string firstErrorDescription() const;
+    virtual std::string firstErrorDescription() const = 0;
     // Whether a table exists on this connection. A "#" name is looked up among
-    // the connection's TEMP tables, any other name in the database too; letter
-    // case is ignored, as SQLite ignores it in names.
-    bool tableExists(std::string_view name) const;
-    // Rows changed by the last statement.
-    long changes() const;
-
-    struct Impl;
-
-private:
-    explicit Connection(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    // the connection's temporary tables, any other name in the database too;
+    // letter case is ignored.
+    virtual bool tableExists(std::string_view name) const = 0;
 };
 
 // A text as an SQL literal with embedded quotes doubled: O'Brien -> 'O''Brien'.

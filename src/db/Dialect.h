@@ -1,9 +1,9 @@
-// The SQL dialects of the statement catalogues: `sqlite` runs here, `tsql` is
-// kept for a SQL Server host.
+// The SQL dialects a connection speaks; each has its statement catalogue and
+// its processing scripts.
 #pragma once
 
 namespace brindle::db {
 
-enum class Dialect { Sqlite, Tsql };
+enum class Dialect { Sqlite };
 
 }  // namespace brindle::db

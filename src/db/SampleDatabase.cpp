@@ -1,6 +1,6 @@
 #include "db/SampleDatabase.h"
 
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
 #include "db/SampleGeography.h"
@@ -302,10 +302,10 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
     std::filesystem::remove(partial);
     SampleSummary summary;
     try {
-        Connection connection = Connection::open(partial, OpenMode::Create);
+        const auto connection = SqliteConnection::open(partial, OpenMode::Create);
         // A file nobody else sees yet: no need to journal or sync every page.
-        connection.executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-        summary = fillSampleDatabase(connection, options);
+        connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+        summary = fillSampleDatabase(*connection, options);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);

@@ -59,12 +59,4 @@ const ConversionTable& ConversionTableMTBQQ() {
     return table;
 }
 
-const ConversionTable& conversionTableFor(std::string_view targetGridSystem) {
-    static const ConversionTable none;
-    if (targetGridSystem == "MTBQYX") return ConversionTableMTBQYX();
-    if (targetGridSystem == "MTBQQQ") return ConversionTableMTBQQQ();
-    if (targetGridSystem == "MTBQQ") return ConversionTableMTBQQ();
-    return none;
-}
-
 }  // namespace brindle::preparation

@@ -1,9 +1,9 @@
 // The three built-in tables that turn the quadrant part of a German reference
-// from one notation into the other (fromRef -> toref), one per target grid.
+// from one notation into the other (fromRef -> toref), one per target grid
+// that has them (see GridSystem.h).
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brindle::preparation {
@@ -21,8 +21,5 @@ const ConversionTable& ConversionTableMTBQYX();
 const ConversionTable& ConversionTableMTBQQQ();
 // QYX into QQ: 60 rows, quadrant 1 first.
 const ConversionTable& ConversionTableMTBQQ();
-
-// The table of a target grid system; empty for MTB and MTBQ, which convert nothing.
-const ConversionTable& conversionTableFor(std::string_view targetGridSystem);
 
 }  // namespace brindle::preparation

@@ -2,18 +2,15 @@
 #include "preparation/GermanGrids.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
-#include "preparation/ConversionTables.h"
 #include "preparation/RunContext.h"
-#include "preparation/Statements.h"
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace brindle::preparation {
-
-namespace sql = statements::sqlite;
 
 namespace {
 
@@ -27,21 +24,19 @@ std::string literalList(const std::vector<std::string>& items) {
     return list;
 }
 
-std::string addinPathText(const RunContext& context) {
-    std::string text = context.addinPath().string();
+std::string addinPathText(const RunContext& run) {
+    std::string text = run.addinPath().string();
     if (text.empty() || text.back() != '/') text += '/';
     return text;
 }
 
-void discardFinerThanQuadrant(RunContext& context, const char* system) {
-    context.hostConnection().execute(sql::kDiscardGermanFinerThanQuadrant, {system});
+void discardFinerThanQuadrant(RunContext& run, std::string_view refSystem) {
+    run.connection().execute(run.sql().germanGrids.discardFinerThanQuadrant, {std::string(refSystem)});
 }
 
 }  // namespace
 
-void RemoveGermanSlashes(RunContext& context) {
-    context.hostConnection().execute(sql::kRemoveSlashes);
-}
+void RemoveGermanSlashes(RunContext& run) { run.connection().execute(run.sql().germanGrids.removeSlashes); }
 
 std::vector<std::string> readCoordSysCodes(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
@@ -55,107 +50,79 @@ std::vector<std::string> readCoordSysCodes(const std::string& fileName) {
     return codes;
 }
 
-void DiscardNonGermanGrids(RunContext& context) {
-    context.setProgressCaption(platform::tr(N_("Discarding non-German grid data")));
-    context.setProgress(0);
-    const auto file = context.addinPath() / "Brindle" / "coordsys.ini";
-    if (!std::filesystem::exists(file))
-        throw std::runtime_error("coordsys.ini file missing from " + addinPathText(context));
+void DiscardNonGermanGrids(RunContext& run) {
+    run.setProgressCaption(platform::tr(N_("Discarding non-German grid data")));
+    run.setProgress(0);
+    const auto file = run.addinPath() / "Brindle" / "coordsys.ini";
+    if (!std::filesystem::exists(file)) throw std::runtime_error("coordsys.ini file missing from " + addinPathText(run));
     auto codes = readCoordSysCodes(file.string());
-    codes.push_back("QQQ");
-    codes.push_back("QYX");
-    context.hostConnection().execute(std::string(sql::kDiscardNonGermanGridsBegin) +
-                                     literalList(codes) + sql::kDiscardNonGermanGridsEnd);
+    codes.emplace_back(kQuadrantRefSystem);
+    codes.emplace_back(kMinuteRefSystem);
+    const auto& sql = run.sql().germanGrids;
+    run.connection().execute(std::string(sql.discardNonGermanBegin) + literalList(codes) +
+                             std::string(sql.discardNonGermanEnd));
 }
 
-void ProcessGermanGrids(RunContext& context) {
-    context.setProgressCaption(platform::tr(N_("Processing German grid data")));
-    context.setProgress(0);
-    const auto& target = context.values().targetGridSystem;
-    const auto& options = context.options();
-    if (target == "MTB" || target == "MTBQ") {
-        if (options.discardQYX) discardFinerThanQuadrant(context, "QYX");
-        if (options.discardQQQ) discardFinerThanQuadrant(context, "QQQ");
-    } else if (target == "MTBQQ" || target == "MTBQQQ") {
-        if (options.germanGridConversions == 1) discardFinerThanQuadrant(context, "QYX");
-    } else if (target == "MTBQYX") {
-        if (options.germanGridConversions == 1) discardFinerThanQuadrant(context, "QQQ");
+void ProcessGermanGrids(RunContext& run) {
+    run.setProgressCaption(platform::tr(N_("Processing German grid data")));
+    run.setProgress(0);
+    const RunOptions& options = run.options();
+    const GridSystem& target = options.gridSystem();
+    if (!target.convertsGermanNotations()) {
+        if (options.discardQyx) discardFinerThanQuadrant(run, kMinuteRefSystem);
+        if (options.discardQqq) discardFinerThanQuadrant(run, kQuadrantRefSystem);
+    } else if (options.otherGermanNotation == GridHandling::Discard) {
+        discardFinerThanQuadrant(run, target.otherRefSystem());
     }
-    ConvertGermanGrids(context);
+    ConvertGermanGrids(run);
 }
 
-void FillConvertor(RunContext& context) {
-    auto& connection = context.hostConnection();
-    connection.execute(sql::kCreateConvertor);
-    for (const auto& row : conversionTableFor(context.values().targetGridSystem))
-        connection.execute(sql::kInsertConvertor, {row.fromRef, row.toref});
+void FillConvertor(RunContext& run) {
+    auto& connection = run.connection();
+    const auto& sql = run.sql().germanGrids;
+    connection.execute(sql.createConvertor);
+    for (const auto& row : run.options().gridSystem().conversions())
+        connection.execute(sql.insertConvertor, {row.fromRef, row.toref});
 }
 
-void ConvertGermanGrids(RunContext& context) {
-    auto& connection = context.hostConnection();
-    const auto& target = context.values().targetGridSystem;
-    const std::string& refSystem = context.values().targetRefSystem;
-    if (target == "MTB" || target == "MTBQ") {
-        connection.execute(sql::kRelabelGermanGrids, {refSystem});
+void ConvertGermanGrids(RunContext& run) {
+    auto& connection = run.connection();
+    const auto& sql = run.sql().germanGrids;
+    const GridSystem& target = run.options().gridSystem();
+    const std::string refSystem(target.refSystem);
+    if (!target.convertsGermanNotations()) {
+        connection.execute(sql.relabel, {refSystem});
         return;
     }
-    if (target != "MTBQQ" && target != "MTBQQQ" && target != "MTBQYX")
-        throw std::invalid_argument("Unknown target grid system " + target);
-
-    connection.execute(sql::kDropConvertorIfExists);
+    connection.execute(sql.dropConvertor);
     // The guard starts before the table is filled: a failed insert must not leave
     // #convertor behind, or every later run on this connection would fail to create it.
     try {
-        FillConvertor(context);
-        connection.execute(sql::kConvertGermanGrids, {refSystem});
+        FillConvertor(run);
+        connection.execute(sql.convert, {refSystem});
     } catch (...) {
         try {
-            connection.execute(sql::kDropConvertorIfExists);
+            connection.execute(sql.dropConvertor);
         } catch (...) {
             // The first error is the one to report.
         }
         throw;
     }
-    connection.execute(sql::kDropConvertor);
+    connection.execute(sql.dropConvertor);
 }
 
-std::string CleanMtbList(const std::string& text) {
-    std::string cleaned;
-    for (const char c : text)
-        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') cleaned += c;
-    if (!cleaned.empty() && cleaned.back() == ';') cleaned.pop_back();
-    return cleaned;
-}
-
-std::vector<std::string> splitMtbList(const std::string& cleaned) {
-    std::vector<std::string> items;
-    if (cleaned.empty()) return items;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = cleaned.find(';', start);
-        items.push_back(cleaned.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return items;
-}
-
-void FilterRegion(RunContext& context) {
-    context.setProgressCaption(platform::tr(N_("Removing out of range data")));
-    context.setProgress(0);
-    std::string text;
-    for (const auto& line : context.options().mtbsToInclude) text += line;
-    const auto sheets = splitMtbList(CleanMtbList(text));
-    auto& connection = context.hostConnection();
+void FilterRegion(RunContext& run) {
+    run.setProgressCaption(platform::tr(N_("Removing out of range data")));
+    run.setProgress(0);
+    const auto& sheets = run.options().regionSheets;
+    const auto& sql = run.sql().germanGrids;
     if (sheets.empty())
-        connection.execute(sql::kFilterRegionToGrid);
+        run.connection().execute(sql.filterRegionToGrid);
     else
-        connection.execute(std::string(sql::kFilterRegionToListBegin) + literalList(sheets) +
-                           sql::kFilterRegionToListEnd);
+        run.connection().execute(std::string(sql.filterRegionToListBegin) + literalList(sheets) +
+                                 std::string(sql.filterRegionToListEnd));
 }
 
-void ApplyQyxLetterForm(RunContext& context) {
-    context.hostConnection().execute(sql::kQyxLetterForm);
-}
+void ApplyQyxLetterForm(RunContext& run) { run.connection().execute(run.sql().germanGrids.qyxLetterForm); }
 
 }  // namespace brindle::preparation

@@ -2,17 +2,15 @@
 #include "preparation/GridCentres.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/Regional.h"
 #include "preparation/RunContext.h"
-#include "preparation/Statements.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridSquareCentre.h"
 
 #include <vector>
 
 namespace brindle::preparation {
-
-namespace sql = statements::sqlite;
 
 namespace {
 
@@ -25,7 +23,7 @@ std::string trimmed(const std::string& text) {
 }
 
 struct GridRow {
-    std::string grid;       // as stored, the key of the update
+    std::string grid;  // as stored, the key of the update
     std::string outputsys;
 };
 
@@ -39,26 +37,24 @@ std::string centreText(const std::string& regionalText) {
     return text;
 }
 
-void BuildGridCentres(RunContext& context) {
-    BuildGridCentres(context, spatial::BoundGeodeticCalls(context.addinPath(), context.ui()));
-}
-
-void BuildGridCentres(RunContext& context, spatial::GeodeticCalls& library) {
-    auto& connection = context.hostConnection();
-    connection.execute(sql::kCreateGridCenter);
-    connection.execute(sql::kFillGridCenter);
+void BuildGridCentres(RunContext& run) {
+    using db::GridSquareColumn;
+    auto& connection = run.connection();
+    const auto& sql = run.sql().gridCentres;
+    connection.execute(sql.create);
+    connection.execute(sql.fill);
 
     // Read first: the walk must not see its own updates of the table.
     std::vector<GridRow> rows;
-    for (auto set = connection.query(sql::kSelectGridCenter); !set.eof(); set.next())
-        rows.push_back({set.field(0).asText(), set.field(1).asText()});
+    for (auto set = connection.query(sql.select); !set.eof(); set.next())
+        rows.push_back({set.field(db::at(GridSquareColumn::Grid)).asText(),
+                        set.field(db::at(GridSquareColumn::OutputSys)).asText()});
 
+    spatial::GeodeticCalls& library = run.geodesy();
     for (const auto& row : rows) {
-        const auto centre = spatial::GridSquareCentre(trimmed(row.grid),
-                                                      spatial::NotationOfSystem(row.outputsys));
+        const auto centre = spatial::GridSquareCentre(trimmed(row.grid), spatial::NotationOfSystem(row.outputsys));
         const auto latLong = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
-        connection.execute(sql::kSetGridCenter, {centreText(latLong.Long), centreText(latLong.Lat),
-                                                 row.grid, row.outputsys});
+        connection.execute(sql.set, {centreText(latLong.Long), centreText(latLong.Lat), row.grid, row.outputsys});
     }
 }
 

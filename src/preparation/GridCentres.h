@@ -4,8 +4,6 @@
 
 #include <string>
 
-namespace brindle::spatial { class GeodeticCalls; }
-
 namespace brindle::preparation {
 
 class RunContext;
@@ -14,11 +12,9 @@ class RunContext;
 // "." and the text cut to 16 characters.
 std::string centreText(const std::string& regionalText);
 
-// Creates #gridcenter and fills it from #output with the bound geodetic library.
-// The caller drops the table when it is done (statements::sqlite::kDropGridCenter).
-// A grid reference that is not a grid square throws platform::ConversionError.
-void BuildGridCentres(RunContext& context);
-// The same with a given library.
-void BuildGridCentres(RunContext& context, spatial::GeodeticCalls& library);
+// Creates #gridcenter and fills it from #output with the run's geodetic
+// library. The caller drops the table when it is done. A grid reference that
+// is not a grid square throws platform::ConversionError.
+void BuildGridCentres(RunContext& run);
 
 }  // namespace brindle::preparation

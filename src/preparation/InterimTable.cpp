@@ -3,76 +3,74 @@
 
 #include "db/Connection.h"
 #include "db/RecordsWriter.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/ProcessingScripts.h"
 #include "preparation/RunContext.h"
-#include "preparation/Statements.h"
 #include "preparation/Synonyms.h"
 
 namespace brindle::preparation {
 
-namespace sql = statements::sqlite;
-
 namespace {
 
-bool aggregated(const RunContext& context) { return context.options().outputMode == 1; }
-
-void setMeasurement(RunContext& context, const char* statement, const db::MeasurementKeys& keys) {
-    context.hostConnection().execute(statement, {keys.unit, keys.qualifier});
+void setMeasurement(RunContext& run, std::string_view statement, const db::MeasurementKeys& keys) {
+    run.connection().execute(statement, {keys.unit, keys.qualifier});
 }
 
 }  // namespace
 
-void CreateInterimTable(RunContext& context) {
-    auto& connection = context.hostConnection();
-    connection.execute(sql::kDropInterim);
-    connection.execute(sql::kCreateInterim);
-    connection.execute(context.reportKind() == ReportKind::OccurrenceKeyAndType
-                           ? sql::kFillInterimOccurrenceKeyAndType
-                           : sql::kFillInterimTaxonOccurrenceKey);
-    connection.execute(sql::kIndexInterimOccurrence);
-    connection.execute(sql::kIndexInterimSample);
+void CreateInterimTable(RunContext& run) {
+    auto& connection = run.connection();
+    const auto& sql = run.sql().interim;
+    connection.execute(sql.drop);
+    connection.execute(sql.create);
+    connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
+                                                                            : sql.fillFromTaxonOccurrenceKey);
+    connection.execute(sql.indexOccurrence);
+    connection.execute(sql.indexSample);
 }
 
-void PrepareGridReferences(RunContext& context, const ConverterFactory& makeConverter) {
-    RemoveGermanSlashes(context);
-    if (aggregated(context)) {
-        if (context.options().nonGermanGridConversion == 1) DiscardNonGermanGrids(context);
-        ConvertNonGermanReferences(context, makeConverter);
-        ProcessGermanGrids(context);
+void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
+    RemoveGermanSlashes(run);
+    if (run.options().aggregated()) {
+        if (run.options().nonGermanGrids == GridHandling::Discard) DiscardNonGermanGrids(run);
+        ConvertNonGermanReferences(run, makeConverter);
+        ProcessGermanGrids(run);
     } else {
-        ConvertNonGermanReferences(context, makeConverter);
+        ConvertNonGermanReferences(run, makeConverter);
     }
-    FilterRegion(context);
-    ApplyQyxLetterForm(context);
+    FilterRegion(run);
+    ApplyQyxLetterForm(run);
 }
 
-void FillAdditionalData(RunContext& context) {
-    context.setProgressCaption(platform::tr(N_("Processing additional data columns")));
-    setMeasurement(context, sql::kSetStatus, db::kStatusMeasurement);
-    setMeasurement(context, sql::kSetRastUn, db::kRastUnMeasurement);
-    auto& connection = context.hostConnection();
-    connection.execute(sql::kRastUnEToO);
-    connection.execute(sql::kRastUnNormalise);
+void FillAdditionalData(RunContext& run) {
+    run.setProgressCaption(platform::tr(N_("Processing additional data columns")));
+    const auto& sql = run.sql().additionalData;
+    setMeasurement(run, sql.setStatus, db::kStatusMeasurement);
+    setMeasurement(run, sql.setRastUn, db::kRastUnMeasurement);
+    run.connection().execute(sql.rastUnEToO);
+    run.connection().execute(sql.rastUnNormalise);
 }
 
-void FillFinestModeColumns(RunContext& context) {
-    setMeasurement(context, sql::kSetFeU, db::kFeUMeasurement);
-    setMeasurement(context, sql::kSetFeH, db::kFeHMeasurement);
-    setMeasurement(context, sql::kSetUsr, db::kUsrMeasurement);
-    context.hostConnection().execute(sql::kPrecisionCut, {context.values().outputPrecision + 4});
+void FillFinestModeColumns(RunContext& run) {
+    const auto& sql = run.sql().additionalData;
+    setMeasurement(run, sql.setFeU, db::kFeUMeasurement);
+    setMeasurement(run, sql.setFeH, db::kFeHMeasurement);
+    setMeasurement(run, sql.setUsr, db::kUsrMeasurement);
+    // The sheet's four digits and the grid's quadrant digits.
+    run.connection().execute(sql.precisionCut, {run.options().gridSystem().precision + 4});
 }
 
-void BuildInterimTable(RunContext& context, const ConverterFactory& makeConverter) {
-    CreateInterimTable(context);
-    PrepareGridReferences(context, makeConverter);
-    ApplySynonyms(context);
-    FillAdditionalData(context);
-    if (aggregated(context))
-        RunProcessingScripts(context);
+void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
+    CreateInterimTable(run);
+    PrepareGridReferences(run, makeConverter);
+    ApplySynonyms(run);
+    FillAdditionalData(run);
+    if (run.options().aggregated())
+        RunProcessingScripts(run);
     else
-        FillFinestModeColumns(context);
+        FillFinestModeColumns(run);
 }
 
 }  // namespace brindle::preparation

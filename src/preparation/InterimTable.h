@@ -10,17 +10,17 @@ class RunContext;
 
 // The whole preparation in the order of the output mode. Failures propagate;
 // the temporary tables then stay as the failing step left them.
-void BuildInterimTable(RunContext& context,
+void BuildInterimTable(RunContext& run,
                        const ConverterFactory& makeConverter = makeSpatialConverter);
 
 // Drops a leftover #interim and builds it anew from #Report_Output.
-void CreateInterimTable(RunContext& context);
+void CreateInterimTable(RunContext& run);
 // Slash removal, the non-German and German grid steps, region and letter form.
-void PrepareGridReferences(RunContext& context,
+void PrepareGridReferences(RunContext& run,
                            const ConverterFactory& makeConverter = makeSpatialConverter);
 // STATUS and RAST_UN with their normalisation.
-void FillAdditionalData(RunContext& context);
+void FillAdditionalData(RunContext& run);
 // FE_U, FE_H, USR and the cut of converted references to the output precision.
-void FillFinestModeColumns(RunContext& context);
+void FillFinestModeColumns(RunContext& run);
 
 }  // namespace brindle::preparation

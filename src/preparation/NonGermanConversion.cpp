@@ -2,18 +2,17 @@
 #include "preparation/NonGermanConversion.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
+#include "platform/UiServices.h"
 #include "preparation/RunContext.h"
-#include "preparation/Statements.h"
 #include "spatial/SpatialSystemList.h"
 
 #include <stdexcept>
 
 namespace brindle::preparation {
-
-namespace sql = statements::sqlite;
 
 namespace {
 
@@ -80,11 +79,11 @@ bool isOutsideGrid(const std::string& reference) { return reference.compare(0, 4
 
 }  // namespace
 
-std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& context) {
+std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
     const std::string folder =
-        context.registry().readString(platform::kHostUserSettingsKey, "Addin Path").value_or("");
-    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, context.ui());
-    const std::string& code = context.values().targetRefSystem;
+        run.registry().readString(platform::kHostUserSettingsKey, "Addin Path").value_or("");
+    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, run.geodesy(), run.ui());
+    const std::string code(run.options().gridSystem().refSystem);
     spatial::TSpatialSystem* system = list->FindSystem(code);
     if (!system)
         throw std::runtime_error("No spatial system definition with the code " + code +
@@ -93,41 +92,42 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& context) {
     return std::make_unique<SpatialConverter>(std::move(list), *system);
 }
 
-void DeleteInterimReference(RunContext& context, const db::Value& spatialRef,
-                            const db::Value& spatialRefSystem) {
-    context.hostConnection().execute(sql::kDeleteInterimReference, {spatialRef, spatialRefSystem});
+void DeleteInterimReference(RunContext& run, const db::Value& spatialRef, const db::Value& spatialRefSystem) {
+    run.connection().execute(run.sql().nonGerman.deleteReference, {spatialRef, spatialRefSystem});
 }
 
-void ConvertNonGermanReferences(RunContext& context, const ConverterFactory& makeConverter) {
-    context.setProgressCaption(platform::tr(N_("Converting non-German grid data")));
-    context.setProgress(0);
-    auto& connection = context.hostConnection();
-    connection.execute(sql::kIndexInterimReference);
+void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeConverter) {
+    using db::ReferenceColumn;
+    run.setProgressCaption(platform::tr(N_("Converting non-German grid data")));
+    run.setProgress(0);
+    auto& connection = run.connection();
+    const auto& sql = run.sql().nonGerman;
+    connection.execute(sql.indexReference);
 
-    auto rows = connection.query(sql::kSelectNonGermanReferences);
+    auto rows = connection.query(sql.selectReferences);
     const long count = rows.recordCount();
-    const auto converter = makeConverter(context);
-    const std::string& target = context.values().targetRefSystem;
+    const auto converter = makeConverter(run);
+    const std::string target(run.options().gridSystem().refSystem);
 
     CommitAtEnd transaction(connection);
     while (!rows.eof()) {
-        const db::Value spatialRef = rows.field("SpatRef");
-        const db::Value system = rows.field("SpatRefSys");
-        const std::string reference =
-            converter->LatLongToRef(regionalText(rows.field("lat")), regionalText(rows.field("long")));
+        const db::Value spatialRef = rows.field(db::at(ReferenceColumn::SpatRef));
+        const db::Value system = rows.field(db::at(ReferenceColumn::SpatRefSys));
+        const std::string reference = converter->LatLongToRef(regionalText(rows.field(db::at(ReferenceColumn::Lat))),
+                                                              regionalText(rows.field(db::at(ReferenceColumn::Long))));
         if (!isOutsideGrid(reference)) {
-            connection.execute(sql::kSetConvertedReference, {reference, target, spatialRef, system});
+            connection.execute(sql.setConvertedReference, {reference, target, spatialRef, system});
         } else {
-            DeleteInterimReference(context, spatialRef, system);
-            context.addRunWarning(platform::tr(
+            DeleteInterimReference(run, spatialRef, system);
+            run.addRunWarning(platform::tr(
                 N_("Some of the data in the output is outside the range of the selected output grid "
                    "system so has been removed from the export.")));
         }
-        context.setProgress(count > 0 ? static_cast<int>(rows.position() * 100 / count) : 0);
+        run.setProgress(count > 0 ? static_cast<int>(rows.position() * 100 / count) : 0);
         rows.next();
         if (rows.position() % kPumpInterval == 0) {
-            context.ui().processMessages();
-            if (context.cancelRequested()) break;
+            run.ui().processMessages();
+            if (run.cancelRequested()) break;
         }
     }
     transaction.finish();

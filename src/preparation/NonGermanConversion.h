@@ -23,18 +23,19 @@ public:
 // Makes the converter of the run's target reference system.
 using ConverterFactory = std::function<std::unique_ptr<ReferenceConverter>(RunContext&)>;
 
-// The definition of TargetRefSystem from the spatial system definitions of the
-// host's "Addin Path". Throws when the definitions cannot be loaded or none has that code.
-std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& context);
+// The definition of the target grid's reference system from the spatial system
+// definitions of the host's "Addin Path", on the run's geodetic library.
+// Throws when the definitions cannot be loaded or none has that code.
+std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run);
 
 // Converts each distinct (Lat, Long, SPATREF, SPATREFSYS) once and applies the
 // result to all rows of its reference. Every hundredth row pumps messages and
 // stops when cancel was requested; what was converted by then stays converted.
-void ConvertNonGermanReferences(RunContext& context,
+void ConvertNonGermanReferences(RunContext& run,
                                 const ConverterFactory& makeConverter = makeSpatialConverter);
 
 // Deletes the #interim rows with this SPATREF and SPATREFSYS (either may be null).
-void DeleteInterimReference(RunContext& context, const db::Value& spatialRef,
+void DeleteInterimReference(RunContext& run, const db::Value& spatialRef,
                             const db::Value& spatialRefSystem);
 
 }  // namespace brindle::preparation

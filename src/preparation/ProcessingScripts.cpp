@@ -49,24 +49,25 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
     return text;
 }
 
-void RunProcessingScripts(RunContext& context) {
-    context.setProgressCaption(platform::tr(N_("Aggregating data")));
-    context.setProgress(0);
-    auto& connection = context.hostConnection();
+void RunProcessingScripts(RunContext& run) {
+    run.setProgressCaption(platform::tr(N_("Aggregating data")));
+    run.setProgress(0);
+    auto& connection = run.connection();
+    const GridSystem& target = run.options().gridSystem();
     for (int n = 1; n <= kProcessingScriptCount; ++n) {
-        const auto file = context.addinPath() / "Brindle" / ("processing" + std::to_string(n) + ".sql");
+        const auto file = run.addinPath() / "Brindle" / ("processing" + std::to_string(n) + ".sql");
         const std::string script = prepareProcessingScript(
-            readProcessingScript(file.string()), context.values().outputPrecision,
-            context.options().resolveConflicts == 1, context.values().targetRefSystem);
+            readProcessingScript(file.string()), target.precision,
+            run.options().conflicts == ConflictResolution::DiscardLarger, std::string(target.refSystem));
         try {
             connection.executeScript(script);
         } catch (const db::DatabaseError& error) {
-            context.showWizardMessage(scriptFailedMessage(n));
+            run.showWizardMessage(scriptFailedMessage(n));
             const std::string description = connection.firstErrorDescription();
-            context.showWizardMessage(description.empty() ? error.what() : description);
+            run.showWizardMessage(description.empty() ? error.what() : description);
             throw;
         }
-        context.setProgress(n * 100 / kProcessingScriptCount);
+        run.setProgress(n * 100 / kProcessingScriptCount);
     }
 }
 

@@ -22,6 +22,6 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
 // processing1.sql ... processing6.sql, in order. A failing script shows "Error
 // during processing of script n" and the database's description, then its error
 // passes on; the scripts after it do not run.
-void RunProcessingScripts(RunContext& context);
+void RunProcessingScripts(RunContext& run);
 
 }  // namespace brindle::preparation

@@ -1,60 +1,33 @@
-// What every run step sees of the export wizard: the host connection, the
-// option values, the run values, cancel, warnings, progress and messages.
-// The wizard implements it; tests and benchmarks use SimpleRunContext.
+// What every step of an export run works with: the host's connection and the
+// statement catalogue of its dialect, the frozen options, the add-in folder,
+// the host's registry values, the geodetic library bound for this run, and the
+// feedback to the person running it (progress, messages, warnings, cancel).
 #pragma once
 
-#include "platform/UiServices.h"
+#include "preparation/RunOptions.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
-namespace brindle::db { class Connection; }
-namespace brindle::platform { class Registry; }
+namespace brindle::db {
+class Connection;
+struct StatementCatalogue;
+}  // namespace brindle::db
+namespace brindle::platform {
+class Registry;
+class UiServices;
+}  // namespace brindle::platform
+namespace brindle::spatial { class GeodeticCalls; }
 
 namespace brindle::preparation {
 
-// Which columns #Report_Output has.
-enum class ReportKind { OccurrenceKeyAndType = 0, TaxonOccurrenceKey = 1 };
-
-// The option controls' values, as item indices of their radio groups.
-struct RunOptions {
-    int outputMode = 0;               // rgOutputMode: 0 finest, 1 aggregated
-    int outputFileFormat = 0;         // rgOutputFileFormat: 0 dBase, 1 CSV, 2 shapefile
-    int synonymHandling = 0;          // rgSynonymHandling
-    std::string outputDir;            // eOutputDir
-    int gridSystem = 0;               // rgGridSystem: 0 MTB, 1 MTBQ, 2 MTBQQ, 3 MTBQQQ, 4 MTBQYX
-    int nonGermanGridConversion = 0;  // rgNonGermanGridConversion
-    int germanGridConversions = 0;    // rgGermanGridConversions
-    bool discardQYX = false;          // chkDiscardQYX
-    bool discardQQQ = false;          // chkDiscardQQQ
-    int resolveConflicts = 0;         // rgResolveConflicts
-    std::vector<std::string> mtbsToInclude;  // mmMTBsToInclude lines
-};
-
-// Set by Finish before the run starts.
-struct RunValues {
-    std::string targetGridSystem;  // "MTB" ... "MTBQYX"
-    std::string targetRefSystem;   // "QYX" for MTBQYX, otherwise "QQQ"
-    int outputPrecision = 0;       // 0 to 3
-    std::string outputFolder;      // ends in "/"
-    std::string outputFile;        // CSV and shape output
-};
-
-class RunContext {
+// What a run tells the person running it, and whether they asked it to stop.
+// The wizard gives it; tests and benchmarks record it (RecordingFeedback).
+class RunFeedback {
 public:
-    virtual ~RunContext() = default;
-
-    virtual db::Connection& hostConnection() = 0;
-    virtual ReportKind reportKind() const = 0;
-    // The host's add-in folder (holds Brindle/, the definitions and locale/), ending in "/".
-    virtual std::filesystem::path addinPath() const = 0;
-    virtual const platform::Registry& registry() const = 0;
-    virtual platform::UiServices& ui() = 0;
-
-    virtual const RunOptions& options() const = 0;
-    virtual const RunValues& values() const = 0;
-
+    virtual ~RunFeedback() = default;
     virtual bool cancelRequested() const = 0;
     // Recorded once however often it is added; shown sorted after a complete export.
     virtual void addRunWarning(const std::string& text) = 0;
@@ -62,6 +35,60 @@ public:
     virtual void setProgressCaption(const std::string& text) = 0;
     virtual void showWizardMessage(const std::string& text) = 0;
     virtual void setProgress(int position) = 0;  // 0 to 100
+};
+
+// What the host and the wizard give a run; every reference must outlive it.
+struct RunEnvironment {
+    db::Connection& connection;  // the host's: never opened, closed or reconfigured here
+    ReportKind reportKind;
+    std::filesystem::path addinPath;  // the host's add-in folder: Brindle/, the definitions, the libraries
+    const platform::Registry& registry;
+    platform::UiServices& ui;
+};
+
+class RunContext {
+public:
+    // Builds #gridcenter for the aggregated writers.
+    using GridCentreBuilder = std::function<void(RunContext&)>;
+
+    RunContext(const RunEnvironment& environment, RunOptions options, RunFeedback& feedback);
+    ~RunContext();
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    db::Connection& connection() { return environment_.connection; }
+    // The catalogue of the connection's dialect, chosen when the run starts.
+    const db::StatementCatalogue& sql() const { return sql_; }
+    const RunOptions& options() const { return options_; }
+    ReportKind reportKind() const { return environment_.reportKind; }
+    const std::filesystem::path& addinPath() const { return environment_.addinPath; }
+    const platform::Registry& registry() const { return environment_.registry; }
+    platform::UiServices& ui() { return environment_.ui; }
+
+    // The geodetic library of this run: bound from the add-in folder at the
+    // first call (its load message shown then, once), released with the run.
+    spatial::GeodeticCalls& geodesy();
+    // A library of the caller's in place of the bound one; it must outlive the run.
+    void useGeodesy(spatial::GeodeticCalls& library) { geodesy_ = &library; }
+
+    // Creates and fills #gridcenter from #output: BuildGridCentres unless replaced.
+    void buildGridCentres();
+    void setGridCentreBuilder(GridCentreBuilder builder) { gridCentreBuilder_ = std::move(builder); }
+
+    bool cancelRequested() const { return feedback_.cancelRequested(); }
+    void addRunWarning(const std::string& text) { feedback_.addRunWarning(text); }
+    void setProgressCaption(const std::string& text) { feedback_.setProgressCaption(text); }
+    void showWizardMessage(const std::string& text) { feedback_.showWizardMessage(text); }
+    void setProgress(int position) { feedback_.setProgress(position); }
+
+private:
+    RunEnvironment environment_;
+    const db::StatementCatalogue& sql_;
+    RunOptions options_;
+    RunFeedback& feedback_;
+    std::unique_ptr<spatial::GeodeticCalls> binding_;
+    spatial::GeodeticCalls* geodesy_ = nullptr;
+    GridCentreBuilder gridCentreBuilder_;
 };
 
 }  // namespace brindle::preparation

@@ -8,10 +8,10 @@ class RunContext;
 
 inline constexpr const char* kUseRecommendedTaxonNames = "Use Recommended Taxon Names";
 
-// rgSynonymHandling item 1 folds every name, any other item only names in a
-// language other than Latin. The host's "Use Recommended Taxon Names" chooses
+// Only preferred names (rgSynonymHandling item 1) folds every name; distinct
+// names folds only names in a language other than Latin. The host's "Use Recommended Taxon Names" chooses
 // recommended over preferred names; a missing or non-DWORD value throws
 // std::runtime_error before any statement runs.
-void ApplySynonyms(RunContext& context);
+void ApplySynonyms(RunContext& run);
 
 }  // namespace brindle::preparation

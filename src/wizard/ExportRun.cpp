@@ -2,9 +2,13 @@
 // export run with its captions, clean-up and outcome messages.
 #include "wizard/ExportWizard.h"
 
+#include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/UiServices.h"
+#include "writers/DbfOutput.h"
+#include "writers/OutputFormats.h"
 
 #include <system_error>
 
@@ -14,17 +18,8 @@ namespace {
 
 using platform::tr;
 
-// Fixed German texts of the save dialog, not translated.
+// A fixed German text of the save dialog, not translated.
 constexpr const char* kSaveDialogTitle = "Daten speichern";
-constexpr const char* kShapeFilter = "Esri shp file";
-constexpr const char* kCsvFilter = "Komma getrennter Text (csv)";
-
-constexpr const char* kDataFile = "DATA.DBF";
-constexpr const char* kTaxaFile = "TAXA.DBF";
-constexpr const char* kDbfSettingsCopy = "settings.ini";
-constexpr const char* kFileSettingsCopySuffix = ".settings.ini";
-
-const char* const kGridSystems[] = {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"};
 
 std::string cannotDeleteFilesMessage() {
     return tr(
@@ -50,25 +45,34 @@ bool deleteIfExists(const fs::path& file) {
     return fs::remove(file, error) && !error;
 }
 
+// Every file deleted, or false at the first that stays.
+bool deleteAll(std::initializer_list<fs::path> files) {
+    for (const fs::path& file : files)
+        if (!deleteIfExists(file) || fileExists(file)) return false;
+    return true;
+}
+
 // A name typed without an extension gets the default one, whether or not the
 // dialog in use added it.
-std::string withDefaultExtension(const std::string& name, const std::string& extension) {
-    if (fs::path(name).extension().empty()) return name + "." + extension;
+std::string withDefaultExtension(const std::string& name, std::string_view extension) {
+    if (fs::path(name).extension().empty()) return name + "." + std::string(extension);
     return name;
 }
 
-std::string withExtension(const std::string& file, const char* extension) {
-    return fs::path(file).replace_extension(extension).string();
+const writers::OutputFormatFacts& chosenFormat(const RadioGroup& group) {
+    const auto formats = writers::outputFormats();
+    const int index = group.itemIndex();
+    return index >= 0 && index < static_cast<int>(formats.size()) ? formats[index] : formats.front();
 }
 
 }  // namespace
 
 void TdlgExportWizard::btnFinishClick() {
-    lastOutcome_ = TRunOutcome::NotRun;
+    lastOutcome_ = RunOutcome::NotRun;
     // A failed check leaves for the general error report; the dialog stays on its page.
     ValidateAll();
     if (!ChooseOutputTarget()) {
-        lastOutcome_ = TRunOutcome::Stopped;
+        lastOutcome_ = RunOutcome::Stopped;
         return;
     }
     RunExport();
@@ -77,91 +81,67 @@ void TdlgExportWizard::btnFinishClick() {
 // --- phase 1: checks and output target ---
 
 bool TdlgExportWizard::ChooseOutputTarget() {
-    std::string folder = eOutputDir.Text;
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    runValues_.outputFolder = folder;
-    runValues_.outputFile.clear();
+    outputFolder_ = platform::withTrailingSeparator(eOutputDir.text());
+    outputFile_.clear();
 
-    switch (rgOutputFileFormat.ItemIndex()) {
-        case 2: {
-            const auto chosen = AskOutputFile(kShapeFilter, "*.shp", "shp", "Brindle.shp");
-            return chosen && ChooseShapeTarget(*chosen);
-        }
-        case 1: {
-            const auto chosen = AskOutputFile(kCsvFilter, "*.csv", "csv", "Brindle.csv");
-            return chosen && ChooseCsvTarget(*chosen);
-        }
-        default: return ChooseDbfTarget();
-    }
+    const writers::OutputFormatFacts& format = chosenFormat(rgOutputFileFormat);
+    if (format.writesIntoFolder()) return ChooseFolderTarget();
+    const auto chosen = AskOutputFile();
+    return chosen && ChooseFileTarget(*chosen);
 }
 
-std::optional<std::string> TdlgExportWizard::AskOutputFile(const std::string& filter, const std::string& pattern,
-                                                           const std::string& extension,
-                                                           const std::string& proposed) {
+std::optional<std::string> TdlgExportWizard::AskOutputFile() {
+    const writers::OutputFormatFacts& format = chosenFormat(rgOutputFileFormat);
     platform::SaveFileRequest request;
     request.title = kSaveDialogTitle;
-    request.initialFolder = runValues_.outputFolder;
-    request.filters = {{filter, pattern}};
+    request.initialFolder = outputFolder_;
+    request.filters = {{std::string(format.filterDescription), "*." + std::string(format.extension)}};
     request.filterIndex = 0;
-    request.defaultExtension = extension;
-    request.fileName = proposed;
+    request.defaultExtension = format.extension;
+    request.fileName = format.proposedFileName;
     request.askOverwrite = false;  // the questions below ask, per format
     const auto chosen = environment_.ui.saveFileDialog(request);
     if (!chosen || chosen->empty()) return std::nullopt;
     std::error_code error;
-    const fs::path absolute = fs::absolute(withDefaultExtension(*chosen, extension), error);
-    return error ? withDefaultExtension(*chosen, extension) : absolute.string();
+    const fs::path absolute = fs::absolute(withDefaultExtension(*chosen, format.extension), error);
+    return error ? withDefaultExtension(*chosen, format.extension) : absolute.string();
 }
 
-bool TdlgExportWizard::ChooseShapeTarget(const std::string& chosen) {
-    const std::string index = withExtension(chosen, ".shx");
-    const std::string table = withExtension(chosen, ".dbf");
+bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen) {
+    const bool shape = chosenFormat(rgOutputFileFormat).format == preparation::OutputFormat::Shapefile;
     // An index without its main file is earlier output too; a lone .dbf may be
     // anybody's table and is only removed together with them.
-    if (fileExists(chosen) || fileExists(index)) {
-        if (!environment_.ui.confirm(tr("Shape File already exists. Are you sure you want to overwrite it?"),
-                                     tr("Brindle")))
-            return false;
-        if (!deleteIfExists(chosen) || !deleteIfExists(index)) {
+    const fs::path index = fs::path(chosen).replace_extension(".shx");
+    const fs::path table = fs::path(chosen).replace_extension(".dbf");
+    if (fileExists(chosen) || (shape && fileExists(index))) {
+        const std::string question = shape ? tr("Shape File already exists. Are you sure you want to overwrite it?")
+                                           : tr("CSV File already exists. Are you sure you want to overwrite it?");
+        if (!environment_.ui.confirm(question, tr("Brindle"))) return false;
+        if (!deleteIfExists(chosen) || (shape && !deleteIfExists(index))) {
             ShowWizardMessage(cannotDeleteFilesMessage());
             return false;
         }
-        if (!deleteIfExists(table)) {
+        if (shape && !deleteIfExists(table)) {
             ShowWizardMessage(
                 tr("The existing Shape dBase database file cannot be deleted at this point in time, either because it "
                    "is already open or you don't have permission."));
             return false;
         }
     }
-    runValues_.outputFile = chosen;
+    outputFile_ = chosen;
     TakeFolderOfOutputFile();
     return true;
 }
 
-bool TdlgExportWizard::ChooseCsvTarget(const std::string& chosen) {
-    if (fileExists(chosen)) {
-        if (!environment_.ui.confirm(tr("CSV File already exists. Are you sure you want to overwrite it?"),
-                                     tr("Brindle")))
-            return false;
-        if (!deleteIfExists(chosen)) {
-            ShowWizardMessage(cannotDeleteFilesMessage());
-            return false;
-        }
-    }
-    runValues_.outputFile = chosen;
-    TakeFolderOfOutputFile();
-    return true;
-}
-
-bool TdlgExportWizard::ChooseDbfTarget() {
-    const fs::path data = fs::path(runValues_.outputFolder) / kDataFile;
-    const fs::path taxa = fs::path(runValues_.outputFolder) / kTaxaFile;
+bool TdlgExportWizard::ChooseFolderTarget() {
+    const fs::path data = fs::path(outputFolder_) / writers::kDataFile;
+    const fs::path taxa = fs::path(outputFolder_) / writers::kTaxaFile;
     if (!fileExists(data) && !fileExists(taxa)) return true;
     if (!environment_.ui.confirm(
             tr("The destination folder already contains exported atlas data. Are you sure you want to overwrite it?"),
             tr("Brindle")))
         return false;
-    if (!deleteIfExists(data) || !deleteIfExists(taxa) || fileExists(data) || fileExists(taxa)) {
+    if (!deleteAll({data, taxa})) {
         ShowWizardMessage(cannotDeleteFilesMessage());
         return false;
     }
@@ -169,78 +149,55 @@ bool TdlgExportWizard::ChooseDbfTarget() {
 }
 
 void TdlgExportWizard::TakeFolderOfOutputFile() {
-    const fs::path folder = fs::path(runValues_.outputFile).parent_path();
-    runValues_.outputFolder = platform::withTrailingSeparator(folder);
+    const fs::path folder = fs::path(outputFile_).parent_path();
+    outputFolder_ = platform::withTrailingSeparator(folder);
     // The edit shows the folder without its trailing separator (but for the root).
-    eOutputDir.Text = folder.string();
+    eOutputDir.setText(folder.string());
 }
 
 // --- phase 2: the run ---
 
-void TdlgExportWizard::SetRunValues() {
-    const int grid = rgGridSystem.ItemIndex();
-    if (grid < 0 || grid > 4) throw std::logic_error("no grid system chosen for the run");
-    runValues_.targetGridSystem = kGridSystems[grid];
-    runValues_.targetRefSystem = runValues_.targetGridSystem == "MTBQYX" ? "QYX" : "QQQ";
-    runValues_.outputPrecision = static_cast<int>(runValues_.targetGridSystem.size()) - 3;
-}
-
 void TdlgExportWizard::RunExport() {
-    ModalResult = TModalResult::Ok;
-    btnFinish.Enabled = false;
-    btnPrev.Enabled = false;
-    pcWizard.Visible = false;  // uncovers the progress caption and bar
+    modalResult_ = ModalResult::Ok;
+    btnFinish.setEnabled(false);
+    btnPrev.setEnabled(false);
+    pcWizard.setVisible(false);  // uncovers the progress caption and bar
 
-    SetRunValues();
-    TExportSteps& steps = environment_.steps;
-    steps.Prepare(*this);
+    lastRunOptions_ = FrozenOptions();
+    preparation::RunContext run({HostConnection(), reportKind_, addinPath_, environment_.registry, environment_.ui},
+                                *lastRunOptions_, *this);
+    ExportSteps& steps = environment_.steps;
+    steps.Prepare(run);
 
-    const bool aggregated = rgOutputMode.ItemIndex() == 1;
-    switch (rgOutputFileFormat.ItemIndex()) {
-        case 1:
-            SetProgressCaption(tr("Exporting csv data table"));
-            steps.WriteCsv(*this, aggregated);
-            SaveSettings(runValues_.outputFile + kFileSettingsCopySuffix);
-            break;
-        case 2:
-            SetProgressCaption(tr("Exporting Shape Data"));
-            steps.WriteShape(*this, aggregated);
-            SaveSettings(runValues_.outputFile + kFileSettingsCopySuffix);
-            break;
-        default: RunDbfOutput(aggregated); break;
+    const bool intoFolder = writers::outputFormat(run.options().format).writesIntoFolder();
+    try {
+        steps.Write(run);
+        SaveSettings(writers::settingsCopyFile(run.options()));
+    } catch (...) {
+        // The folder output leaves nothing of the run on the connection, also after an error.
+        if (intoFolder) {
+            try {
+                DropInterimTable(run);
+            } catch (const std::exception&) {
+                // The first error is the one the user must see.
+            }
+        }
+        throw;
     }
+    if (intoFolder) DropInterimTable(run);
 
     if (cancelRequested_) {
-        lastOutcome_ = TRunOutcome::Cancelled;
+        lastOutcome_ = RunOutcome::Cancelled;
         ShowWizardMessage(tr("Export was cancelled"));
         return;
     }
-    lastOutcome_ = TRunOutcome::Complete;
+    lastOutcome_ = RunOutcome::Complete;
     ShowWizardMessage(tr("Export complete"));
     if (!runWarnings_.Empty()) ShowWizardMessage(runWarnings_.Text());
 }
 
-void TdlgExportWizard::RunDbfOutput(bool aggregated) {
-    try {
-        // The dBase output is freed at the end of this block, before #interim goes.
-        const std::unique_ptr<TDbfOutput> output = environment_.steps.OpenDbfOutput(*this);
-        SetProgressCaption(tr("Exporting data table"));
-        output->WriteDataTable(aggregated);
-        SetProgressCaption(tr("Exporting taxon table"));
-        output->WriteTaxaTable();
-        output->Close();
-        SaveSettings((fs::path(runValues_.outputFolder) / kDbfSettingsCopy));
-    } catch (...) {
-        try {
-            DropInterimTable();
-        } catch (const std::exception&) {
-            // The first error is the one the user must see.
-        }
-        throw;
-    }
-    DropInterimTable();
+void TdlgExportWizard::DropInterimTable(preparation::RunContext& run) {
+    run.connection().execute(run.sql().interim.drop);
 }
-
-void TdlgExportWizard::DropInterimTable() { environment_.steps.DropInterim(*this); }
 
 }  // namespace brindle::wizard

@@ -1,36 +1,41 @@
-// The wizard's form, construction, handlers, page checks and settings file.
-// Finish and the export run are in ExportRun.cpp.
+// The wizard's form, construction, handlers, page checks, settings file and
+// the run's options. Finish and the export run are in ExportRun.cpp.
 #include "wizard/ExportWizard.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "preparation/GridSystem.h"
+#include "writers/OutputFormats.h"
 
-#include <algorithm>
 #include <system_error>
 
 namespace brindle::wizard {
 namespace {
 
 using platform::tr;
+using namespace preparation;
 
-// The report table's key columns, one probe per report kind (SQLite forms of
-// "SELECT TOP 1 ... FROM #Report_Output").
-constexpr const char* kProbeOccurrenceKeyAndType = "SELECT Occurrence_Key, Type FROM [#Report_Output] LIMIT 1";
-constexpr const char* kProbeTaxonOccurrenceKey = "SELECT Taxon_Occurrence_Key FROM [#Report_Output] LIMIT 1";
-
-void setItems(TRadioGroup& group, std::initializer_list<const char*> items) {
-    group.ClearItems();
-    for (const char* item : items) group.AddItem(tr(item));
+std::vector<std::string> translated(std::initializer_list<const char*> items) {
+    std::vector<std::string> texts;
+    for (const char* item : items) texts.push_back(tr(item));
+    return texts;
 }
 
-std::string indexText(const TRadioGroup& group) { return std::to_string(group.ItemIndex()); }
+std::string indexText(const RadioGroup& group) { return std::to_string(group.itemIndex()); }
+
+// Item 1 of a two-item radio group chooses the second value; no selection the first.
+template <typename Choice>
+Choice choiceOf(const RadioGroup& group, Choice first, Choice second) {
+    return group.itemIndex() == 1 ? second : first;
+}
 
 }  // namespace
 
-std::unique_ptr<TdlgExportWizard> TdlgExportWizard::Create(const TWizardEnvironment& environment) {
+std::unique_ptr<TdlgExportWizard> TdlgExportWizard::Create(const WizardEnvironment& environment) {
     std::unique_ptr<TdlgExportWizard> wizard(new TdlgExportWizard(environment));
     // An error here destroys the wizard, which saves its settings as they stand,
     // so a settings file that cannot be read is written anew for the next opening.
@@ -38,7 +43,7 @@ std::unique_ptr<TdlgExportWizard> TdlgExportWizard::Create(const TWizardEnvironm
     return wizard;
 }
 
-TdlgExportWizard::TdlgExportWizard(const TWizardEnvironment& environment) : environment_(environment) {
+TdlgExportWizard::TdlgExportWizard(const WizardEnvironment& environment) : environment_(environment) {
     BuildForm();
 }
 
@@ -46,7 +51,7 @@ TdlgExportWizard::~TdlgExportWizard() {
     // The host's connection is only given back, never closed.
     hostConnection_ = nullptr;
     hostSettings_.reset();
-    if (environment_.saveSettingsOnClose && ModalResult != TModalResult::Cancel) {
+    if (environment_.saveSettingsOnClose && modalResult_ != ModalResult::Cancel) {
         try {
             SaveSettings();
         } catch (const std::exception& error) {
@@ -60,86 +65,76 @@ TdlgExportWizard::~TdlgExportWizard() {
 }
 
 void TdlgExportWizard::BuildForm() {
-    Caption = tr("Brindle");
+    caption_ = tr("Brindle");
 
-    tsOutput = {{"tsOutput", tr("Output")}};
-    tsGrid = {{"tsGrid", tr("Grid")}};
-    tsNonCompatibleGrids = {{"tsNonCompatibleGrids", tr("Non-compatible grids")}};
-    tsNonCompatibleGrids.TabVisible = false;
-    tsRegion = {{"tsRegion", tr("Region")}};
-    pcWizard.Name = "pcWizard";
-    pcWizard.Pages = {&tsOutput, &tsGrid, &tsNonCompatibleGrids, &tsRegion};
-    pcWizard.OnChanging = [this](bool& allow) { pcWizardChanging(allow); };
-    pcWizard.OnChange = [this] { pcWizardChange(); };
+    tsOutput.setCaption(tr("Output"));
+    tsGrid.setCaption(tr("Grid"));
+    tsNonCompatibleGrids.setCaption(tr("Non-compatible grids"));
+    tsNonCompatibleGrids.setTabVisible(false);
+    tsRegion.setCaption(tr("Region"));
+    pcWizard.setPages({&tsOutput, &tsGrid, &tsNonCompatibleGrids, &tsRegion});
+    pcWizard.onChanging = [this](bool& allow) { pcWizardChanging(allow); };
+    pcWizard.onChange = [this] { pcWizardChange(); };
 
-    rgOutputMode.Name = "rgOutputMode";
-    rgOutputMode.Caption = tr("Please select the grid output mode:");
-    setItems(rgOutputMode, {N_("Export all records at the finest grid resolution available"),
-                            N_("Aggregate observation data")});
-    rgOutputMode.OnClick = [this] { rgOutputModeClick(); };
+    rgOutputMode.setCaption(tr("Please select the grid output mode:"));
+    rgOutputMode.setItems(translated({N_("Export all records at the finest grid resolution available"),
+                                      N_("Aggregate observation data")}));
+    rgOutputMode.onClick = [this] { rgOutputModeClick(); };
 
-    rgSynonymHandling.Name = "rgSynonymHandling";
-    rgSynonymHandling.Caption = tr("Handling of synonyms:");
-    setItems(rgSynonymHandling, {N_("Treat synonyms as distinct names and include them separately in the output"),
-                                 N_("Only use the preferred names in the output")});
-    rgSynonymHandling.SetItemIndex(0);
+    rgSynonymHandling.setCaption(tr("Handling of synonyms:"));
+    rgSynonymHandling.setItems(
+        translated({N_("Treat synonyms as distinct names and include them separately in the output"),
+                    N_("Only use the preferred names in the output")}));
+    rgSynonymHandling.setItemIndex(0);
 
-    rgOutputFileFormat.Name = "rgOutputFileFormat";
-    rgOutputFileFormat.Caption = tr("Please select the output file format");
-    setItems(rgOutputFileFormat,
-             {N_("dBase 3 (dbf)"), N_("Comma separated text (csv)"), N_("ESRI Shape File (shp)")});
-    rgOutputFileFormat.SetItemIndex(0);
+    rgOutputFileFormat.setCaption(tr("Please select the output file format"));
+    std::vector<std::string> formats;
+    for (const writers::OutputFormatFacts& format : writers::outputFormats()) formats.push_back(tr(format.item));
+    rgOutputFileFormat.setItems(std::move(formats));
+    rgOutputFileFormat.setItemIndex(0);
 
-    Label1 = {"Label1", tr("Enter the directory to output files to:")};
-    eOutputDir.Name = "eOutputDir";
-    btnSelectDir = {"btnSelectDir", "..."};
+    Label1.setCaption(tr("Enter the directory to output files to:"));
 
-    lblOutputFinestInstruct = {"lblOutputFinestInstruct",
-                               tr("For non MTB data, please select the grid system and output resolution for the data."),
-                               false};
-    lblOutputAggregatedInstruct = {"lblOutputAggregatedInstruct",
-                                   tr("Please select the default grid system and output resolution that data will be "
-                                      "aggregated to where possible.")};
-    rgGridSystem.Name = "rgGridSystem";
-    rgGridSystem.Caption = tr("Grid system:");
-    setItems(rgGridSystem, {N_("MTB"), N_("MTBQ"), N_("MTBQQ"), N_("MTBQQQ"), N_("MTBQYX")});
-    rgGridSystem.OnClick = [this] { rgGridSystemClick(); };
+    lblOutputFinestInstruct.setCaption(
+        tr("For non MTB data, please select the grid system and output resolution for the data."));
+    lblOutputFinestInstruct.setVisible(false);
+    lblOutputAggregatedInstruct.setCaption(
+        tr("Please select the default grid system and output resolution that data will be aggregated to where "
+           "possible."));
+    rgGridSystem.setCaption(tr("Grid system:"));
+    std::vector<std::string> grids;
+    for (const GridSystem& grid : gridSystems()) grids.push_back(tr(std::string(grid.name)));
+    rgGridSystem.setItems(std::move(grids));
+    rgGridSystem.onClick = [this] { rgGridSystemClick(); };
 
-    gbNonCompatibleGrids = {"gbNonCompatibleGrids", tr("How should non-compatible grids be handled?")};
-    rgNonGermanGridConversion.Name = "rgNonGermanGridConversion";
-    rgNonGermanGridConversion.Caption = tr("Non-German Grids");
-    setItems(rgNonGermanGridConversion, {N_("Convert non German grid system data into the target system"),
-                                         N_("Discard non-German grid system data")});
-    rgNonGermanGridConversion.SetItemIndex(1);
+    gbNonCompatibleGrids.setCaption(tr("How should non-compatible grids be handled?"));
+    rgNonGermanGridConversion.setCaption(tr("Non-German Grids"));
+    rgNonGermanGridConversion.setItems(translated(
+        {N_("Convert non German grid system data into the target system"), N_("Discard non-German grid system data")}));
+    rgNonGermanGridConversion.setItemIndex(1);
     // Of the two German-grid controls in one place, the check boxes show until a
     // grid system with conversions is chosen.
-    rgGermanGridConversions.Name = "rgGermanGridConversions";
-    rgGermanGridConversions.Caption = tr("German grids");
-    rgGermanGridConversions.Visible = false;
-    gbGermanGridConversions = {"gbGermanGridConversions", tr("German grids")};
-    chkDiscardQYX.Name = "chkDiscardQYX";
-    chkDiscardQYX.Caption = tr("Discard MTBQYX data");
-    chkDiscardQQQ.Name = "chkDiscardQQQ";
-    chkDiscardQQQ.Caption = tr("Discard MTBQQ and MTBQQQ data");
-    rgResolveConflicts.Name = "rgResolveConflicts";
-    rgResolveConflicts.Caption = tr("Conflict Resolution");
-    setItems(rgResolveConflicts,
-             {N_("Keep larger grid squares when more recent than smaller grid squares."),
-              N_("Discard larger grid squares even when more recent than smaller grid squares.")});
-    rgResolveConflicts.SetItemIndex(0);
+    rgGermanGridConversions.setCaption(tr("German grids"));
+    rgGermanGridConversions.setVisible(false);
+    gbGermanGridConversions.setCaption(tr("German grids"));
+    chkDiscardQYX.setCaption(tr("Discard MTBQYX data"));
+    chkDiscardQQQ.setCaption(tr("Discard MTBQQ and MTBQQQ data"));
+    rgResolveConflicts.setCaption(tr("Conflict Resolution"));
+    rgResolveConflicts.setItems(
+        translated({N_("Keep larger grid squares when more recent than smaller grid squares."),
+                    N_("Discard larger grid squares even when more recent than smaller grid squares.")}));
+    rgResolveConflicts.setItemIndex(0);
 
-    Label4 = {"Label4",
-              tr("By default only Observations that fall into a valid MTB notation (between upper left 0900 and lower "
-                 "right 8756) will be exported. You can override this by specifying MTB squares to include in the "
-                 "following box. Each square is a 4 digit number, separated by a semi-colon (;).")};
-    mmMTBsToInclude.Name = "mmMTBsToInclude";
+    Label4.setCaption(
+        tr("By default only Observations that fall into a valid MTB notation (between upper left 0900 and lower "
+           "right 8756) will be exported. You can override this by specifying MTB squares to include in the "
+           "following box. Each square is a 4 digit number, separated by a semi-colon (;)."));
 
-    lblExportProgress = {"lblExportProgress", tr("Export Progress")};
-    ProgressBar.Name = "ProgressBar";
-    btnCancel = {"btnCancel", tr("Cancel")};
-    btnPrev = {"btnPrev", tr("Previous")};
-    btnNext = {"btnNext", tr("Next")};
-    btnFinish = {"btnFinish", tr("Finish")};
+    lblExportProgress.setCaption(tr("Export Progress"));
+    btnCancel.setCaption(tr("Cancel"));
+    btnPrev.setCaption(tr("Previous"));
+    btnNext.setCaption(tr("Next"));
+    btnFinish.setCaption(tr("Finish"));
 }
 
 bool TdlgExportWizard::Initialise() {
@@ -158,20 +153,21 @@ bool TdlgExportWizard::Initialise() {
 
     if (!ProbeReport()) return false;
 
-    pcWizard.SetActivePageIndex(kOutputPage);
+    pcWizard.setActivePageIndex(kOutputPage);
     UpdateButtons();
     return true;
 }
 
 bool TdlgExportWizard::ProbeReport() {
+    const auto& sql = db::statementCatalogue(hostConnection_->dialect()).report;
     try {
-        hostConnection_->query(kProbeOccurrenceKeyAndType).eof();
+        hostConnection_->query(sql.probeOccurrenceKeyAndType).eof();
         reportKind_ = preparation::ReportKind::OccurrenceKeyAndType;
         return true;
     } catch (const db::DatabaseError&) {
     }
     try {
-        hostConnection_->query(kProbeTaxonOccurrenceKey).eof();
+        hostConnection_->query(sql.probeTaxonOccurrenceKey).eof();
         reportKind_ = preparation::ReportKind::TaxonOccurrenceKey;
         return true;
     } catch (const db::DatabaseError&) {
@@ -183,29 +179,26 @@ bool TdlgExportWizard::ProbeReport() {
 // --- handlers ---
 
 void TdlgExportWizard::rgOutputModeClick() {
-    lblOutputFinestInstruct.Visible = false;
-    lblOutputAggregatedInstruct.Visible = false;
-    const int mode = rgOutputMode.ItemIndex();
-    if (mode == 0) lblOutputFinestInstruct.Visible = true;
-    if (mode == 1) lblOutputAggregatedInstruct.Visible = true;
-    tsNonCompatibleGrids.TabVisible = mode == 1;
+    lblOutputFinestInstruct.setVisible(false);
+    lblOutputAggregatedInstruct.setVisible(false);
+    const int mode = rgOutputMode.itemIndex();
+    if (mode == 0) lblOutputFinestInstruct.setVisible(true);
+    if (mode == 1) lblOutputAggregatedInstruct.setVisible(true);
+    tsNonCompatibleGrids.setTabVisible(mode == 1);
 }
 
 void TdlgExportWizard::rgGridSystemClick() {
-    const int grid = rgGridSystem.ItemIndex();
-    const bool conversions = grid >= 2;
-    gbGermanGridConversions.Visible = !conversions;
-    rgGermanGridConversions.Visible = conversions;
+    const int index = rgGridSystem.itemIndex();
+    const GridSystem* grid = index >= 0 ? &gridSystem(static_cast<GridSystemId>(index)) : nullptr;
+    const bool conversions = grid != nullptr && grid->convertsGermanNotations();
+    gbGermanGridConversions.setVisible(!conversions);
+    rgGermanGridConversions.setVisible(conversions);
 
-    rgGermanGridConversions.ClearItems();
-    if (grid == 2 || grid == 3) {
-        rgGermanGridConversions.AddItem(tr("Convert MTBQYX data resulting in some imprecise data"));
-        rgGermanGridConversions.AddItem(tr("Discard MTBQYX data"));
-    } else if (grid == 4) {
-        rgGermanGridConversions.AddItem(tr("Convert MTBQQ and MTBQQQ data resulting in some imprecise data"));
-        rgGermanGridConversions.AddItem(tr("Discard MTBQQ and MTBQQQ data"));
-    }
-    if (!rgGermanGridConversions.Items().empty()) rgGermanGridConversions.SetItemIndex(0);
+    if (conversions)
+        rgGermanGridConversions.setItems(translated({grid->convertOtherNotation, grid->discardOtherNotation}));
+    else
+        rgGermanGridConversions.clearItems();
+    if (!rgGermanGridConversions.items().empty()) rgGermanGridConversions.setItemIndex(0);
 }
 
 void TdlgExportWizard::btnNextClick() {
@@ -215,12 +208,12 @@ void TdlgExportWizard::btnNextClick() {
         ShowWizardMessage(failed.what());
         return;
     }
-    int page = pcWizard.ActivePageIndex();
-    const int last = pcWizard.PageCount() - 1;
+    int page = pcWizard.activePageIndex();
+    const int last = pcWizard.pageCount() - 1;
     if (page < last) {
         do ++page;
-        while (page < last && !pcWizard.Pages[page]->TabVisible);
-        pcWizard.SetActivePageIndex(page);
+        while (page < last && !pcWizard.page(page).tabVisible());
+        pcWizard.setActivePageIndex(page);
     }
     UpdateButtons();
 }
@@ -232,18 +225,18 @@ void TdlgExportWizard::btnPrevClick() {
         ShowWizardMessage(failed.what());
         return;
     }
-    int page = pcWizard.ActivePageIndex();
+    int page = pcWizard.activePageIndex();
     if (page > 0) {
         do --page;
-        while (page > 0 && !pcWizard.Pages[page]->TabVisible);
-        pcWizard.SetActivePageIndex(page);
+        while (page > 0 && !pcWizard.page(page).tabVisible());
+        pcWizard.setActivePageIndex(page);
     }
     UpdateButtons();
 }
 
 void TdlgExportWizard::btnCancelClick() {
     cancelRequested_ = true;
-    ModalResult = TModalResult::Cancel;
+    modalResult_ = ModalResult::Cancel;
 }
 
 void TdlgExportWizard::pcWizardChanging(bool& allowChange) {
@@ -258,21 +251,21 @@ void TdlgExportWizard::pcWizardChanging(bool& allowChange) {
 void TdlgExportWizard::pcWizardChange() { UpdateButtons(); }
 
 void TdlgExportWizard::btnSelectDirClick() {
-    if (const auto folder = environment_.ui.selectFolderDialog(eOutputDir.Text)) eOutputDir.Text = *folder;
+    if (const auto folder = environment_.ui.selectFolderDialog(eOutputDir.text())) eOutputDir.setText(*folder);
 }
 
 void TdlgExportWizard::UpdateButtons() {
-    const int page = pcWizard.ActivePageIndex();
-    const int count = pcWizard.PageCount();
-    btnNext.Enabled = page < count - 1;
-    btnPrev.Enabled = page > 0;
-    btnFinish.Visible = page == count - 1;
+    const int page = pcWizard.activePageIndex();
+    const int count = pcWizard.pageCount();
+    btnNext.setEnabled(page < count - 1);
+    btnPrev.setEnabled(page > 0);
+    btnFinish.setVisible(page == count - 1);
 }
 
 // --- checks ---
 
 void TdlgExportWizard::ValidateActivePage() {
-    switch (pcWizard.ActivePageIndex()) {
+    switch (pcWizard.activePageIndex()) {
         case kOutputPage: ValidateOutputPage(); break;
         case kGridPage: ValidateGridPage(); break;
         case kRegionPage: ValidateRegionPage(); break;
@@ -283,123 +276,151 @@ void TdlgExportWizard::ValidateActivePage() {
 void TdlgExportWizard::ValidateAll() {
     ValidateOutputPage();
     ValidateGridPage();
-    if (rgOutputMode.ItemIndex() == 1) ValidateConversionPage();
+    if (rgOutputMode.itemIndex() == 1) ValidateConversionPage();
     ValidateRegionPage();
 }
 
 void TdlgExportWizard::ValidateOutputPage() {
-    if (rgOutputMode.ItemIndex() < 0) throw EValidation(tr("Please select an output mode"));
-    if (rgSynonymHandling.ItemIndex() < 0) throw EValidation(tr("Please select how synonyms are handled"));
+    if (rgOutputMode.itemIndex() < 0) throw EValidation(tr("Please select an output mode"));
+    if (rgSynonymHandling.itemIndex() < 0) throw EValidation(tr("Please select how synonyms are handled"));
     std::error_code error;
-    if (eOutputDir.Text.empty() || !std::filesystem::is_directory(eOutputDir.Text, error))
+    if (eOutputDir.text().empty() || !std::filesystem::is_directory(eOutputDir.text(), error))
         throw EValidation(tr("Please specify a valid directory to output data into"));
-    if (rgOutputFileFormat.ItemIndex() < 0) throw EValidation(tr("Please select an output file format"));
+    if (rgOutputFileFormat.itemIndex() < 0) throw EValidation(tr("Please select an output file format"));
 }
 
 void TdlgExportWizard::ValidateGridPage() {
-    if (rgGridSystem.ItemIndex() < 0) throw EValidation(tr("Please select a grid system"));
+    if (rgGridSystem.itemIndex() < 0) throw EValidation(tr("Please select a grid system"));
 }
 
 void TdlgExportWizard::ValidateConversionPage() {
-    if (rgNonGermanGridConversion.ItemIndex() < 0)
+    if (rgNonGermanGridConversion.itemIndex() < 0)
         throw EValidation(tr("Please select how non-German grids are handled"));
 }
 
 void TdlgExportWizard::ValidateRegionPage() {
-    if (!IsValidMtbList(mmMTBsToInclude.Text()))
+    if (!IsValidMtbList(mmMTBsToInclude.text()))
         throw EValidation(tr("Region MTB Squares are not specified in a valid format"));
 }
 
 // --- settings file ---
 
 void TdlgExportWizard::LoadSettings() {
-    eOutputDir.Text.clear();
+    eOutputDir.setText({});
     const std::filesystem::path& path = environment_.settingsFile;
     std::error_code error;
     if (!path.empty() && path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
     if (path.empty() || !std::filesystem::exists(path, error)) {
-        eOutputDir.Text = GetSpecialFolder(TSpecialFolder::Personal);
+        eOutputDir.setText(GetSpecialFolder(SpecialFolder::Personal));
         return;
     }
-    const TSettingsFile file = TSettingsFile::Read(path);
+    const SettingsFile file = SettingsFile::Read(path);
     // This order lets the output mode and the grid system set up the controls
     // that depend on them before those controls' own values are applied.
     ApplyRadioSetting(file, rgOutputFileFormat);
     ApplyRadioSetting(file, rgOutputMode);
     ApplyRadioSetting(file, rgSynonymHandling);
-    if (auto value = file.Value(eOutputDir.Name)) eOutputDir.Text = *value;
+    if (auto value = file.Value(eOutputDir.name())) eOutputDir.setText(*value);
     ApplyRadioSetting(file, rgGridSystem);
     ApplyRadioSetting(file, rgNonGermanGridConversion);
     ApplyRadioSetting(file, rgGermanGridConversions);
     ApplyRadioSetting(file, rgResolveConflicts);
     ApplyCheckSetting(file, chkDiscardQYX);
     ApplyCheckSetting(file, chkDiscardQQQ);
-    if (auto value = file.Value(mmMTBsToInclude.Name)) mmMTBsToInclude.SetText(*value);
+    if (auto value = file.Value(mmMTBsToInclude.name())) mmMTBsToInclude.setText(*value);
 }
 
 namespace {
 
 [[noreturn]] void settingDoesNotConvert(const std::filesystem::path& file, const std::string& key,
                                         const platform::ConversionError& error) {
-    throw ESettingsValue(platform::formatText(tr("The setting %s in the settings file %s cannot be read: %s"),
-                                              {key, file.string(), error.what()}));
+    throw SettingsValueError(platform::formatText(tr("The setting %s in the settings file %s cannot be read: %s"),
+                                                  {key, file.string(), error.what()}));
 }
 
 }  // namespace
 
-void TdlgExportWizard::ApplyRadioSetting(const TSettingsFile& file, TRadioGroup& group) {
-    const auto value = file.Value(group.Name);
+void TdlgExportWizard::ApplyRadioSetting(const SettingsFile& file, RadioGroup& group) {
+    const auto value = file.Value(group.name());
     if (!value) return;
     try {
-        group.SetItemIndex(SettingToInt(*value));
+        group.setItemIndex(SettingToInt(*value));
     } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(environment_.settingsFile, group.Name, error);
+        settingDoesNotConvert(environment_.settingsFile, group.name(), error);
     }
 }
 
-void TdlgExportWizard::ApplyCheckSetting(const TSettingsFile& file, TCheckBox& box) {
-    const auto value = file.Value(box.Name);
+void TdlgExportWizard::ApplyCheckSetting(const SettingsFile& file, CheckBox& box) {
+    const auto value = file.Value(box.name());
     if (!value) return;
     try {
-        box.Checked = SettingToBool(*value);
+        box.setChecked(SettingToBool(*value));
     } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(environment_.settingsFile, box.Name, error);
+        settingDoesNotConvert(environment_.settingsFile, box.name(), error);
     }
 }
 
-TSettingsEntries TdlgExportWizard::SettingsEntries() const {
+SettingsEntries TdlgExportWizard::CurrentSettings() const {
     std::string region;
-    for (const std::string& line : mmMTBsToInclude.Lines) region += line;
+    for (const std::string& line : mmMTBsToInclude.lines()) region += line;
     return {
-        {"rgOutputMode", indexText(rgOutputMode)},
-        {"rgOutputFileFormat", indexText(rgOutputFileFormat)},
-        {"rgSynonymHandling", indexText(rgSynonymHandling)},
-        {"eOutputDir", eOutputDir.Text},
-        {"rgGridSystem", indexText(rgGridSystem)},
-        {"rgNonGermanGridConversion", indexText(rgNonGermanGridConversion)},
-        {"rgGermanGridConversions", indexText(rgGermanGridConversions)},
-        {"rgResolveConflicts", indexText(rgResolveConflicts)},
-        {"chkDiscardQYX", chkDiscardQYX.Checked ? "-1" : "0"},
-        {"chkDiscardQQQ", chkDiscardQQQ.Checked ? "-1" : "0"},
-        {"mmMTBsToInclude", region},
+        {rgOutputMode.name(), indexText(rgOutputMode)},
+        {rgOutputFileFormat.name(), indexText(rgOutputFileFormat)},
+        {rgSynonymHandling.name(), indexText(rgSynonymHandling)},
+        {eOutputDir.name(), eOutputDir.text()},
+        {rgGridSystem.name(), indexText(rgGridSystem)},
+        {rgNonGermanGridConversion.name(), indexText(rgNonGermanGridConversion)},
+        {rgGermanGridConversions.name(), indexText(rgGermanGridConversions)},
+        {rgResolveConflicts.name(), indexText(rgResolveConflicts)},
+        {chkDiscardQYX.name(), chkDiscardQYX.checked() ? "-1" : "0"},
+        {chkDiscardQQQ.name(), chkDiscardQQQ.checked() ? "-1" : "0"},
+        {mmMTBsToInclude.name(), region},
     };
 }
 
 void TdlgExportWizard::SaveSettings(const std::optional<std::filesystem::path>& path) {
     if (path) {
-        WriteSettingsFile(*path, SettingsEntries());
+        WriteSettingsFile(*path, CurrentSettings());
         return;
     }
     const std::filesystem::path& file = environment_.defaultSettingsFile;
     std::error_code error;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), error);
-    WriteSettingsFile(file, SettingsEntries());
+    WriteSettingsFile(file, CurrentSettings());
+}
+
+// --- the run's options ---
+
+RunOptions TdlgExportWizard::FrozenOptions() const {
+    RunOptions options;
+    options.mode = choiceOf(rgOutputMode, OutputMode::Finest, OutputMode::Aggregated);
+    const auto formats = writers::outputFormats();
+    const int format = rgOutputFileFormat.itemIndex();
+    // No selection writes dBase, as the dialog's first item.
+    options.format = format >= 0 && format < static_cast<int>(formats.size()) ? formats[format].format
+                                                                             : formats.front().format;
+    options.synonyms = choiceOf(rgSynonymHandling, SynonymHandling::DistinctNames, SynonymHandling::PreferredOnly);
+    const int grid = rgGridSystem.itemIndex();
+    if (grid < 0 || grid >= static_cast<int>(gridSystems().size()))
+        throw std::logic_error("no grid system chosen for the run");
+    options.grid = static_cast<GridSystemId>(grid);
+    options.nonGermanGrids = choiceOf(rgNonGermanGridConversion, GridHandling::Convert, GridHandling::Discard);
+    options.otherGermanNotation = choiceOf(rgGermanGridConversions, GridHandling::Convert, GridHandling::Discard);
+    options.discardQyx = chkDiscardQYX.checked();
+    options.discardQqq = chkDiscardQQQ.checked();
+    options.conflicts = choiceOf(rgResolveConflicts, ConflictResolution::KeepLarger, ConflictResolution::DiscardLarger);
+    std::string region;
+    for (const std::string& line : mmMTBsToInclude.lines()) region += line;
+    options.regionSheets = splitMtbList(CleanMtbList(region));
+    options.outputFolder = outputFolder_;
+    options.outputFile = outputFile_;
+    return options;
 }
 
 // --- services ---
 
 void TdlgExportWizard::SetProgressCaption(const std::string& text) {
-    lblExportProgress.Caption = text;
+    lblExportProgress.setCaption(text);
     environment_.ui.processMessages();
 }
 
@@ -412,26 +433,9 @@ void TdlgExportWizard::ShowErrorReport(const std::exception& error) {
                                platform::MessageButtons::Ok);
 }
 
-db::Connection& TdlgExportWizard::hostConnection() {
+db::Connection& TdlgExportWizard::HostConnection() {
     if (hostConnection_ == nullptr) throw std::logic_error("the wizard holds no host connection");
     return *hostConnection_;
 }
-
-const preparation::RunOptions& TdlgExportWizard::options() const {
-    runOptions_.outputMode = rgOutputMode.ItemIndex();
-    runOptions_.outputFileFormat = rgOutputFileFormat.ItemIndex();
-    runOptions_.synonymHandling = rgSynonymHandling.ItemIndex();
-    runOptions_.outputDir = eOutputDir.Text;
-    runOptions_.gridSystem = rgGridSystem.ItemIndex();
-    runOptions_.nonGermanGridConversion = rgNonGermanGridConversion.ItemIndex();
-    runOptions_.germanGridConversions = rgGermanGridConversions.ItemIndex();
-    runOptions_.discardQYX = chkDiscardQYX.Checked;
-    runOptions_.discardQQQ = chkDiscardQQQ.Checked;
-    runOptions_.resolveConflicts = rgResolveConflicts.ItemIndex();
-    runOptions_.mtbsToInclude = mmMTBsToInclude.Lines;
-    return runOptions_;
-}
-
-void TdlgExportWizard::setProgress(int position) { ProgressBar.Position = std::clamp(position, 0, 100); }
 
 }  // namespace brindle::wizard

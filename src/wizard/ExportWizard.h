@@ -1,14 +1,15 @@
 // The export wizard as a model of its dialog: every control's state, the
 // handlers, page checks and navigation, the settings file, and the export run
-// that Finish starts. A view shows the controls and calls the handlers; the
-// run steps see the wizard as their RunContext.
+// that Finish starts. A view shows the controls and calls the handlers. At
+// Finish the controls become a run's typed options once; the run's steps see
+// the wizard only as their feedback (progress, messages, warnings, cancel).
 #pragma once
 
 #include "preparation/RunContext.h"
+#include "preparation/RunWarnings.h"
 #include "wizard/Controls.h"
 #include "wizard/ExportSteps.h"
 #include "wizard/HostInterfaces.h"
-#include "wizard/RunWarnings.h"
 #include "wizard/SettingsFile.h"
 #include "wizard/WizardValidation.h"
 
@@ -21,10 +22,11 @@ namespace brindle::platform { class Registry; class UiServices; }
 
 namespace brindle::wizard {
 
-enum class TModalResult { None, Ok, Cancel };
+// How the dialog closes; None while it stays open.
+enum class ModalResult { None, Ok, Cancel };
 
 // How the last Finish ended, for a batch caller; errors leave by exception.
-enum class TRunOutcome {
+enum class RunOutcome {
     NotRun,     // Finish was not pressed, or a page check failed
     Stopped,    // stopped before the run after its own message (a dialog or a question cancelled, a file kept)
     Complete,   // "Export complete"
@@ -32,15 +34,15 @@ enum class TRunOutcome {
 };
 
 // What the wizard is given. The references must outlive the wizard.
-struct TWizardEnvironment {
-    TWizardEnvironment(platform::UiServices& ui, IHostApplication& host, const platform::Registry& registry,
-                       TExportSteps& steps)
+struct WizardEnvironment {
+    WizardEnvironment(platform::UiServices& ui, IHostApplication& host, const platform::Registry& registry,
+                      ExportSteps& steps)
         : ui(ui), host(host), registry(registry), steps(steps) {}
 
     platform::UiServices& ui;
     IHostApplication& host;
     const platform::Registry& registry;
-    TExportSteps& steps;
+    ExportSteps& steps;
     // The file LoadSettings reads; empty: nothing is read and the form keeps its
     // initial values (with the documents folder as output folder).
     std::filesystem::path settingsFile = DefaultSettingsFile();
@@ -52,7 +54,7 @@ struct TWizardEnvironment {
     std::optional<std::filesystem::path> addinPath;
 };
 
-class TdlgExportWizard final : public preparation::RunContext {
+class TdlgExportWizard final : public preparation::RunFeedback {
 public:
     static constexpr int kOutputPage = 0;
     static constexpr int kGridPage = 1;
@@ -63,7 +65,7 @@ public:
     // borrowed, the report probed, page 0 active. Returns nothing when the report
     // has no occurrence keys (the user has been told). Any other error passes on,
     // after the destruction that the settings file asks for.
-    static std::unique_ptr<TdlgExportWizard> Create(const TWizardEnvironment& environment);
+    static std::unique_ptr<TdlgExportWizard> Create(const WizardEnvironment& environment);
     // Gives the host's connection back and saves the settings unless the result is Cancel.
     ~TdlgExportWizard() override;
 
@@ -71,33 +73,36 @@ public:
     TdlgExportWizard& operator=(const TdlgExportWizard&) = delete;
 
     // --- the form ---
-    std::string Caption;
-    TModalResult ModalResult = TModalResult::None;
+    const std::string& caption() const { return caption_; }
+    // Set by Cancel and by Finish; a view closes the dialog once it is not None.
+    ModalResult modalResult() const { return modalResult_; }
 
-    TPageControl pcWizard;
-    TTabSheet tsOutput, tsGrid, tsNonCompatibleGrids, tsRegion;
+    PageControl pcWizard{"pcWizard"};
+    TabSheet tsOutput{"tsOutput"}, tsGrid{"tsGrid"}, tsNonCompatibleGrids{"tsNonCompatibleGrids"},
+        tsRegion{"tsRegion"};
     // tsOutput
-    TRadioGroup rgOutputMode, rgSynonymHandling, rgOutputFileFormat;
-    TLabel Label1;
-    TEdit eOutputDir;
-    TButton btnSelectDir;
+    RadioGroup rgOutputMode{"rgOutputMode"}, rgSynonymHandling{"rgSynonymHandling"},
+        rgOutputFileFormat{"rgOutputFileFormat"};
+    Label Label1{"Label1"};
+    Edit eOutputDir{"eOutputDir"};
+    Button btnSelectDir{"btnSelectDir", "..."};
     // tsGrid
-    TLabel lblOutputFinestInstruct, lblOutputAggregatedInstruct;
-    TRadioGroup rgGridSystem;
+    Label lblOutputFinestInstruct{"lblOutputFinestInstruct"}, lblOutputAggregatedInstruct{"lblOutputAggregatedInstruct"};
+    RadioGroup rgGridSystem{"rgGridSystem"};
     // tsNonCompatibleGrids
-    TGroupBox gbNonCompatibleGrids;
-    TRadioGroup rgNonGermanGridConversion, rgGermanGridConversions;
-    TGroupBox gbGermanGridConversions;
-    TCheckBox chkDiscardQYX, chkDiscardQQQ;
-    TRadioGroup rgResolveConflicts;
+    GroupBox gbNonCompatibleGrids{"gbNonCompatibleGrids"};
+    RadioGroup rgNonGermanGridConversion{"rgNonGermanGridConversion"}, rgGermanGridConversions{"rgGermanGridConversions"};
+    GroupBox gbGermanGridConversions{"gbGermanGridConversions"};
+    CheckBox chkDiscardQYX{"chkDiscardQYX"}, chkDiscardQQQ{"chkDiscardQQQ"};
+    RadioGroup rgResolveConflicts{"rgResolveConflicts"};
     // tsRegion
-    TLabel Label4;
-    TMemo mmMTBsToInclude;
+    Label Label4{"Label4"};
+    Memo mmMTBsToInclude{"mmMTBsToInclude"};
     // under the page control, uncovered during a run
-    TLabel lblExportProgress;
-    TProgressBar ProgressBar;
+    Label lblExportProgress{"lblExportProgress"};
+    wizard::ProgressBar ProgressBar{"ProgressBar"};
     // Finish shares Next's place and covers it when visible.
-    TButton btnCancel, btnPrev, btnNext, btnFinish;
+    Button btnCancel{"btnCancel"}, btnPrev{"btnPrev"}, btnNext{"btnNext"}, btnFinish{"btnFinish"};
 
     // --- handlers ---
     void rgOutputModeClick();
@@ -113,7 +118,7 @@ public:
     // a step's unhandled error leaves after the clean-up.
     void btnFinishClick();
     // The title bar's close button: the result Cancel, without a cancel request.
-    void Close() { ModalResult = TModalResult::Cancel; }
+    void Close() { modalResult_ = ModalResult::Cancel; }
 
     void UpdateButtons();
 
@@ -127,11 +132,14 @@ public:
 
     // --- settings file ---
     // Applies the settings file of the environment to the controls. Throws
-    // ESettingsValue for a value that does not convert.
+    // SettingsValueError for a value that does not convert.
     void LoadSettings();
     // Writes the eleven lines to path, or to the default file when none is given.
     void SaveSettings(const std::optional<std::filesystem::path>& path = std::nullopt);
-    TSettingsEntries SettingsEntries() const;
+    SettingsEntries CurrentSettings() const;
+
+    // The controls as a run's options; the output target as Finish last chose it.
+    preparation::RunOptions FrozenOptions() const;
 
     // --- services ---
     void SetProgressCaption(const std::string& text);
@@ -140,60 +148,57 @@ public:
     void ShowErrorReport(const std::exception& error);
 
     bool CancelRequested() const { return cancelRequested_; }
-    const TRunWarnings& RunWarnings() const { return runWarnings_; }
-    TRunOutcome LastOutcome() const { return lastOutcome_; }
+    const preparation::RunWarnings& RunWarnings() const { return runWarnings_; }
+    RunOutcome LastOutcome() const { return lastOutcome_; }
+    // The options of the last run that started; none before.
+    const std::optional<preparation::RunOptions>& LastRunOptions() const { return lastRunOptions_; }
+    preparation::ReportKind ReportKind() const { return reportKind_; }
+    const std::filesystem::path& AddinPath() const { return addinPath_; }
 
-    // --- RunContext ---
-    db::Connection& hostConnection() override;
-    preparation::ReportKind reportKind() const override { return reportKind_; }
-    std::filesystem::path addinPath() const override { return addinPath_; }
-    const platform::Registry& registry() const override { return environment_.registry; }
-    platform::UiServices& ui() override { return environment_.ui; }
-    // The controls' current values (refreshed on each call).
-    const preparation::RunOptions& options() const override;
-    const preparation::RunValues& values() const override { return runValues_; }
+    // --- feedback to the run ---
     bool cancelRequested() const override { return cancelRequested_; }
     void addRunWarning(const std::string& text) override { runWarnings_.Add(text); }
     void setProgressCaption(const std::string& text) override { SetProgressCaption(text); }
     void showWizardMessage(const std::string& text) override { ShowWizardMessage(text); }
-    void setProgress(int position) override;
+    void setProgress(int position) override { ProgressBar.setPosition(position); }
 
 private:
-    explicit TdlgExportWizard(const TWizardEnvironment& environment);
+    explicit TdlgExportWizard(const WizardEnvironment& environment);
 
     void BuildForm();
     // Construction steps 2 to 8; false when the report was refused.
     bool Initialise();
     bool ProbeReport();
+    db::Connection& HostConnection();
 
     // Finish, phase 1: sets OutputFolder and OutputFile; false when a step stopped.
     bool ChooseOutputTarget();
-    bool ChooseShapeTarget(const std::string& chosen);
-    bool ChooseCsvTarget(const std::string& chosen);
-    bool ChooseDbfTarget();
-    std::optional<std::string> AskOutputFile(const std::string& filter, const std::string& pattern,
-                                             const std::string& extension, const std::string& proposed);
+    bool ChooseFileTarget(const std::string& chosen);
+    bool ChooseFolderTarget();
+    std::optional<std::string> AskOutputFile();
     void TakeFolderOfOutputFile();
     // Finish, phase 2.
     void RunExport();
-    void SetRunValues();
-    void RunDbfOutput(bool aggregated);
-    void DropInterimTable();
+    void DropInterimTable(preparation::RunContext& run);
 
-    void ApplyRadioSetting(const TSettingsFile& file, TRadioGroup& group);
-    void ApplyCheckSetting(const TSettingsFile& file, TCheckBox& box);
+    void ApplyRadioSetting(const SettingsFile& file, RadioGroup& group);
+    void ApplyCheckSetting(const SettingsFile& file, CheckBox& box);
 
-    TWizardEnvironment environment_;
+    WizardEnvironment environment_;
+    std::string caption_;
+    ModalResult modalResult_ = ModalResult::None;
     std::shared_ptr<IRecorder2000> hostSettings_;
     // Borrowed from the host: never opened, closed or reconfigured here.
     db::Connection* hostConnection_ = nullptr;
     preparation::ReportKind reportKind_ = preparation::ReportKind::OccurrenceKeyAndType;
     std::filesystem::path addinPath_;
     bool cancelRequested_ = false;
-    TRunWarnings runWarnings_;
-    preparation::RunValues runValues_;
-    mutable preparation::RunOptions runOptions_;
-    TRunOutcome lastOutcome_ = TRunOutcome::NotRun;
+    preparation::RunWarnings runWarnings_;
+    // OutputFolder (ending in "/") and OutputFile, as Finish chose them.
+    std::string outputFolder_;
+    std::string outputFile_;
+    std::optional<preparation::RunOptions> lastRunOptions_;
+    RunOutcome lastOutcome_ = RunOutcome::NotRun;
 };
 
 }  // namespace brindle::wizard

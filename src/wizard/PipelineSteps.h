@@ -1,4 +1,4 @@
-// The run's real steps: the preparation pipeline and the three writers.
+// The run's real steps: the preparation pipeline and the writer of the run's format.
 #pragma once
 
 #include "wizard/ExportSteps.h"
@@ -10,17 +10,14 @@ namespace brindle::shapefile { class TSVOGISReadWrite; }
 
 namespace brindle::wizard {
 
-class TPipelineSteps final : public TExportSteps {
+class PipelineSteps final : public ExportSteps {
 public:
     // ui is where the shapefile writer reports its file errors; it must outlive the steps.
-    explicit TPipelineSteps(platform::UiServices& ui);
-    ~TPipelineSteps() override;
+    explicit PipelineSteps(platform::UiServices& ui);
+    ~PipelineSteps() override;
 
-    void Prepare(preparation::RunContext& context) override;
-    void WriteCsv(preparation::RunContext& context, bool aggregated) override;
-    void WriteShape(preparation::RunContext& context, bool aggregated) override;
-    std::unique_ptr<TDbfOutput> OpenDbfOutput(preparation::RunContext& context) override;
-    void DropInterim(preparation::RunContext& context) override;
+    void Prepare(preparation::RunContext& run) override;
+    void Write(preparation::RunContext& run) override;
 
 private:
     // One shapefile writer for the wizard's life, as the dialog keeps one.

@@ -1,31 +1,21 @@
+// The settings file: reading, writing and the conversions of its values.
 #include "wizard/SettingsFile.h"
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace brindle::wizard {
-namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string GetSpecialFolder(TSpecialFolder kind) {
+std::string GetSpecialFolder(SpecialFolder kind) {
     try {
         const std::filesystem::path folder =
-            kind == TSpecialFolder::LocalAppData ? platform::localAppDataFolder() : platform::documentsFolder();
+            kind == SpecialFolder::LocalAppData ? platform::localAppDataFolder() : platform::documentsFolder();
         return folder.string();
     } catch (const std::exception&) {
         return {};
@@ -33,10 +23,10 @@ std::string GetSpecialFolder(TSpecialFolder kind) {
 }
 
 std::filesystem::path DefaultSettingsFile() {
-    return std::filesystem::path(GetSpecialFolder(TSpecialFolder::LocalAppData)) / "Brindle" / "settings.ini";
+    return std::filesystem::path(GetSpecialFolder(SpecialFolder::LocalAppData)) / "Brindle" / "settings.ini";
 }
 
-TSettingsFile TSettingsFile::Read(const std::filesystem::path& file) {
+SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}));
     std::ostringstream content;
@@ -45,8 +35,8 @@ TSettingsFile TSettingsFile::Read(const std::filesystem::path& file) {
     return Parse(platform::fromAnsi(content.str()));
 }
 
-TSettingsFile TSettingsFile::Parse(std::string_view text) {
-    TSettingsFile result;
+SettingsFile SettingsFile::Parse(std::string_view text) {
+    SettingsFile result;
     std::string line;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -62,16 +52,16 @@ TSettingsFile TSettingsFile::Parse(std::string_view text) {
     return result;
 }
 
-std::optional<std::string> TSettingsFile::Value(std::string_view key) const {
+std::optional<std::string> SettingsFile::Value(std::string_view key) const {
     for (const std::string& line : lines_) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        if (equalsIgnoringCase(std::string_view(line).substr(0, equals), key)) return line.substr(equals + 1);
+        if (platform::equalsIgnoringCase(std::string_view(line).substr(0, equals), key)) return line.substr(equals + 1);
     }
     return std::nullopt;
 }
 
-void WriteSettingsFile(const std::filesystem::path& file, const TSettingsEntries& entries) {
+void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries) {
     std::string text;
     for (const auto& [key, value] : entries) text += key + "=" + value + "\r\n";
     const std::string bytes = platform::toAnsi(text);
@@ -84,8 +74,8 @@ void WriteSettingsFile(const std::filesystem::path& file, const TSettingsEntries
 int SettingToInt(const std::string& value) { return platform::parseInt(value); }
 
 bool SettingToBool(const std::string& value) {
-    if (equalsIgnoringCase(value, "true")) return true;
-    if (equalsIgnoringCase(value, "false")) return false;
+    if (platform::equalsIgnoringCase(value, "true")) return true;
+    if (platform::equalsIgnoringCase(value, "false")) return false;
     std::int32_t whole = 0;
     if (platform::tryParseInt(value, whole)) return whole != 0;
     double number = 0;

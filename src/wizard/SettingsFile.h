@@ -14,28 +14,28 @@
 namespace brindle::wizard {
 
 // A settings value that does not convert; what() names the file, the key and the value.
-class ESettingsValue : public std::runtime_error {
+class SettingsValueError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-enum class TSpecialFolder { LocalAppData, Personal };
+enum class SpecialFolder { LocalAppData, Personal };
 
 // The current path of a special folder; empty when it cannot be found.
-std::string GetSpecialFolder(TSpecialFolder kind);
+std::string GetSpecialFolder(SpecialFolder kind);
 
 // <local application data>/Brindle/settings.ini.
 std::filesystem::path DefaultSettingsFile();
 
-using TSettingsEntries = std::vector<std::pair<std::string, std::string>>;
+using SettingsEntries = std::vector<std::pair<std::string, std::string>>;
 
-class TSettingsFile {
+class SettingsFile {
 public:
     // Reads a file written in the ANSI code page; throws std::runtime_error when
     // it exists but cannot be read.
-    static TSettingsFile Read(const std::filesystem::path& file);
+    static SettingsFile Read(const std::filesystem::path& file);
     // Lines of UTF-8 text; CR LF, LF and CR all end a line.
-    static TSettingsFile Parse(std::string_view text);
+    static SettingsFile Parse(std::string_view text);
 
     // The rest of the first line whose text before its first "=" equals key,
     // letter case ignored; empty when no line has the key.
@@ -47,7 +47,7 @@ private:
 
 // Writes the entries as key=value lines ended by CR LF, in the ANSI code page,
 // replacing the file. Throws std::runtime_error when it cannot be written.
-void WriteSettingsFile(const std::filesystem::path& file, const TSettingsEntries& entries);
+void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries);
 
 // The settings conversions. Both throw platform::ConversionError.
 // A whole number: decimal, or hexadecimal after "$" or "0x".

@@ -1,19 +1,12 @@
+// The Region page's checks.
 #include "wizard/WizardValidation.h"
 
 #include "platform/Regional.h"
+#include "preparation/RunOptions.h"
 
 #include <cstdint>
 
 namespace brindle::wizard {
-
-std::string CleanMtbList(const std::string& text) {
-    std::string clean;
-    clean.reserve(text.size());
-    for (const char c : text)
-        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') clean += c;
-    if (!clean.empty() && clean.back() == ';') clean.pop_back();
-    return clean;
-}
 
 bool IsInteger(const std::string& text) {
     std::int32_t value = 0;
@@ -32,16 +25,9 @@ bool IsInteger(const std::string& text) {
 }
 
 bool IsValidMtbList(const std::string& text) {
-    const std::string list = CleanMtbList(text);
-    if (list.empty()) return true;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = list.find(';', start);
-        const std::string piece = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (const std::string& piece : preparation::splitMtbList(preparation::CleanMtbList(text)))
         if (piece.size() != 4 || !IsInteger(piece)) return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
+    return true;
 }
 
 }  // namespace brindle::wizard

@@ -12,9 +12,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Removes every tab, line feed, carriage return and space, then one trailing ";".
-std::string CleanMtbList(const std::string& text);
-
 // True when the text converts to a 32-bit whole number (leading blanks, one
 // sign, decimal digits or hexadecimal after "$", "x" or "0x").
 bool IsInteger(const std::string& text);

@@ -1,33 +1,44 @@
 #include "writers/CsvOutput.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "preparation/RunContext.h"
 #include "writers/FileStream.h"
+#include "writers/GridCentres.h"
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
-#include "writers/WriterStatements.h"
 
+#include <functional>
 
 namespace brindle::writers {
 namespace {
 
-// "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
-const std::vector<std::string> kFinestHeader{
-    "TLI_KEY", "TAXNAME", "TAXNAME_D", "AUTOR", "MTBQ", "QUTPUTSYS", "STATUS", "RAST_UN",
-    "FE_U",    "FE_H",    "USR",       "LAT",   "LONG", "SPATREF",   "SPATREFSYS"};
-const std::vector<std::string> kAggregatedHeader{
-    "TLI_KEY", "TAXNAME", "TAXNAME_D", "AUTOR", "MTBQ",
-    "QUTPUTSYS", "STATUS", "RAST_UN", "CENTER_X", "CENTER_Y"};
+using db::AggregatedColumn;
+using db::FinestColumn;
 
-constexpr int kFinestColumns = 15;
-constexpr int kFinestLat = 11;
-constexpr int kFinestLong = 12;
-constexpr int kAggregatedColumns = 10;
-constexpr int kName = 1;
-constexpr int kGermanName = 2;
+// "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
+// Each column with the query column it shows.
+struct CsvColumn {
+    const char* header;
+    FinestColumn finest;
+};
+constexpr CsvColumn kFinestColumns[] = {
+    {"TLI_KEY", FinestColumn::TaxonKey},    {"TAXNAME", FinestColumn::TaxonName},
+    {"TAXNAME_D", FinestColumn::GermanName}, {"AUTOR", FinestColumn::Authority},
+    {"MTBQ", FinestColumn::Mtbq},           {"QUTPUTSYS", FinestColumn::OutputSys},
+    {"STATUS", FinestColumn::Status},       {"RAST_UN", FinestColumn::RastUn},
+    {"FE_U", FinestColumn::FeU},            {"FE_H", FinestColumn::FeH},
+    {"USR", FinestColumn::Usr},             {"LAT", FinestColumn::Lat},
+    {"LONG", FinestColumn::Long},           {"SPATREF", FinestColumn::SpatRef},
+    {"SPATREFSYS", FinestColumn::SpatRefSys}};
+constexpr std::size_t kFinestColumnCount = std::size(kFinestColumns);
+
+// The aggregated file shows the query's columns in their order.
+const std::vector<std::string> kAggregatedHeader{"TLI_KEY",   "TAXNAME", "TAXNAME_D", "AUTOR",    "MTBQ",
+                                                 "QUTPUTSYS", "STATUS",  "RAST_UN",   "CENTER_X", "CENTER_Y"};
 
 void appendQuoted(std::string& line, std::string_view value) {
     line += '"';
@@ -44,9 +55,8 @@ bool needsQuotes(std::string_view value, char separator) {
 
 // Writes the header and every row's line in the ANSI code page; any failure on
 // the way shows which file could not be written and then goes on to Finish.
-void writeFile(preparation::RunContext& run, const std::filesystem::path& outputFile,
-               const std::string& header, db::RowSet& rows,
-               const std::function<std::string(const db::RowSet&)>& lineOf) {
+void writeFile(preparation::RunContext& run, const std::filesystem::path& outputFile, const std::string& header,
+               db::RowSet& rows, const std::function<std::string(const db::RowSet&)>& lineOf) {
     try {
         FileStream file(outputFile);
         file.write(platform::toAnsi(header));
@@ -86,31 +96,44 @@ std::string csvAggregatedLine(const std::vector<std::string>& values, char separ
     return line;
 }
 
-void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {
-    auto rows = run.hostConnection().query(writerStatements().finestWithTaxa);
-    const char separator = platform::regionalSettings().listSeparator;
-    run.setProgress(0);
-    std::vector<std::string> values(kFinestColumns);
-    writeFile(run, outputFile, csvFinestLine(kFinestHeader, separator), rows,
-              [&](const db::RowSet& row) {
-                  for (int i = 0; i < kFinestColumns; ++i)
-                      values[i] = (i == kFinestLat || i == kFinestLong) ? coordinateText(row.field(i))
-                                                                         : valueText(row.field(i));
-                  return csvFinestLine(values, separator);
-              });
+void ExportCsv(preparation::RunContext& run) {
+    run.setProgressCaption(platform::tr("Exporting csv data table"));
+    const std::filesystem::path file = run.options().outputFile;
+    if (run.options().aggregated())
+        ExportCsvAggregated(run, file);
+    else
+        ExportCsvFinest(run, file);
 }
 
-void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
-                         const GridCentreBuilder& buildGridCentres) {
+void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {
+    auto rows = run.connection().query(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
     run.setProgress(0);
-    withGridCentres(run, buildGridCentres, [&] {
-        auto rows = run.hostConnection().query(writerStatements().aggregatedWithTaxa);
-        std::vector<std::string> values(kAggregatedColumns);
+    std::vector<std::string> header;
+    for (const CsvColumn& column : kFinestColumns) header.emplace_back(column.header);
+    std::vector<std::string> values(kFinestColumnCount);
+    writeFile(run, outputFile, csvFinestLine(header, separator), rows, [&](const db::RowSet& row) {
+        for (std::size_t i = 0; i < kFinestColumnCount; ++i) {
+            const FinestColumn column = kFinestColumns[i].finest;
+            const db::Value& value = row.field(db::at(column));
+            values[i] = (column == FinestColumn::Lat || column == FinestColumn::Long) ? coordinateText(value)
+                                                                                      : valueText(value);
+        }
+        return csvFinestLine(values, separator);
+    });
+}
+
+void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile) {
+    const char separator = platform::regionalSettings().listSeparator;
+    run.setProgress(0);
+    withGridCentres(run, [&] {
+        auto rows = run.connection().query(run.sql().output.aggregated);
+        std::vector<std::string> values(db::at(AggregatedColumn::Count));
         writeFile(run, outputFile, csvAggregatedLine(kAggregatedHeader, separator), rows,
                   [&](const db::RowSet& row) {
-                      for (int i = 0; i < kAggregatedColumns; ++i) values[i] = valueText(row.field(i));
-                      if (values[kGermanName] == values[kName]) values[kGermanName].clear();
+                      for (int i = 0; i < db::at(AggregatedColumn::Count); ++i) values[i] = valueText(row.field(i));
+                      std::string& germanName = values[db::at(AggregatedColumn::GermanName)];
+                      if (germanName == values[db::at(AggregatedColumn::TaxonName)]) germanName.clear();
                       return csvAggregatedLine(values, separator);
                   });
     });

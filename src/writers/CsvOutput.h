@@ -2,24 +2,22 @@
 // record, in finest or aggregated mode.
 #pragma once
 
-#include "writers/GridCentres.h"
-
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brindle::preparation { class RunContext; }
 
 namespace brindle::writers {
 
+// The run's CSV file (OutputFile) in the run's mode, after its caption.
+void ExportCsv(preparation::RunContext& run);
+
 // Finest mode from #interim: 15 columns, every value quoted.
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile);
-
-// Aggregated mode from #output and #gridcenter: 10 columns, quoted only where
-// a value needs it.
-void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
-                         const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+// Aggregated mode from #output and #gridcenter (built by the run's centre
+// builder and dropped afterwards): 10 columns, quoted only where a value needs it.
+void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile);
 
 // The line layouts, ending in "\r\n", still in UTF-8.
 // Finest: "a"<sep> "b"<sep> "c", inner double quotes doubled.

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
+#include "platform/TextCompare.h"
 
 #include <cctype>
 #include <optional>
@@ -67,14 +68,9 @@ public:
     bool keyword(std::string_view word) {
         const auto start = pos_;
         const auto n = name();
-        if (n && upper(*n) == word) return true;
+        if (n && platform::upperCase(*n) == word) return true;
         pos_ = start;
         return false;
-    }
-
-    static std::string upper(std::string text) {
-        for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return text;
     }
 
 private:
@@ -102,7 +98,7 @@ shapefile::DbfColumn columnOf(Tokens& tokens, std::string_view sql) {
     if (name->size() > shapefile::kDbfMaxColumnName)
         throw DbfError(platform::formatText(platform::tr("The column name %s is longer than %s characters."),
                                             {*name, std::to_string(shapefile::kDbfMaxColumnName)}));
-    return {Tokens::upper(*name), 'C', static_cast<std::uint16_t>(*width), 0};
+    return {platform::upperCase(*name), 'C', static_cast<std::uint16_t>(*width), 0};
 }
 
 std::string encoded(std::string_view utf8, shapefile::DbfCodePage codePage) {
@@ -120,7 +116,7 @@ DbfConnection::DbfConnection(std::filesystem::path folder) : folder_(std::move(f
 DbfConnection::~DbfConnection() = default;
 
 void DbfConnection::setCodePage(std::string_view table, shapefile::DbfCodePage codePage) {
-    codePages_[Tokens::upper(std::string(table))] = codePage;
+    codePages_[platform::upperCase(std::string(table))] = codePage;
 }
 
 void DbfConnection::execute(std::string_view sql, const std::vector<std::string>& parameters) {
@@ -147,7 +143,7 @@ void DbfConnection::createTable(std::string_view sql) {
     } while (tokens.punct(','));
     if (!tokens.punct(')') || !tokens.atEnd()) refuse(sql);
 
-    const auto key = Tokens::upper(*name);
+    const auto key = platform::upperCase(*name);
     if (tables_.count(key) != 0)
         throw DbfError(platform::formatText(platform::tr("The table %s exists already."), {*name}));
     auto table = std::make_unique<Table>();
@@ -173,7 +169,7 @@ void DbfConnection::insert(std::string_view sql, const std::vector<std::string>&
     } while (tokens.punct(','));
     if (!tokens.punct(')') || !tokens.atEnd()) refuse(sql);
 
-    const auto found = tables_.find(Tokens::upper(*name));
+    const auto found = tables_.find(platform::upperCase(*name));
     if (found == tables_.end())
         throw DbfError(platform::formatText(platform::tr("The table %s does not exist."), {*name}));
     Table& table = *found->second;

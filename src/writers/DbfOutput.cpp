@@ -1,23 +1,34 @@
 #include "writers/DbfOutput.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
 #include "preparation/RunContext.h"
+#include "writers/DbfStatements.h"
+#include "writers/GridCentres.h"
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
-#include "writers/WriterStatements.h"
+
+#include <algorithm>
 
 namespace brindle::writers {
 namespace {
 
-constexpr int kFinestColumns = 12;
-constexpr int kFinestLat = 8;
-constexpr int kFinestLong = 9;
-constexpr int kAggregatedColumns = 7;
-constexpr int kTaxaColumns = 4;
-constexpr int kTaxonName = 1;
-constexpr int kGermanName = 2;
+using db::DbfAggregatedColumn;
+using db::DbfFinestColumn;
+using db::TaxonColumn;
+
+// Every column of a row as the writers put it into a file; latitude and
+// longitude with a decimal point whatever the regional settings.
+template <typename Column>
+void readRow(const db::RowSet& row, std::vector<std::string>& values, std::initializer_list<Column> coordinates = {}) {
+    for (int i = 0; i < db::at(Column::Count); ++i) {
+        const bool coordinate = std::find(coordinates.begin(), coordinates.end(), static_cast<Column>(i)) !=
+                                coordinates.end();
+        values[i] = coordinate ? coordinateText(row.field(i)) : valueText(row.field(i));
+    }
+}
 
 // One insert; a refused one names the statement and its values, then the
 // error goes on to Finish.
@@ -28,13 +39,6 @@ void insertRow(preparation::RunContext& run, DbfConnection& dbf, std::string_vie
     } catch (...) {
         run.showWizardMessage(platform::tr("Failure on query: ") + statementWithValues(insert, values));
         throw;
-    }
-}
-
-void dropQuietly(preparation::RunContext& run) {
-    try {
-        DropInterim(run);
-    } catch (...) {
     }
 }
 
@@ -53,46 +57,43 @@ std::string statementWithValues(std::string_view insert, const std::vector<std::
 }
 
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
-    auto rows = run.hostConnection().query(writerStatements().dbfDataFinest);
-    std::vector<std::string> values(kFinestColumns);
+    auto rows = run.connection().query(run.sql().output.dbfFinest);
+    std::vector<std::string> values(db::at(DbfFinestColumn::Count));
     forEachRow(run, rows, [&](const db::RowSet& row) {
-        for (int i = 0; i < kFinestColumns; ++i)
-            values[i] = (i == kFinestLat || i == kFinestLong) ? coordinateText(row.field(i))
-                                                               : valueText(row.field(i));
+        readRow(row, values, {DbfFinestColumn::Lat, DbfFinestColumn::Long});
         insertRow(run, dbf, kInsertDataFinest, values);
     });
 }
 
-void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf,
-                             const GridCentreBuilder& buildGridCentres) {
+void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf) {
     run.setProgress(0);
-    withGridCentres(run, buildGridCentres, [&] {
-        auto rows = run.hostConnection().query(writerStatements().dbfDataAggregated);
-        std::vector<std::string> values(kAggregatedColumns);
+    withGridCentres(run, [&] {
+        auto rows = run.connection().query(run.sql().output.dbfAggregated);
+        std::vector<std::string> values(db::at(DbfAggregatedColumn::Count));
         forEachRow(run, rows, [&](const db::RowSet& row) {
-            for (int i = 0; i < kAggregatedColumns; ++i) values[i] = valueText(row.field(i));
+            readRow<DbfAggregatedColumn>(row, values);
             insertRow(run, dbf, kInsertDataAggregated, values);
         });
     });
 }
 
 void ExportDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
-    auto rows = run.hostConnection().query(writerStatements().dbfTaxa);
-    std::vector<std::string> values(kTaxaColumns);
+    auto rows = run.connection().query(run.sql().output.taxa);
+    std::vector<std::string> values(db::at(TaxonColumn::Count));
     forEachRow(run, rows, [&](const db::RowSet& row) {
-        for (int i = 0; i < kTaxaColumns; ++i) values[i] = valueText(row.field(i));
+        readRow<TaxonColumn>(row, values);
         // Compared as stored in the OEM code page, as the names end up in the file.
-        if (platform::toOem(values[kGermanName]) == platform::toOem(values[kTaxonName]))
-            values[kGermanName].clear();
+        std::string& germanName = values[db::at(TaxonColumn::GermanName)];
+        if (platform::toOem(germanName) == platform::toOem(values[db::at(TaxonColumn::TaxonName)]))
+            germanName.clear();
         insertRow(run, dbf, kInsertTaxa, values);
     });
 }
 
-void CreateDbfData(preparation::RunContext& run, DbfConnection& dbf, bool aggregated,
-                   const GridCentreBuilder& buildGridCentres) {
-    if (aggregated) {
+void CreateDbfData(preparation::RunContext& run, DbfConnection& dbf) {
+    if (run.options().aggregated()) {
         dbf.execute(kCreateDataAggregated);
-        ExportDbfDataAggregated(run, dbf, buildGridCentres);
+        ExportDbfDataAggregated(run, dbf);
     } else {
         dbf.execute(kCreateDataFinest);
         ExportDbfDataFinest(run, dbf);
@@ -105,23 +106,13 @@ void CreateDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
     ExportDbfTaxa(run, dbf);
 }
 
-void DropInterim(preparation::RunContext& run) {
-    run.hostConnection().execute(writerStatements().dropInterim);
-}
-
-void ExportDbf(preparation::RunContext& run, const GridCentreBuilder& buildGridCentres) {
-    try {
-        DbfConnection dbf(run.values().outputFolder);
-        run.setProgressCaption(platform::tr("Exporting data table"));
-        CreateDbfData(run, dbf, run.options().outputMode == 1, buildGridCentres);
-        run.setProgressCaption(platform::tr("Exporting taxon table"));
-        CreateDbfTaxa(run, dbf);
-        dbf.close();
-    } catch (...) {
-        dropQuietly(run);
-        throw;
-    }
-    DropInterim(run);
+void ExportDbf(preparation::RunContext& run) {
+    DbfConnection dbf(run.options().outputFolder);
+    run.setProgressCaption(platform::tr("Exporting data table"));
+    CreateDbfData(run, dbf);
+    run.setProgressCaption(platform::tr("Exporting taxon table"));
+    CreateDbfTaxa(run, dbf);
+    dbf.close();
 }
 
 }  // namespace brindle::writers

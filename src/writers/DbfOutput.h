@@ -3,7 +3,6 @@
 #pragma once
 
 #include "writers/DbfConnection.h"
-#include "writers/GridCentres.h"
 
 #include <string>
 #include <string_view>
@@ -13,26 +12,25 @@ namespace brindle::preparation { class RunContext; }
 
 namespace brindle::writers {
 
-// The whole output in the run's OutputFolder: captions, both tables and the
-// clean-up (the connection freed and #interim dropped, also after an error).
-void ExportDbf(preparation::RunContext& run,
-               const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+// The file names in the output folder.
+inline constexpr const char* kDataFile = "DATA.DBF";
+inline constexpr const char* kTaxaFile = "TAXA.DBF";
+
+// The whole output in the run's OutputFolder: the caption of each table, both
+// tables in the run's mode, and the files closed. What the preparation left on
+// the connection stays for the run to drop.
+void ExportDbf(preparation::RunContext& run);
 
 // Creates the data table in its finest or aggregated form, then fills it.
-void CreateDbfData(preparation::RunContext& run, DbfConnection& dbf, bool aggregated,
-                   const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+void CreateDbfData(preparation::RunContext& run, DbfConnection& dbf);
 // Creates the taxa table, then fills it.
 void CreateDbfTaxa(preparation::RunContext& run, DbfConnection& dbf);
 
 // Fill the tables created beforehand; each stops at a cancel seen at a 100-row point.
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf);
-void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf,
-                             const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf);
 // Taxa names go in the OEM code page, as atlas tools that read TAXA.DBF expect.
 void ExportDbfTaxa(preparation::RunContext& run, DbfConnection& dbf);
-
-// Drops #interim from the host connection; nothing happens when it is gone already.
-void DropInterim(preparation::RunContext& run);
 
 // An insert with its values written in as literals, for the failure message:
 // INSERT INTO taxa VALUES ('K', 'O''Brien', ...).

@@ -8,16 +8,9 @@ namespace brindle::preparation { class RunContext; }
 
 namespace brindle::writers {
 
-// Builds #gridcenter (one row per distinct #output grid, centres as text).
-using GridCentreBuilder = std::function<void(preparation::RunContext&)>;
-
-// The run's builder: BuildGridCentres.
-GridCentreBuilder standardGridCentreBuilder();
-
-// build, then body, then the drop. When build or body fails, the table is
-// dropped too and their error goes on; a failing drop then stays quiet so it
-// does not hide that error.
-void withGridCentres(preparation::RunContext& run, const GridCentreBuilder& build,
-                     const std::function<void()>& body);
+// The run's centre builder, then body, then the drop. When the build or body
+// fails, the table is dropped too and their error goes on; a failing drop then
+// stays quiet so it does not hide that error.
+void withGridCentres(preparation::RunContext& run, const std::function<void()>& body);
 
 }  // namespace brindle::writers

@@ -1,6 +1,7 @@
 #include "writers/RowLoop.h"
 
 #include "db/Connection.h"
+#include "platform/UiServices.h"
 #include "preparation/RunContext.h"
 
 namespace brindle::writers {

@@ -1,15 +1,16 @@
 #include "writers/ShapeOutput.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 #include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "shapefile/GISShape.h"
+#include "writers/GridCentres.h"
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
-#include "writers/WriterStatements.h"
 
 #include <array>
 #include <vector>
@@ -20,38 +21,44 @@ namespace {
 using shapefile::FieldTypes::ftInteger;
 using shapefile::FieldTypes::ftString;
 
+using db::AggregatedColumn;
+using db::FinestColumn;
+
 struct TextField {
     const char* name;
     std::uint16_t width;
-    int column;  // in the writer's query
+    FinestColumn column;  // in the finest query; the aggregated one has the same first 8
 };
 
 // In the order of the attribute table; the aggregated output has the first 8.
 // "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
 constexpr std::array<TextField, 12> kTextFields{{
-    {"TLI_KEY", 16, 0},
-    {"TAXNAME", 200, 1},
-    {"TAXNAME_D", 200, 2},
-    {"AUTOR", 100, 3},
-    {"MTBQ", 8, 4},
-    {"QUTPUTSYS", 4, 5},
-    {"STATUS", 1, 6},
-    {"RAST_UN", 4, 7},
-    {"FE_U", 1, 8},
-    {"FE_H", 1, 9},
-    {"USR", 4, 10},
-    {"SAMPLE_KEY", 16, 15},
+    {"TLI_KEY", 16, FinestColumn::TaxonKey},
+    {"TAXNAME", 200, FinestColumn::TaxonName},
+    {"TAXNAME_D", 200, FinestColumn::GermanName},
+    {"AUTOR", 100, FinestColumn::Authority},
+    {"MTBQ", 8, FinestColumn::Mtbq},
+    {"QUTPUTSYS", 4, FinestColumn::OutputSys},
+    {"STATUS", 1, FinestColumn::Status},
+    {"RAST_UN", 4, FinestColumn::RastUn},
+    {"FE_U", 1, FinestColumn::FeU},
+    {"FE_H", 1, FinestColumn::FeH},
+    {"USR", 4, FinestColumn::Usr},
+    {"SAMPLE_KEY", 16, FinestColumn::SampleKey},
 }};
 constexpr std::size_t kAggregatedTextFields = 8;
-constexpr int kNameColumn = 1;
-constexpr int kGermanNameColumn = 2;
+static_assert(db::at(FinestColumn::RastUn) == db::at(AggregatedColumn::RastUn) &&
+                  db::at(FinestColumn::Mtbq) == db::at(AggregatedColumn::Grid),
+              "the aggregated query starts with the columns of the finest one's first 8 fields");
+constexpr int kNameColumn = db::at(FinestColumn::TaxonName);
+constexpr int kGermanNameColumn = db::at(FinestColumn::GermanName);
 
 struct PointColumns {
     int x;
     int y;
 };
-constexpr PointColumns kFinestPoint{12, 11};      // long, lat
-constexpr PointColumns kAggregatedPoint{8, 9};    // cx, cy
+constexpr PointColumns kFinestPoint{db::at(FinestColumn::Long), db::at(FinestColumn::Lat)};
+constexpr PointColumns kAggregatedPoint{db::at(AggregatedColumn::CentreX), db::at(AggregatedColumn::CentreY)};
 
 class PointList {
 public:
@@ -77,7 +84,7 @@ public:
         shape.SetPoint(x, y);
         idField_->SetAsInteger(static_cast<std::int32_t>(row.position()));
         for (std::size_t i = 0; i < textFields_.size(); ++i) {
-            const int column = kTextFields[i].column;
+            const int column = db::at(kTextFields[i].column);
             textFields_[i]->SetValue(column == kNameColumn         ? std::move(name)
                                      : column == kGermanNameColumn ? std::move(germanName)
                                                                    : valueText(row.field(column)));
@@ -139,22 +146,30 @@ void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std:
     if (width != 0) field.SetWidth(width);
 }
 
+void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writer) {
+    run.setProgressCaption(platform::tr("Exporting Shape Data"));
+    const std::filesystem::path file = run.options().outputFile;
+    if (run.options().aggregated())
+        ExportShapeAggregated(run, file, writer);
+    else
+        ExportShapeFinest(run, file, writer);
+}
+
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
                        shapefile::TSVOGISReadWrite& writer) {
     PointList points(run, kTextFields.size());
     run.setProgress(0);
-    auto rows = run.hostConnection().query(writerStatements().finestWithTaxa);
+    auto rows = run.connection().query(run.sql().output.finest);
     forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kFinestPoint); });
     points.write(run, outputFile, writer);
 }
 
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
-                           shapefile::TSVOGISReadWrite& writer,
-                           const GridCentreBuilder& buildGridCentres) {
+                           shapefile::TSVOGISReadWrite& writer) {
     PointList points(run, kAggregatedTextFields);
     run.setProgress(0);
-    withGridCentres(run, buildGridCentres, [&] {
-        auto rows = run.hostConnection().query(writerStatements().aggregatedWithTaxaAndPoints);
+    withGridCentres(run, [&] {
+        auto rows = run.connection().query(run.sql().output.aggregatedWithPoints);
         forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kAggregatedPoint); });
     });
     points.write(run, outputFile, writer);

@@ -2,8 +2,6 @@
 // written as an ESRI shapefile (.shp, .shx, .dbf) by the shapefile writer.
 #pragma once
 
-#include "writers/GridCentres.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -25,13 +23,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The run's shapefile (OutputFile) in the run's mode, after its caption,
+// written by the given writer.
+void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writer);
+
 // Finest mode from #interim: 13 fields, the point at the sample's longitude and latitude.
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
                        shapefile::TSVOGISReadWrite& writer);
 // Aggregated mode from #output: 9 fields, the point at the grid square's centre.
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
-                           shapefile::TSVOGISReadWrite& writer,
-                           const GridCentreBuilder& buildGridCentres = standardGridCentreBuilder());
+                           shapefile::TSVOGISReadWrite& writer);
 
 // Defines one attribute field: type code first (which resets the width to the
 // type's default), then the width unless it is 0.

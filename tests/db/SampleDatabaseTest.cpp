@@ -1,5 +1,5 @@
 // The records schema and the sample records database.
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
 #include "db/SampleDatabase.h"
@@ -35,18 +35,18 @@ TEST(RecordsSchemaTest, HoldsEveryHostTableAndColumnBrindleReads) {
         {"Taxon_Version", {"Taxon_Version_Key", "Taxon_Key", "Attribute"}},
         {"Taxon", {"Taxon_Key", "Language"}},
     };
-    Connection db = Connection::openInMemory();
-    createRecordsTables(db);
-    createRecordsIndexes(db);
+    const auto db = SqliteConnection::openInMemory();
+    createRecordsTables(*db);
+    createRecordsIndexes(*db);
     for (const auto& [table, columns] : read) {
         std::set<std::string> present;
-        for (RowSet rows = db.query("SELECT name FROM pragma_table_info(?)", {table}); !rows.eof(); rows.next())
+        for (RowSet rows = db->query("SELECT name FROM pragma_table_info(?)", {table}); !rows.eof(); rows.next())
             present.insert(rows.field(0).asText());
         for (const auto& column : columns) EXPECT_TRUE(present.count(column)) << table << "." << column;
     }
     // Lat and Long are floating point; keys are texts.
-    EXPECT_EQ(db.query("SELECT type FROM pragma_table_info('Sample') WHERE name = 'Lat'").field(0).asText(), "FLOAT");
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'IX_%'"), 9);
+    EXPECT_EQ(db->query("SELECT type FROM pragma_table_info('Sample') WHERE name = 'Lat'").field(0).asText(), "FLOAT");
+    EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'IX_%'"), 9);
 }
 
 TEST(SampleGeographyTest, ReferencesAgreeWithTheMtbGraticule) {
@@ -65,7 +65,7 @@ TEST(SampleGeographyTest, ReferencesAgreeWithTheMtbGraticule) {
 class SampleDatabaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        db = std::make_unique<Connection>(Connection::openInMemory());
+        db = SqliteConnection::openInMemory();
         summary = fillSampleDatabase(*db, {6000, 7});
     }
     static void TearDownTestSuite() { db.reset(); }
@@ -92,13 +92,13 @@ TEST_F(SampleDatabaseTest, HasTheRowsItReports) {
 }
 
 TEST_F(SampleDatabaseTest, TheSameSeedGivesTheSameDatabaseAndAnotherSeedAnother) {
-    Connection again = Connection::openInMemory();
-    fillSampleDatabase(again, {6000, 7});
-    Connection other = Connection::openInMemory();
-    fillSampleDatabase(other, {6000, 8});
+    const auto again = SqliteConnection::openInMemory();
+    fillSampleDatabase(*again, {6000, 7});
+    const auto other = SqliteConnection::openInMemory();
+    fillSampleDatabase(*other, {6000, 8});
     const auto sums = hostTableChecksums(*db);
-    EXPECT_EQ(hostTableChecksums(again), sums);
-    const auto otherSums = hostTableChecksums(other);
+    EXPECT_EQ(hostTableChecksums(*again), sums);
+    const auto otherSums = hostTableChecksums(*other);
     EXPECT_NE(otherSums.at("Sample"), sums.at("Sample"));
     EXPECT_NE(otherSums.at("Taxon_Determination"), sums.at("Taxon_Determination"));
     EXPECT_EQ(otherSums.at("Index_Taxon_Name"), sums.at("Index_Taxon_Name"));  // one dictionary for all
@@ -238,8 +238,8 @@ TEST_F(SampleFileTest, TheFileIsAnIntactDatabaseThatAnotherSqliteReaderOpens) {
     const SampleSummary summary = writeSampleDatabase(file, {900, 3});
     EXPECT_FALSE(std::filesystem::exists(folder / "records.db.part"));
     {
-        Connection db = Connection::open(file, OpenMode::ReadOnly);
-        EXPECT_EQ(db.query("PRAGMA integrity_check").field(0).asText(), "ok");
+        const auto db = SqliteConnection::open(file, OpenMode::ReadOnly);
+        EXPECT_EQ(db->query("PRAGMA integrity_check").field(0).asText(), "ok");
     }
     const std::string command = std::string(BRINDLE_PYTHON) +
                                 " -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "

@@ -1,5 +1,5 @@
 // T-SQL functions and the server's text comparison on an SQLite connection.
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "db/ServerBehaviour.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ struct FunctionCase {
 class FunctionTest : public ::testing::TestWithParam<FunctionCase> {};
 
 TEST_P(FunctionTest, GivesTheServersResult) {
-    Connection db = Connection::openInMemory();
-    EXPECT_EQ(evaluate(db, GetParam().expression), GetParam().expected) << GetParam().expression;
+    const auto db = SqliteConnection::openInMemory();
+    EXPECT_EQ(evaluate(*db, GetParam().expression), GetParam().expected) << GetParam().expression;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "39203B"}));
 
 TEST(FunctionErrorTest, ANegativeLengthIsAnErrorAsOnTheServer) {
-    Connection db = Connection::openInMemory();
+    const auto db = SqliteConnection::openInMemory();
     for (const char* expression : {"LEFT('abc', -1)", "RIGHT('abc', -1)", "SUBSTRING('abc', 1, -1)"})
-        EXPECT_THROW(evaluate(db, expression), DatabaseError) << expression;
+        EXPECT_THROW(evaluate(*db, expression), DatabaseError) << expression;
 }
 
 TEST(KeywordFunctionTest, OnlyCallsOutsideQuotesAndCommentsAreQuoted) {
@@ -71,8 +71,8 @@ TEST(KeywordFunctionTest, OnlyCallsOutsideQuotesAndCommentsAreQuoted) {
 }
 
 TEST(KeywordFunctionTest, LeftJoinsStillWork) {
-    Connection db = Connection::openInMemory();
-    RowSet rows = db.query("SELECT LEFT(a.x, 1), b.x FROM (SELECT 'ab' x) a LEFT JOIN (SELECT 'cd' x) b ON 1 = 0");
+    const auto db = SqliteConnection::openInMemory();
+    RowSet rows = db->query("SELECT LEFT(a.x, 1), b.x FROM (SELECT 'ab' x) a LEFT JOIN (SELECT 'cd' x) b ON 1 = 0");
     EXPECT_EQ(rows.field(0).asText(), "a");
     EXPECT_TRUE(rows.field(1).isNull());
 }
@@ -89,44 +89,44 @@ TEST(ServerCollationTest, LetterCaseAndTrailingBlanksAreIgnoredButAccentsAndLead
         {" QQQ", "QQQ", -1}, {"abc", "ABD", -1},  {"", "  ", 0},       {"Œ", "œ", 0},   {"Ł", "ł", 0},
         {"ab", "abc", -1},   {"\xff", "\xff", 0}, {"ß", "SS", 1},
     };
-    Connection db = Connection::openInMemory();
+    const auto db = SqliteConnection::openInMemory();
     for (const auto& c : cases) {
         const int sign = compareAsServer(c.left, c.right);
         EXPECT_EQ((sign > 0) - (sign < 0), c.expected) << c.left << " / " << c.right;
         const bool equal =
-            db.query("SELECT ? = ? COLLATE Database_Default", {c.left, c.right}).field(0).asInteger() == 1;
+            db->query("SELECT ? = ? COLLATE Database_Default", {c.left, c.right}).field(0).asInteger() == 1;
         EXPECT_EQ(equal, c.expected == 0) << c.left << " / " << c.right;
     }
 }
 
 TEST(ServerCollationTest, TemporaryColumnsThatDeclareItCompareAsTheServer) {
-    Connection db = Connection::openInMemory();
-    db.executeScript(
+    const auto db = SqliteConnection::openInMemory();
+    db->executeScript(
         "CREATE TEMP TABLE [#interim] (SPATREFSYS VARCHAR(4) COLLATE Database_Default,"
         " RAST_UN VARCHAR(1) COLLATE DATABASE_DEFAULT);"
         "INSERT INTO [#interim] VALUES ('qqq ', 'n'), ('QYX', 'e'), ('LTLN', ' '), ('UTM', 'X');");
-    EXPECT_EQ(db.query("SELECT * FROM [#interim] WHERE SPATREFSYS IN ('QYX','QQQ')").recordCount(), 2);
-    EXPECT_EQ(db.query("SELECT * FROM [#interim] WHERE RAST_UN = 'E'").recordCount(), 1);
-    EXPECT_EQ(db.query("SELECT * FROM [#interim] WHERE RAST_UN NOT IN ('N','O','S','W','U','')").recordCount(), 2);
+    EXPECT_EQ(db->query("SELECT * FROM [#interim] WHERE SPATREFSYS IN ('QYX','QQQ')").recordCount(), 2);
+    EXPECT_EQ(db->query("SELECT * FROM [#interim] WHERE RAST_UN = 'E'").recordCount(), 1);
+    EXPECT_EQ(db->query("SELECT * FROM [#interim] WHERE RAST_UN NOT IN ('N','O','S','W','U','')").recordCount(), 2);
 }
 
 TEST(ServerCollationTest, AHostColumnWithoutItComparesAsStoredUnlessTheStatementNamesIt) {
-    Connection db = Connection::openInMemory();
-    db.executeScript("CREATE TABLE Taxon (Language VARCHAR(2)); INSERT INTO Taxon VALUES ('la'), ('La'), ('de');");
-    EXPECT_EQ(db.query("SELECT * FROM Taxon WHERE Language <> 'la'").recordCount(), 2);
-    EXPECT_EQ(db.query("SELECT * FROM Taxon WHERE Language COLLATE DATABASE_DEFAULT <> 'la'").recordCount(), 1);
+    const auto db = SqliteConnection::openInMemory();
+    db->executeScript("CREATE TABLE Taxon (Language VARCHAR(2)); INSERT INTO Taxon VALUES ('la'), ('La'), ('de');");
+    EXPECT_EQ(db->query("SELECT * FROM Taxon WHERE Language <> 'la'").recordCount(), 2);
+    EXPECT_EQ(db->query("SELECT * FROM Taxon WHERE Language COLLATE DATABASE_DEFAULT <> 'la'").recordCount(), 1);
 }
 
 TEST(ServerCollationTest, DistinctAndGroupingFollowTheDeclaredCollation) {
-    Connection db = Connection::openInMemory();
-    db.executeScript(
+    const auto db = SqliteConnection::openInMemory();
+    db->executeScript(
         "CREATE TEMP TABLE [#output] (grid VARCHAR(8) COLLATE DATABASE_DEFAULT PRIMARY KEY);"
         "INSERT INTO [#output] VALUES ('39203B5');"
         "CREATE TEMP TABLE [#interim] (OUTPUTSYS VARCHAR(3) COLLATE DATABASE_DEFAULT);"
         "INSERT INTO [#interim] VALUES ('QQQ'), ('qqq '), ('QYX');");
-    EXPECT_THROW(db.execute("INSERT INTO [#output] VALUES ('39203b5 ')"), DatabaseError);
-    EXPECT_EQ(db.query("SELECT COUNT(DISTINCT OUTPUTSYS) FROM [#interim]").field(0).asInteger(), 2);
-    EXPECT_EQ(db.query("SELECT OUTPUTSYS FROM [#interim] GROUP BY OUTPUTSYS").recordCount(), 2);
+    EXPECT_THROW(db->execute("INSERT INTO [#output] VALUES ('39203b5 ')"), DatabaseError);
+    EXPECT_EQ(db->query("SELECT COUNT(DISTINCT OUTPUTSYS) FROM [#interim]").field(0).asInteger(), 2);
+    EXPECT_EQ(db->query("SELECT OUTPUTSYS FROM [#interim] GROUP BY OUTPUTSYS").recordCount(), 2);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ class GermanGridsTest : public PreparationTest {
 protected:
     // Builds #interim from the records and runs the German grid steps of aggregated mode.
     void processGerman(const std::string& target) {
-        context.setTargetGridSystem(target);
-        CreateInterimTable(context);
-        RemoveGermanSlashes(context);
-        ProcessGermanGrids(context);
+        setGrid(target);
+        CreateInterimTable(run());
+        RemoveGermanSlashes(run());
+        ProcessGermanGrids(run());
     }
 };
 
@@ -27,8 +27,8 @@ TEST_F(GermanGridsTest, SlashesGoFromGermanReferencesOnly) {
     add({.id = "q", .spatialRef = "3920/123"});
     add({.id = "y", .spatialRef = "3920/315", .system = "QYX"});
     add({.id = "o", .spatialRef = "52/9", .system = "LTLN"});
-    CreateInterimTable(context);
-    RemoveGermanSlashes(context);
+    CreateInterimTable(run());
+    RemoveGermanSlashes(run());
     EXPECT_EQ(interim("MTBQ, SPATREF"),
               (std::vector<std::string>{"o|52/9|52/9", "q|3920123|3920123", "y|3920315|3920315"}));
 }
@@ -42,24 +42,24 @@ TEST_F(GermanGridsTest, DiscardKeepsGermanRowsAndTheSystemsOfCoordsysIni) {
     add({.id = "empty", .spatialRef = "x", .system = "E"});
     add({.id = "ll", .spatialRef = "52N 9E", .system = "LTLN"});
     add({.id = "none", .spatialRef = "x", .system = "UTM"});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     connection.execute("UPDATE [#interim] SET SPATREFSYS = NULL WHERE Taxon_Occurrence_Key = ?",
                        {occurrenceKey("none")});
     connection.execute("UPDATE [#interim] SET SPATREFSYS = '' WHERE Taxon_Occurrence_Key = ?",
                        {occurrenceKey("empty")});
-    DiscardNonGermanGrids(context);
+    DiscardNonGermanGrids(run());
     EXPECT_EQ(interim("SPATREFSYS"),
               (std::vector<std::string>{"empty|", "gk|gk3", "q|QQQ", "quote|O'K", "y|qyx"}));
-    EXPECT_EQ(context.captions(), std::vector<std::string>{"Discarding non-German grid data"});
-    EXPECT_EQ(context.progress(), std::vector<int>{0});
+    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Discarding non-German grid data"});
+    EXPECT_EQ(feedback.progress(), std::vector<int>{0});
 }
 
 TEST_F(GermanGridsTest, MissingCoordsysIniStopsTheRunNamingTheAddinFolder) {
     std::filesystem::remove(addin.path() / "Brindle" / "coordsys.ini");
     add({.id = "q", .spatialRef = "3920"});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     try {
-        DiscardNonGermanGrids(context);
+        DiscardNonGermanGrids(run());
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "coordsys.ini file missing from " + addin.path().string() + "/");
@@ -82,11 +82,11 @@ TEST_F(GermanGridsTest, CoarseTargetsDiscardFinerReferencesAsTheCheckBoxesSay) {
     add({.id = "y7", .spatialRef = "3920315", .system = "QYX"});
     add({.id = "q6", .spatialRef = "392031"});
     add({.id = "q7", .spatialRef = "3920312"});
-    context.mutableOptions().discardQYX = true;
+    options.discardQyx = true;
     processGerman("MTBQ");
     EXPECT_EQ(interim(), (std::vector<std::string>{"q6|392031|QQQ", "q7|3920312|QQQ", "y5|39203|QQQ"}));
 
-    context.mutableOptions().discardQQQ = true;
+    options.discardQqq = true;
     processGerman("MTB");
     EXPECT_EQ(interim(), std::vector<std::string>{"y5|39203|QQQ"});
 }
@@ -134,7 +134,7 @@ TEST_F(GermanGridsTest, TargetMtbqyxConvertsQqqReferencesOfSixAndSevenCharacters
     processGerman("MTBQYX");
     EXPECT_EQ(interim(), (std::vector<std::string>{"q5|39201|QQQ", "q6|3920114|QYX", "q7|3920124|QYX",
                                                    "q8|3920435|QYX", "y7|3920315|QYX"}));
-    ApplyQyxLetterForm(context);
+    ApplyQyxLetterForm(run());
     EXPECT_EQ(interim(), (std::vector<std::string>{"q5|39201|QQQ", "q6|39201A4|QYX", "q7|39201B4|QYX",
                                                    "q8|39204C5|QYX", "y7|39203A5|QYX"}));
 }
@@ -145,7 +145,7 @@ TEST_F(GermanGridsTest, EveryRowOfEachConversionTableConvertsItsReference) {
         connection.execute("DELETE FROM [#Report_Output]");
         std::vector<std::string> expected;
         int n = 0;
-        for (const auto& row : conversionTableFor(target)) {
+        for (const auto& row : findGridSystem(target)->conversions()) {
             const std::string id = target + std::to_string(++n);
             add({.id = id, .spatialRef = "3920" + row.fromRef, .system = from});
             expected.push_back(id + "|3920" + row.toref + "|" + to);
@@ -162,7 +162,7 @@ TEST_F(GermanGridsTest, DiscardItemRemovesTheOtherNotationBeforeConverting) {
     add({.id = "q5", .spatialRef = "39201"});
     add({.id = "q7", .spatialRef = "3920123"});
     add({.id = "y7", .spatialRef = "3920315", .system = "QYX"});
-    context.mutableOptions().germanGridConversions = 1;
+    options.otherGermanNotation = GridHandling::Discard;
     processGerman("MTBQYX");
     EXPECT_EQ(interim(), (std::vector<std::string>{"q5|39201|QQQ", "y7|3920315|QYX"}));
     processGerman("MTBQQQ");
@@ -184,15 +184,15 @@ TEST_F(GermanGridsTest, ConversionTablesHoldTheirRowsInQuadrantOrder) {
     ASSERT_EQ(qq.size(), 60u);
     EXPECT_EQ(qq[14].fromRef + ">" + qq[14].toref, "135>14");
     EXPECT_EQ(qq[45].fromRef + ">" + qq[45].toref, "411>41");
-    EXPECT_TRUE(conversionTableFor("MTBQ").empty());
+    EXPECT_FALSE(gridSystem(GridSystemId::MTBQ).convertsGermanNotations());
 }
 
 TEST_F(GermanGridsTest, AFailingConversionStillDropsTheConvertor) {
     add({.id = "q7", .spatialRef = "3920123"});
-    context.setTargetGridSystem("MTBQYX");
-    CreateInterimTable(context);
+    setGrid("MTBQYX");
+    CreateInterimTable(run());
     connection.execute("DROP TABLE [#interim]");
-    EXPECT_THROW(ConvertGermanGrids(context), db::DatabaseError);
+    EXPECT_THROW(ConvertGermanGrids(run()), db::DatabaseError);
     EXPECT_FALSE(connection.tableExists("#convertor"));
 }
 
@@ -202,8 +202,8 @@ TEST_F(GermanGridsTest, RegionWithoutListKeepsTheGermanPartOfTheGrid) {
         {"8800", false}, {"3920123", true}, {"39204C5", true}};
     int n = 0;
     for (const auto& [reference, kept] : cases) add({.id = "r" + std::to_string(++n), .spatialRef = reference});
-    CreateInterimTable(context);
-    FilterRegion(context);
+    CreateInterimTable(run());
+    FilterRegion(run());
     std::vector<std::string> expected;
     n = 0;
     for (const auto& [reference, kept] : cases) {
@@ -212,7 +212,7 @@ TEST_F(GermanGridsTest, RegionWithoutListKeepsTheGermanPartOfTheGrid) {
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(interim("MTBQ"), expected);
-    EXPECT_EQ(context.captions(), std::vector<std::string>{"Removing out of range data"});
+    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Removing out of range data"});
 }
 
 TEST_F(GermanGridsTest, RegionListKeepsOnlyItsSheetsWhateverTheSystem) {
@@ -224,19 +224,19 @@ TEST_F(GermanGridsTest, RegionListKeepsOnlyItsSheetsWhateverTheSystem) {
     for (const std::vector<std::string>& memo :
          {std::vector<std::string>{" 1234;", "\t5678 ;"}, std::vector<std::string>{"1234;5678"},
           std::vector<std::string>{"1234 ;\r", "5678"}}) {
-        context.mutableOptions().mtbsToInclude = memo;
-        CreateInterimTable(context);
-        RemoveGermanSlashes(context);
-        FilterRegion(context);
+        setRegion(memo);
+        CreateInterimTable(run());
+        RemoveGermanSlashes(run());
+        FilterRegion(run());
         EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"a|1234", "b|567812", "c|5678315", "e|1234"}));
     }
 }
 
 TEST_F(GermanGridsTest, RegionListItemsAreLiteralsWithQuotesDoubled) {
     add({.id = "a", .spatialRef = "1234"});
-    context.mutableOptions().mtbsToInclude = {"1234;12'4"};
-    CreateInterimTable(context);
-    FilterRegion(context);
+    setRegion({"1234;12'4"});
+    CreateInterimTable(run());
+    FilterRegion(run());
     EXPECT_EQ(interim("MTBQ"), std::vector<std::string>{"a|1234"});
     EXPECT_EQ(splitMtbList(CleanMtbList("1234;;5678;")), (std::vector<std::string>{"1234", "", "5678"}));
     EXPECT_TRUE(splitMtbList(CleanMtbList(" \r\n")).empty());
@@ -247,9 +247,9 @@ TEST_F(GermanGridsTest, LetterFormWritesTheRowDigitOfEveryQyxReference) {
     add({.id = "y6", .spatialRef = "392032", .system = "QYX"});
     add({.id = "y7", .spatialRef = "3920/335", .system = "QYX"});
     add({.id = "q7", .spatialRef = "3920123"});
-    CreateInterimTable(context);
-    RemoveGermanSlashes(context);
-    ApplyQyxLetterForm(context);
+    CreateInterimTable(run());
+    RemoveGermanSlashes(run());
+    ApplyQyxLetterForm(run());
     EXPECT_EQ(interim(), (std::vector<std::string>{"q7|3920123|QQQ", "y5|39203|QYX", "y6|39203B|QYX",
                                                    "y7|39203C5|QYX"}));
 }

@@ -3,7 +3,8 @@
 
 #include "platform/Regional.h"
 #include "preparation/GridCentres.h"
-#include "preparation/Statements.h"
+#include "db/Statements.h"
+#include "support/RegionalScope.h"
 #include "spatial/GeodeticCalls.h"
 
 namespace brindle::preparation::testing {
@@ -33,11 +34,10 @@ public:
 class GridCentresTest : public PreparationTest {
 protected:
     GridCentresTest() {
-        platform::setRegionalSettings({'.', ','});
+        useGeodesy(library);
         connection.execute("CREATE TEMP TABLE [#output] (tlikey CHAR(16), grid VARCHAR(8), outputsys VARCHAR(3), "
                            "status VARCHAR(1), rast_un VARCHAR(1))");
     }
-    ~GridCentresTest() override { platform::setRegionalSettings({'.', ','}); }
     void output(const std::string& taxon, const std::string& grid, const std::string& system) {
         connection.execute("INSERT INTO [#output] VALUES (?, ?, ?, '*', '')", {taxon, grid, system});
     }
@@ -45,6 +45,7 @@ protected:
         return rows("SELECT grid, outputsys, center_x, center_y FROM [#gridcenter] ORDER BY grid");
     }
     EchoLibrary library;
+    brindle_test::RegionalScope point{'.', ','};
 };
 
 TEST_F(GridCentresTest, EachGridSquareGetsItsCentreOnce) {
@@ -54,7 +55,7 @@ TEST_F(GridCentresTest, EachGridSquareGetsItsCentreOnce) {
     output("T1", "3920323", "QQQ");
     output("T1", "39203B5", "QYX");
     output("T2", "39204", "QYX");
-    BuildGridCentres(context, library);
+    BuildGridCentres(run());
     EXPECT_EQ(centres(), (std::vector<std::string>{
                              "3920|QQQ|9.08333333333333|52.05", "39203|QQQ|9.04166666666667|52.025",
                              "3920323|QQQ|9.05208333333333|52.03125", "39203B5|QYX|9.075|52.025",
@@ -62,31 +63,31 @@ TEST_F(GridCentresTest, EachGridSquareGetsItsCentreOnce) {
 }
 
 TEST_F(GridCentresTest, CentresAreStoredWithAPointUnderACommaLocale) {
-    platform::setRegionalSettings({',', ';'});
+    brindle_test::RegionalScope comma{',', ';'};
     output("T1", "3920323", "QQQ");
-    BuildGridCentres(context, library);
+    BuildGridCentres(run());
     EXPECT_EQ(centres(), std::vector<std::string>{"3920323|QQQ|9.05208333333333|52.03125"});
 }
 
 TEST_F(GridCentresTest, ALongCentreTextIsCutToSixteenCharacters) {
     library.negateLongitude = true;
     output("T1", "3920", "QQQ");
-    BuildGridCentres(context, library);
+    BuildGridCentres(run());
     EXPECT_EQ(centres(), std::vector<std::string>{"3920|QQQ|-9.0833333333333|52.05"});
-    platform::setRegionalSettings({',', ';'});
+    brindle_test::RegionalScope comma{',', ';'};
     EXPECT_EQ(centreText("-9,08333333333333"), "-9.0833333333333");
 }
 
 TEST_F(GridCentresTest, AGridThatIsNoSquareEndsTheStep) {
     output("T1", "39X0", "QQQ");
-    EXPECT_THROW(BuildGridCentres(context, library), platform::ConversionError);
-    connection.execute(statements::sqlite::kDropGridCenter);
+    EXPECT_THROW(BuildGridCentres(run()), platform::ConversionError);
+    connection.execute(run().sql().gridCentres.drop);
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
 TEST_F(GridCentresTest, TheShippedLibraryMovesTheCentreFromTheGraticuleOnlySlightly) {
     output("T1", "3920323", "QQQ");
-    SimpleRunContext shipped(connection, ui, std::string(BRINDLE_ADDIN_DIR) + "/", context.registry());
+    RunContext shipped({connection, reportKind, BRINDLE_ADDIN_DIR, registry, ui}, options, feedback);
     BuildGridCentres(shipped);
     const auto centre = rows("SELECT center_x, center_y FROM [#gridcenter]");
     ASSERT_EQ(centre.size(), 1u);

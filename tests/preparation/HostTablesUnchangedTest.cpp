@@ -23,48 +23,55 @@ protected:
     }
 
     // One run; what it raises is part of what is tested.
-    void run(const std::string& target, int mode, int nonGerman, int german, int conflicts, int synonyms) {
-        SimpleRunContext one(connection, ui, addin.path().string() + "/", context.registry());
-        one.setTargetGridSystem(target);
-        auto& options = one.mutableOptions();
-        options.outputMode = mode;
-        options.nonGermanGridConversion = nonGerman;
-        options.germanGridConversions = german;
-        options.discardQYX = options.discardQQQ = german == 1;
-        options.resolveConflicts = conflicts;
-        options.synonymHandling = synonyms;
-        BuildInterimTable(one, [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
+    void runWith(const std::string& target, OutputMode mode, GridHandling nonGerman, GridHandling german,
+                 ConflictResolution conflicts, SynonymHandling synonyms) {
+        setGrid(target);
+        options.mode = mode;
+        options.nonGermanGrids = nonGerman;
+        options.otherGermanNotation = german;
+        options.discardQyx = options.discardQqq = german == GridHandling::Discard;
+        options.conflicts = conflicts;
+        options.synonyms = synonyms;
+        BuildInterimTable(run(), [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
     }
 
     std::map<std::string, std::uint64_t> before;
 };
 
 TEST_F(HostTablesUnchangedTest, RunsInEveryModeLeaveTheHostTablesAsTheyWere) {
+    using enum GridHandling;
     int n = 0;
-    for (const char* target : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"}) {
+    for (const GridSystem& target : gridSystems()) {
+        const std::string name(target.name);
         ++n;
         setUseRecommendedNames(n % 2 == 0);
-        run(target, 0, 0, 0, 0, n % 2);
+        const auto synonyms = n % 2 ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames;
+        runWith(name, OutputMode::Finest, Convert, Convert, ConflictResolution::KeepLarger, synonyms);
         EXPECT_GT(rows("SELECT COUNT(*) FROM [#interim]").front(), "0");
-        for (int nonGerman : {0, 1})
-            for (int german : {0, 1}) {
-                run(target, 1, nonGerman, german, (nonGerman + german) % 2, german);
-                EXPECT_NE(rows("SELECT COUNT(*) FROM [#output]").front(), "0") << target;
+        for (GridHandling nonGerman : {Convert, Discard})
+            for (GridHandling german : {Convert, Discard}) {
+                const auto conflicts = (nonGerman == german) ? ConflictResolution::KeepLarger
+                                                             : ConflictResolution::DiscardLarger;
+                runWith(name, OutputMode::Aggregated, nonGerman, german, conflicts,
+                        german == Discard ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames);
+                EXPECT_NE(rows("SELECT COUNT(*) FROM [#output]").front(), "0") << name;
             }
-        EXPECT_EQ(db::hostTableChecksums(connection), before) << target;
+        EXPECT_EQ(db::hostTableChecksums(connection), before) << name;
     }
 }
 
 TEST_F(HostTablesUnchangedTest, AFailedAndACancelledRunLeaveTheHostTablesAsTheyWere) {
     writeFile(addin.path() / "Brindle" / "processing4.sql", "DELETE FROM [#cells];\nSELECT * FROM nowhere;\n");
-    EXPECT_THROW(run("MTBQQ", 1, 0, 0, 0, 0), db::DatabaseError);
+    EXPECT_THROW(runWith("MTBQQ", OutputMode::Aggregated, GridHandling::Convert, GridHandling::Convert,
+                         ConflictResolution::KeepLarger, SynonymHandling::DistinctNames),
+                 db::DatabaseError);
     EXPECT_EQ(db::hostTableChecksums(connection), before);
 
-    SimpleRunContext cancelled(connection, ui, addin.path().string() + "/", context.registry());
-    cancelled.setTargetGridSystem("MTBQQQ");
-    ui.onPump = [&cancelled](int) { cancelled.requestCancel(); };
-    BuildInterimTable(cancelled, [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
-    EXPECT_TRUE(cancelled.cancelRequested());
+    setGrid("MTBQQQ");
+    options.mode = OutputMode::Finest;
+    ui.onPump = [this](int) { feedback.requestCancel(); };
+    BuildInterimTable(run(), [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
+    EXPECT_TRUE(feedback.cancelRequested());
     EXPECT_EQ(db::hostTableChecksums(connection), before);
 }
 

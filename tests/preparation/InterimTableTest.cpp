@@ -11,7 +11,7 @@ class InterimTableTest : public PreparationTest {};
 
 TEST_F(InterimTableTest, ColumnsStandInTheOrderTheFinestDbaseOutputReads) {
     add({.id = "a", .spatialRef = "3920123"});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     auto set = connection.query("SELECT * FROM [#interim]");
     std::vector<std::string> names;
     for (int i = 0; i < set.fieldCount(); ++i) names.push_back(set.fieldName(i));
@@ -32,8 +32,8 @@ TEST_F(InterimTableTest, ReportOfOccurrenceKeysTakesOnlyTaxonOccurrenceRows) {
     add({.id = "b", .spatialRef = "3920"}, false);
     connection.execute("INSERT INTO [#Report_Output] VALUES (?, 'T'), (?, 't'), (?, 'B')",
                        {occurrenceKey("t"), occurrenceKey("lower"), occurrenceKey("b")});
-    context.setReportKind(ReportKind::OccurrenceKeyAndType);
-    CreateInterimTable(context);
+    reportKind = (ReportKind::OccurrenceKeyAndType);
+    CreateInterimTable(run());
     // The server compares "t" and "T" as equal.
     EXPECT_EQ(interim("SPATREF"), (std::vector<std::string>{"lower|3920", "t|3920"}));
 }
@@ -45,14 +45,14 @@ TEST_F(InterimTableTest, OccurrencesWithoutPreferredDeterminationOrLatitudeYield
     connection.execute("UPDATE Taxon_Determination SET Preferred = 0 WHERE Taxon_Occurrence_Key = ?",
                        {occurrenceKey("nodet")});
     add({.id = "notrep", .spatialRef = "3920"}, false);
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     EXPECT_EQ(interim("SPATREF"), std::vector<std::string>{"kept|3920"});
 }
 
 TEST_F(InterimTableTest, ALeftoverInterimTableIsReplaced) {
     connection.execute("CREATE TEMP TABLE [#interim] (leftover INTEGER)");
     add({.id = "a", .spatialRef = "3920"});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     EXPECT_EQ(interim("SPATREF"), std::vector<std::string>{"a|3920"});
 }
 
@@ -69,8 +69,8 @@ TEST_F(InterimTableTest, StatusTakesOnlyTheElevenAcceptedCodes) {
     add({.id = "none", .spatialRef = "3920"});
     add({.id = "other", .spatialRef = "3920"});
     addOccurrenceData("other", db::kAbundanceMeasurement, "+");
-    CreateInterimTable(context);
-    FillAdditionalData(context);
+    CreateInterimTable(run());
+    FillAdditionalData(run());
     n = 0;
     for (const auto& [data, expected] : cases) {
         const std::string id = "s" + std::to_string(++n);
@@ -82,7 +82,7 @@ TEST_F(InterimTableTest, StatusTakesOnlyTheElevenAcceptedCodes) {
         EXPECT_EQ(rows("SELECT STATUS FROM [#interim] WHERE Taxon_Occurrence_Key = '" + occurrenceKey(id) + "'"),
                   std::vector<std::string>{"*"})
             << id;
-    EXPECT_EQ(context.captions(), std::vector<std::string>{"Processing additional data columns"});
+    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Processing additional data columns"});
 }
 
 TEST_F(InterimTableTest, RastUnKeepsTheNormalisedFirstLetterOfGermanRowsOnly) {
@@ -101,8 +101,8 @@ TEST_F(InterimTableTest, RastUnKeepsTheNormalisedFirstLetterOfGermanRowsOnly) {
         add({.id = id, .spatialRef = "3920", .system = c.system});
         if (c.data) addSampleData(id, db::kRastUnMeasurement, c.data);
     }
-    CreateInterimTable(context);
-    FillAdditionalData(context);
+    CreateInterimTable(run());
+    FillAdditionalData(run());
     n = 0;
     for (const auto& c : cases) {
         const std::string id = "r" + std::to_string(++n);
@@ -113,45 +113,46 @@ TEST_F(InterimTableTest, RastUnKeepsTheNormalisedFirstLetterOfGermanRowsOnly) {
 }
 
 TEST_F(InterimTableTest, FinestModeFillsTheFieldColumnsAndCutsOnlyConvertedReferences) {
-    context.setTargetGridSystem("MTBQ");
-    context.mutableOptions().outputMode = 0;
+    setGrid("MTBQ");
+    options.mode = OutputMode::Finest;
     add({.id = "g", .spatialRef = "3920/123", .lat = 52.03, .lon = 9.07});
     add({.id = "n", .spatialRef = "52.03N 9.07E", .system = "LTLN", .lat = 52.03, .lon = 9.07});
     addOccurrenceData("g", db::kFeUMeasurement, "1");
     addOccurrenceData("g", db::kFeHMeasurement, "2");
     addOccurrenceData("g", db::kUsrMeasurement, "ab");
-    BuildInterimTable(context, converter({{"52.03|9.07", "3920324"}}));
+    BuildInterimTable(run(), converter({{"52.03|9.07", "3920324"}}));
     EXPECT_EQ(interim("MTBQ, OUTPUTSYS, SPATREF, FE_U, FE_H, USR"),
               (std::vector<std::string>{"g|3920123|QQQ|3920123|1|2|ab", "n|39203|QQQ|52.03N 9.07E|||"}));
 }
 
 TEST_F(InterimTableTest, AggregatedModeLeavesTheFieldColumnsEmpty) {
-    context.setTargetGridSystem("MTBQ");
-    context.mutableOptions().outputMode = 1;
+    setGrid("MTBQ");
+    options.mode = OutputMode::Aggregated;
     add({.id = "g", .spatialRef = "3920123"});
     addOccurrenceData("g", db::kFeUMeasurement, "1");
     addOccurrenceData("g", db::kFeHMeasurement, "2");
     addOccurrenceData("g", db::kUsrMeasurement, "ab");
-    BuildInterimTable(context, converter({}));
+    BuildInterimTable(run(), converter({}));
     EXPECT_EQ(interim("FE_U, FE_H, USR"), std::vector<std::string>{"g|||"});
     EXPECT_TRUE(connection.tableExists("#output"));
 }
 
 TEST_F(InterimTableTest, StepsShowTheirCaptionsInRunOrder) {
-    context.mutableOptions().outputMode = 1;
-    context.mutableOptions().nonGermanGridConversion = 1;
+    options.mode = OutputMode::Aggregated;
+    options.nonGermanGrids = GridHandling::Discard;
     add({.id = "g", .spatialRef = "3920123"});
-    BuildInterimTable(context, converter({}));
-    EXPECT_EQ(context.captions(),
+    BuildInterimTable(run(), converter({}));
+    EXPECT_EQ(feedback.captions(),
               (std::vector<std::string>{"Discarding non-German grid data", "Converting non-German grid data",
                                         "Processing German grid data", "Removing out of range data",
                                         "Processing synonyms", "Processing additional data columns",
                                         "Aggregating data"}));
 
-    SimpleRunContext finest(connection, ui, addin.path().string() + "/", context.registry());
-    finest.setTargetGridSystem("MTBQQQ");
+    RecordingFeedback finestFeedback(&ui);
+    options.mode = OutputMode::Finest;
+    RunContext finest({connection, reportKind, addin.path(), registry, ui}, options, finestFeedback);
     BuildInterimTable(finest, converter({}));
-    EXPECT_EQ(finest.captions(),
+    EXPECT_EQ(finestFeedback.captions(),
               (std::vector<std::string>{"Converting non-German grid data", "Removing out of range data",
                                         "Processing synonyms", "Processing additional data columns"}));
 }

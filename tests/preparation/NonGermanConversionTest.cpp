@@ -3,6 +3,8 @@
 #include "PreparationFixture.h"
 
 #include "platform/Regional.h"
+#include "spatial/GeodeticCalls.h"
+#include "support/RegionalScope.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/InterimTable.h"
 
@@ -11,8 +13,7 @@ namespace {
 
 class NonGermanConversionTest : public PreparationTest {
 protected:
-    NonGermanConversionTest() { platform::setRegionalSettings({'.', ','}); }
-    ~NonGermanConversionTest() override { platform::setRegionalSettings({'.', ','}); }
+    brindle_test::RegionalScope point{'.', ','};
 
 };
 
@@ -21,9 +22,9 @@ TEST_F(NonGermanConversionTest, EachReferenceIsConvertedOnceAndAppliedToAllItsRo
     add({.id = "b", .spatialRef = "52.03N 9.07E", .system = "LTLN", .lat = 52.03, .lon = 9.07});
     add({.id = "c", .spatialRef = "32U 123 456", .system = "UTM", .lat = 52.5, .lon = 9.5});
     add({.id = "q", .spatialRef = "3920123"});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     int conversions = 0;
-    ConvertNonGermanReferences(context, [&](RunContext&) {
+    ConvertNonGermanReferences(run(), [&](RunContext&) {
         struct Counting : TableConverter {
             using TableConverter::TableConverter;
             int* count = nullptr;
@@ -41,39 +42,39 @@ TEST_F(NonGermanConversionTest, EachReferenceIsConvertedOnceAndAppliedToAllItsRo
     EXPECT_EQ(interim("MTBQ, OUTPUTSYS, SPATREF, SPATREFSYS"),
               (std::vector<std::string>{"a|3920324|QQQ|52.03N 9.07E|LTLN", "b|3920324|QQQ|52.03N 9.07E|LTLN",
                                         "c|3524111|QQQ|32U 123 456|UTM", "q|3920123|QQQ|3920123|QQQ"}));
-    EXPECT_TRUE(context.runWarnings().empty());
-    EXPECT_EQ(context.captions(), std::vector<std::string>{"Converting non-German grid data"});
-    EXPECT_EQ(context.progress(), (std::vector<int>{0, 50, 100}));
+    EXPECT_TRUE(feedback.runWarnings().empty());
+    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Converting non-German grid data"});
+    EXPECT_EQ(feedback.progress(), (std::vector<int>{0, 50, 100}));
 }
 
 TEST_F(NonGermanConversionTest, PointsOutsideTheGridGoWithOneWarning) {
     add({.id = "a", .spatialRef = "10N 10E", .system = "LTLN", .lat = 10.0, .lon = 10.0});
     add({.id = "b", .spatialRef = "11N 10E", .system = "LTLN", .lat = 11.0, .lon = 10.0});
     add({.id = "c", .spatialRef = "52.03N 9.07E", .system = "LTLN", .lat = 52.03, .lon = 9.07});
-    CreateInterimTable(context);
-    context.setTargetGridSystem("MTBQYX");
-    ConvertNonGermanReferences(context, converter({{"52.03|9.07", "3920315"}}));
+    CreateInterimTable(run());
+    setGrid("MTBQYX");
+    ConvertNonGermanReferences(run(), converter({{"52.03|9.07", "3920315"}}));
     EXPECT_EQ(interim(), std::vector<std::string>{"c|3920315|QYX"});
-    EXPECT_EQ(context.runWarnings(),
+    EXPECT_EQ(feedback.runWarnings(),
               std::vector<std::string>{"Some of the data in the output is outside the range of the selected "
                                        "output grid system so has been removed from the export."});
 }
 
 TEST_F(NonGermanConversionTest, CoordinatesReachTheDefinitionInTheRegionalFormat) {
-    platform::setRegionalSettings({',', ';'});
+    brindle_test::RegionalScope comma{',', ';'};
     add({.id = "a", .spatialRef = "x", .system = "LTLN", .lat = 52.03125, .lon = 9.5});
-    CreateInterimTable(context);
-    ConvertNonGermanReferences(context, converter({{"52,03125|9,5", "3920324"}}));
+    CreateInterimTable(run());
+    ConvertNonGermanReferences(run(), converter({{"52,03125|9,5", "3920324"}}));
     EXPECT_EQ(interim(), std::vector<std::string>{"a|3920324|QQQ"});
 }
 
 TEST_F(NonGermanConversionTest, ARowWithoutSystemIsConvertedFromItsCoordinates) {
     add({.id = "a", .spatialRef = "x", .system = "LTLN", .lat = 52.03, .lon = 9.07});
     add({.id = "b", .spatialRef = "y", .system = "LTLN", .lat = 10.0, .lon = 10.0});
-    CreateInterimTable(context);
+    CreateInterimTable(run());
     connection.execute("UPDATE [#interim] SET SPATREFSYS = NULL, OUTPUTSYS = NULL");
     connection.execute("UPDATE [#interim] SET SPATREF = NULL, MTBQ = NULL WHERE SPATREF = 'y'");
-    ConvertNonGermanReferences(context, converter({{"52.03|9.07", "3920324"}}));
+    ConvertNonGermanReferences(run(), converter({{"52.03|9.07", "3920324"}}));
     EXPECT_EQ(interim(), std::vector<std::string>{"a|3920324|QQQ"});
 }
 
@@ -87,14 +88,15 @@ TEST_F(NonGermanConversionTest, CancelIsSeenWhenMovingToEveryHundredthRow) {
     }
     // The caption pumps first; the loop pumps when moving to rows 100 and 200.
     for (const auto& [pressAt, converted] : std::vector<std::pair<int, int>>{{1, 99}, {2, 199}, {-1, 250}}) {
-        CreateInterimTable(context);
+        CreateInterimTable(run());
         ui.pumpCount = 0;
-        SimpleRunContext run(connection, ui, addin.path(), context.registry());
-        ui.onPump = [&run, pressAt = pressAt](int count) {
-            if (count == pressAt + 1) run.requestCancel();
+        RecordingFeedback cancel(&ui);
+        ui.onPump = [&cancel, pressAt = pressAt](int count) {
+            if (count == pressAt + 1) cancel.requestCancel();
         };
-        run.setTargetGridSystem("MTBQQQ");
-        ConvertNonGermanReferences(run, converter(table));
+        setGrid("MTBQQQ");
+        RunContext cancellable({connection, reportKind, addin.path(), registry, ui}, options, cancel);
+        ConvertNonGermanReferences(cancellable, converter(table));
         EXPECT_EQ(rows("SELECT COUNT(*) FROM [#interim] WHERE OUTPUTSYS = 'QQQ'"),
                   std::vector<std::string>{std::to_string(converted)})
             << "cancel at pump " << pressAt;
@@ -111,24 +113,24 @@ namespace {
 class ShippedDefinitionsTest : public PreparationTest {
 protected:
     ShippedDefinitionsTest() {
-        platform::setRegionalSettings({'.', ','});
-        context.mutableRegistry().writeString(platform::kHostUserSettingsKey, "Addin Path",
-                                              std::string(BRINDLE_ADDIN_DIR) + "/");
+        registry.writeString(platform::kHostUserSettingsKey, "Addin Path", std::string(BRINDLE_ADDIN_DIR) + "/");
+        useGeodesy(spatial::BoundGeodeticCalls(BRINDLE_ADDIN_DIR, ui));
     }
+    brindle_test::RegionalScope point{'.', ','};
 };
 
 TEST_F(ShippedDefinitionsTest, APointIsConvertedIntoTheTargetNotation) {
     add({.id = "a", .spatialRef = "52.03N 9.07E", .system = "LTLN", .lat = 52.03, .lon = 9.07});
     add({.id = "b", .spatialRef = "40N 9E", .system = "LTLN", .lat = 40.0, .lon = 9.0});
-    CreateInterimTable(context);
-    ConvertNonGermanReferences(context);
+    CreateInterimTable(run());
+    ConvertNonGermanReferences(run());
     EXPECT_EQ(interim(), std::vector<std::string>{"a|3920324|QQQ"});
-    EXPECT_EQ(context.runWarnings().size(), 1u);
+    EXPECT_EQ(feedback.runWarnings().size(), 1u);
 
-    context.setTargetGridSystem("MTBQYX");
-    CreateInterimTable(context);
-    ConvertNonGermanReferences(context);
-    ApplyQyxLetterForm(context);
+    setGrid("MTBQYX");
+    CreateInterimTable(run());
+    ConvertNonGermanReferences(run());
+    ApplyQyxLetterForm(run());
     const auto converted = interim();
     ASSERT_EQ(converted.size(), 1u);
     EXPECT_EQ(converted[0].substr(0, 7), "a|39203");
@@ -137,14 +139,13 @@ TEST_F(ShippedDefinitionsTest, APointIsConvertedIntoTheTargetNotation) {
 
 TEST_F(ShippedDefinitionsTest, ATargetWithoutDefinitionEndsTheStepWithAClearError) {
     add({.id = "a", .spatialRef = "x", .system = "LTLN", .lat = 52.03, .lon = 9.07});
-    CreateInterimTable(context);
-    ConvertNonGermanReferences(context);  // binds the library from the add-in folder
-    TempFolder empty;
-    context.mutableRegistry().writeString(platform::kHostUserSettingsKey, "Addin Path",
-                                          empty.path().string() + "/");
-    CreateInterimTable(context);
+    CreateInterimTable(run());
+    ConvertNonGermanReferences(run());
+    ScratchFolder empty;
+    registry.writeString(platform::kHostUserSettingsKey, "Addin Path", empty.path().string() + "/");
+    CreateInterimTable(run());
     try {
-        ConvertNonGermanReferences(context);
+        ConvertNonGermanReferences(run());
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "No spatial system definition with the code QQQ was found in " +

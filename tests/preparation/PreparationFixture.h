@@ -3,14 +3,16 @@
 // a run context over them.
 #pragma once
 
-#include "db/Connection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
+#include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
 #include "preparation/NonGermanConversion.h"
-#include "preparation/SimpleRunContext.h"
+#include "preparation/RecordingFeedback.h"
+#include "preparation/RunContext.h"
 #include "preparation/Synonyms.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +30,7 @@ namespace brindle::preparation::testing {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "brindle-prep-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using brindle_test::ScratchFolder;
 
 inline void writeFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -113,7 +97,7 @@ struct Record {
 
 class PreparationTest : public ::testing::Test {
 protected:
-    PreparationTest() : writer(connection), context(connection, ui, addin.path().string() + "/") {
+    PreparationTest() : writer(connection) {
         db::createRecordsTables(connection);
         db::createRecordsIndexes(connection);
         connection.execute("CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))");
@@ -122,13 +106,30 @@ protected:
         for (const auto& entry : fs::directory_iterator(shipped))
             fs::copy_file(entry.path(), addin.path() / "Brindle" / entry.path().filename());
         setUseRecommendedNames(false);
-        context.setTargetGridSystem("MTBQQQ");
+        setGrid("MTBQQQ");
     }
 
     void setUseRecommendedNames(bool on) {
-        context.mutableRegistry().writeDword(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames,
-                                             on ? 1 : 0);
+        registry.writeDword(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames, on ? 1 : 0);
     }
+    void setGrid(const std::string& name) { options.grid = findGridSystem(name)->id; }
+    // The region memo's lines, as the wizard turns them into the run's sheets.
+    void setRegion(const std::vector<std::string>& memoLines) {
+        std::string text;
+        for (const auto& line : memoLines) text += line;
+        options.regionSheets = splitMtbList(CleanMtbList(text));
+    }
+
+    // A run on the fixture's database with the options as they stand now; each
+    // call starts another run with the same feedback.
+    RunContext& run() {
+        context_ = std::make_unique<RunContext>(
+            RunEnvironment{connection, reportKind, addin.path().string() + "/", registry, ui}, options, feedback);
+        if (library_ != nullptr) context_->useGeodesy(*library_);
+        return *context_;
+    }
+    // Runs from now on use this geodetic library, which must outlive them.
+    void useGeodesy(spatial::GeodeticCalls& library) { library_ = &library; }
 
     static std::string occurrenceKey(const std::string& id) { return key("OCC", id); }
     static std::string sampleKey(const std::string& id) { return key("SMP", id); }
@@ -186,13 +187,19 @@ protected:
         return [table](RunContext&) { return std::make_unique<TableConverter>(table); };
     }
 
-    TempFolder addin;
-    db::Connection connection = db::Connection::openInMemory();
+    ScratchFolder addin;
+    std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
+    db::Connection& connection = *connectionOwner;
     db::RecordsWriter writer;
     platform::ScriptedUi ui;
-    SimpleRunContext context;
+    platform::Registry registry;
+    ReportKind reportKind = ReportKind::TaxonOccurrenceKey;
+    RunOptions options;
+    RecordingFeedback feedback{&ui};
 
 private:
+    std::unique_ptr<RunContext> context_;
+    spatial::GeodeticCalls* library_ = nullptr;
     int dataCount_ = 0;
 };
 

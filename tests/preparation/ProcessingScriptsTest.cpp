@@ -16,11 +16,11 @@ protected:
     }
     // An aggregated run of the whole preparation on the fixture's records.
     void aggregate(const std::string& target, int resolveConflicts) {
-        context.setTargetGridSystem(target);
-        context.mutableOptions().outputMode = 1;
-        context.mutableOptions().nonGermanGridConversion = 0;
-        context.mutableOptions().resolveConflicts = resolveConflicts;
-        BuildInterimTable(context, converter({}));
+        setGrid(target);
+        options.mode = OutputMode::Aggregated;
+        options.nonGermanGrids = GridHandling::Convert;
+        options.conflicts = resolveConflicts == 1 ? ConflictResolution::DiscardLarger : ConflictResolution::KeepLarger;
+        BuildInterimTable(run(), converter({}));
     }
     std::vector<std::string> output() {
         return rows("SELECT tlikey, grid, outputsys, status, rast_un FROM [#output] ORDER BY tlikey, grid");
@@ -50,12 +50,12 @@ TEST_F(ProcessingScriptsTest, PlaceholdersAreReplacedOnlyAsWritten) {
 TEST_F(ProcessingScriptsTest, TargetMtbqyxGivesPrecisionThreeLikeMtbqqq) {
     for (int n = 1; n <= 6; ++n) writeScript(n, "SELECT 1");
     writeScript(1, "CREATE TEMP TABLE [#seen] AS SELECT #outputprecision# AS p,\n#discardconflicts# AS d");
-    context.setTargetGridSystem("MTBQYX");
-    context.mutableOptions().resolveConflicts = 1;
-    CreateInterimTable(context);
-    RunProcessingScripts(context);
+    setGrid("MTBQYX");
+    options.conflicts = 1 == 1 ? ConflictResolution::DiscardLarger : ConflictResolution::KeepLarger;
+    CreateInterimTable(run());
+    RunProcessingScripts(run());
     EXPECT_EQ(rows("SELECT p, d FROM [#seen]"), std::vector<std::string>{"3|1"});
-    EXPECT_EQ(context.progress(), (std::vector<int>{0, 16, 33, 50, 66, 83, 100}));
+    EXPECT_EQ(feedback.progress(), (std::vector<int>{0, 16, 33, 50, 66, 83, 100}));
 }
 
 TEST_F(ProcessingScriptsTest, AFailingScriptShowsItsNumberThenTheDatabaseErrorAndStopsTheRun) {
@@ -63,20 +63,20 @@ TEST_F(ProcessingScriptsTest, AFailingScriptShowsItsNumberThenTheDatabaseErrorAn
     for (int n = 2; n <= 6; ++n) writeScript(n, "INSERT INTO [#trace] VALUES (" + std::to_string(n) + ")");
     writeScript(4, "INSERT INTO [#trace] VALUES (4);\r\nINSERT INTO [#no_such_table] VALUES (4);\r\n"
                    "INSERT INTO [#trace] VALUES (40);");
-    CreateInterimTable(context);
-    EXPECT_THROW(RunProcessingScripts(context), db::DatabaseError);
-    ASSERT_EQ(context.messages().size(), 2u);
-    EXPECT_EQ(context.messages()[0], "Error during processing of script 4");
-    EXPECT_NE(context.messages()[1].find("no such table"), std::string::npos) << context.messages()[1];
+    CreateInterimTable(run());
+    EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
+    ASSERT_EQ(feedback.messages().size(), 2u);
+    EXPECT_EQ(feedback.messages()[0], "Error during processing of script 4");
+    EXPECT_NE(feedback.messages()[1].find("no such table"), std::string::npos) << feedback.messages()[1];
     EXPECT_EQ(rows("SELECT script FROM [#trace] ORDER BY script"), (std::vector<std::string>{"2", "3", "4"}));
-    EXPECT_EQ(context.progress(), (std::vector<int>{0, 16, 33, 50}));
+    EXPECT_EQ(feedback.progress(), (std::vector<int>{0, 16, 33, 50}));
 }
 
 TEST_F(ProcessingScriptsTest, AMissingScriptEndsTheRunWithoutTheScriptMessages) {
     std::filesystem::remove(addin.path() / "Brindle" / "processing3.sql");
-    CreateInterimTable(context);
-    EXPECT_THROW(RunProcessingScripts(context), std::runtime_error);
-    EXPECT_TRUE(context.messages().empty());
+    CreateInterimTable(run());
+    EXPECT_THROW(RunProcessingScripts(run()), std::runtime_error);
+    EXPECT_TRUE(feedback.messages().empty());
 }
 
 TEST_F(ProcessingScriptsTest, ShippedScriptsAggregateToTheOutputPrecision) {
@@ -157,16 +157,16 @@ TEST_F(ProcessingScriptsTest, AnOutputTableOfAnEarlierRunIsReplaced) {
 TEST_F(ProcessingScriptsTest, AGridWithoutOneGermanSystemFailsInScriptFive) {
     add({.id = "a", .taxon = "T1", .spatialRef = "3920123"});
     add({.id = "b", .taxon = "T2", .spatialRef = "3920123"});
-    context.setTargetGridSystem("MTBQQQ");
-    context.mutableOptions().outputMode = 1;
-    CreateInterimTable(context);
+    setGrid("MTBQQQ");
+    options.mode = OutputMode::Aggregated;
+    CreateInterimTable(run());
     connection.execute("UPDATE [#interim] SET OUTPUTSYS = 'OSGB' WHERE Taxon_List_Item_Key = 'T2'");
-    EXPECT_THROW(RunProcessingScripts(context), db::DatabaseError);
-    ASSERT_EQ(context.messages().size(), 2u);
-    EXPECT_EQ(context.messages()[0], "Error during processing of script 5");
-    EXPECT_NE(context.messages()[1].find("every grid square of #output needs exactly one outputsys"),
+    EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
+    ASSERT_EQ(feedback.messages().size(), 2u);
+    EXPECT_EQ(feedback.messages()[0], "Error during processing of script 5");
+    EXPECT_NE(feedback.messages()[1].find("every grid square of #output needs exactly one outputsys"),
               std::string::npos)
-        << context.messages()[1];
+        << feedback.messages()[1];
 }
 
 }  // namespace

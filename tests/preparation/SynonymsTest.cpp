@@ -33,7 +33,7 @@ protected:
             writer.addTaxonName(name);
             add({.id = std::to_string(n), .taxon = item, .spatialRef = "3920"});
         }
-        CreateInterimTable(context);
+        CreateInterimTable(run());
     }
 
     std::vector<std::string> keys() {
@@ -54,22 +54,22 @@ TEST_F(SynonymsTest, OptionAndHostSettingChooseOneOfFourStatements) {
         {0, false, {kLatin, kSynonym, kUpperLa, kLatin, kLatin, kRecommended}},
         {2, false, {kLatin, kSynonym, kUpperLa, kLatin, kLatin, kRecommended}}};
     for (const auto& c : cases) {
-        CreateInterimTable(context);
-        context.mutableOptions().synonymHandling = c.item;
+        CreateInterimTable(run());
+        options.synonyms = c.item == 1 ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames;
         setUseRecommendedNames(c.recommended);
-        ApplySynonyms(context);
+        ApplySynonyms(run());
         EXPECT_EQ(keys(), c.expected) << "item " << c.item << ", recommended " << c.recommended;
     }
-    EXPECT_EQ(context.captions().back(), "Processing synonyms");
+    EXPECT_EQ(feedback.captions().back(), "Processing synonyms");
 }
 
 TEST_F(SynonymsTest, MissingOrNonDwordSettingEndsTheRunBeforeAnyStatement) {
-    context.mutableOptions().synonymHandling = 1;
+    options.synonyms = 1 == 1 ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames;
     const auto before = keys();
-    context.mutableRegistry().deleteValue(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames);
-    EXPECT_THROW(ApplySynonyms(context), std::runtime_error);
-    context.mutableRegistry().writeString(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames, "1");
-    EXPECT_THROW(ApplySynonyms(context), std::runtime_error);
+    registry.deleteValue(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames);
+    EXPECT_THROW(ApplySynonyms(run()), std::runtime_error);
+    registry.writeString(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames, "1");
+    EXPECT_THROW(ApplySynonyms(run()), std::runtime_error);
     EXPECT_EQ(keys(), before);
 }
 

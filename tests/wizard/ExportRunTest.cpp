@@ -17,14 +17,14 @@ protected:
     TdlgExportWizard& ready(int format, int mode = 0, int grid = 1) {
         TdlgExportWizard& w = open();
         fillValidOptions(w, format, mode, grid);
-        w.pcWizard.ClickTab(TdlgExportWizard::kRegionPage);
+        w.pcWizard.clickTab(TdlgExportWizard::kRegionPage);
         ui.clear();
         return w;
     }
     fs::path out(const std::string& name) const { return folder / "out" / name; }
     std::vector<std::string> expectedSettingsLines() const {
         std::vector<std::string> lines;
-        for (const auto& [key, value] : wizard->SettingsEntries()) lines.push_back(key + "=" + value + "\r\n");
+        for (const auto& [key, value] : wizard->CurrentSettings()) lines.push_back(key + "=" + value + "\r\n");
         return lines;
     }
     void expectSettingsCopy(const fs::path& file) const {
@@ -35,11 +35,11 @@ protected:
     // The dialog as it was before Finish: nothing run, page control shown.
     void expectUntouched(const TdlgExportWizard& w) const {
         EXPECT_TRUE(steps.calls.empty());
-        EXPECT_TRUE(w.pcWizard.Visible);
-        EXPECT_TRUE(w.btnFinish.Enabled);
-        EXPECT_TRUE(w.btnPrev.Enabled);
-        EXPECT_EQ(w.ModalResult, TModalResult::None);
-        EXPECT_EQ(w.LastOutcome(), TRunOutcome::Stopped);
+        EXPECT_TRUE(w.pcWizard.visible());
+        EXPECT_TRUE(w.btnFinish.enabled());
+        EXPECT_TRUE(w.btnPrev.enabled());
+        EXPECT_EQ(w.modalResult(), ModalResult::None);
+        EXPECT_EQ(w.LastOutcome(), RunOutcome::Stopped);
     }
 };
 
@@ -56,11 +56,12 @@ TEST_F(ExportRunTest, the_run_values_follow_the_grid_system) {
         SCOPED_TRACE(c.gridSystem);
         TdlgExportWizard& w = ready(0, 0, c.grid);
         w.btnFinishClick();
-        ASSERT_EQ(w.LastOutcome(), TRunOutcome::Complete);
-        EXPECT_EQ(w.values().targetGridSystem, c.gridSystem);
-        EXPECT_EQ(w.values().targetRefSystem, c.refSystem);
-        EXPECT_EQ(w.values().outputPrecision, c.precision);
-        EXPECT_EQ(w.values().outputFolder, out("").string());
+        ASSERT_EQ(w.LastOutcome(), RunOutcome::Complete);
+        const preparation::GridSystem& grid = w.LastRunOptions()->gridSystem();
+        EXPECT_EQ(grid.name, c.gridSystem);
+        EXPECT_EQ(grid.refSystem, c.refSystem);
+        EXPECT_EQ(grid.precision, c.precision);
+        EXPECT_EQ(w.LastRunOptions()->outputFolder, out("").string());
         wizard.reset();
         fs::remove_all(folder / "out");
         fs::create_directories(folder / "out");
@@ -74,12 +75,12 @@ TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_setting
     steps.hook = [&](const std::string& call) {
         if (call != "prepare") return;
         // The running dialog: page control hidden, only Cancel enabled.
-        EXPECT_FALSE(w.pcWizard.Visible);
-        EXPECT_FALSE(w.btnFinish.Enabled);
-        EXPECT_FALSE(w.btnPrev.Enabled);
-        EXPECT_FALSE(w.btnNext.Enabled);
-        EXPECT_TRUE(w.btnCancel.Enabled);
-        EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+        EXPECT_FALSE(w.pcWizard.visible());
+        EXPECT_FALSE(w.btnFinish.enabled());
+        EXPECT_FALSE(w.btnPrev.enabled());
+        EXPECT_FALSE(w.btnNext.enabled());
+        EXPECT_TRUE(w.btnCancel.enabled());
+        EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     };
     w.btnFinishClick();
 
@@ -95,13 +96,12 @@ TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_setting
     EXPECT_EQ(request.fileName, "Brindle.csv");
     EXPECT_FALSE(request.askOverwrite);
 
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "csv aggregated"}));
-    EXPECT_EQ(steps.captionAt[1], "Exporting csv data table");
-    EXPECT_EQ(w.values().outputFile, out("Brindle.csv").string());
-    EXPECT_EQ(w.eOutputDir.Text, (folder / "out").string());
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write csv aggregated"}));
+    EXPECT_EQ(w.LastRunOptions()->outputFile, out("Brindle.csv").string());
+    EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
-    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Complete);
-    EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+    EXPECT_EQ(w.LastOutcome(), RunOutcome::Complete);
+    EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     expectSettingsCopy(out("Brindle.csv.settings.ini"));
     EXPECT_EQ(expectedSettingsLines().size(), 11u);
     // Closing after OK saves the default file with the same content.
@@ -114,9 +114,9 @@ TEST_F(ExportRunTest, a_csv_name_without_an_extension_gets_csv_and_the_folder_of
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile((folder / "elsewhere" / "atlas").string());
     w.btnFinishClick();
-    EXPECT_EQ(w.values().outputFile, (folder / "elsewhere" / "atlas.csv").string());
-    EXPECT_EQ(w.values().outputFolder, (folder / "elsewhere").string() + "/");
-    EXPECT_EQ(w.eOutputDir.Text, (folder / "elsewhere").string());
+    EXPECT_EQ(w.LastRunOptions()->outputFile, (folder / "elsewhere" / "atlas.csv").string());
+    EXPECT_EQ(w.LastRunOptions()->outputFolder, (folder / "elsewhere").string() + "/");
+    EXPECT_EQ(w.eOutputDir.text(), (folder / "elsewhere").string());
     EXPECT_TRUE(fs::exists(folder / "elsewhere" / "atlas.csv.settings.ini"));
 }
 
@@ -136,7 +136,7 @@ TEST_F(ExportRunTest, cancelling_the_save_dialog_or_the_overwrite_question_chang
     EXPECT_EQ(ui.messages[0].text, "CSV File already exists. Are you sure you want to overwrite it?");
     EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(readBytes(out("Brindle.csv")), "earlier");
-    EXPECT_EQ(w.eOutputDir.Text, (folder / "out").string());
+    EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
 }
 
 TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
@@ -145,7 +145,7 @@ TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
     ui.queueSaveFile(out("Brindle.csv").string());
     ui.queueAnswer(MessageAnswer::Ok);
     w.btnFinishClick();
-    EXPECT_EQ(readBytes(out("Brindle.csv")), "csv");
+    EXPECT_EQ(readBytes(out("Brindle.csv")), "Brindle.csv");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"CSV File already exists. Are you sure you want to overwrite it?",
                                                     "Export complete"}));
 }
@@ -169,8 +169,7 @@ TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_clears_
     EXPECT_EQ(ui.saveRequests[0].fileName, "Brindle.shp");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Shape File already exists. Are you sure you want to overwrite it?",
                                                     "Export complete"}));
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "shape aggregated"}));
-    EXPECT_EQ(steps.captionAt[1], "Exporting Shape Data");
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated"}));
     expectSettingsCopy(out("Brindle.shp.settings.ini"));
 }
 
@@ -178,9 +177,12 @@ TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_neither_asked_about_
     writeBytes(out("Brindle.dbf"), "somebody's table");
     TdlgExportWizard& w = ready(2);
     ui.queueSaveFile(out("Brindle.shp").string());
+    // The shapefile writer asks about it itself.
+    steps.hook = [&](const std::string& call) {
+        if (call == "prepare") EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
+    };
     w.btnFinishClick();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
-    EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
 }
 
 TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_messages) {
@@ -231,15 +233,16 @@ TEST_F(ExportRunTest, a_read_only_data_dbf_shows_the_deletion_message_and_runs_n
 TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_interim) {
     writeBytes(out("TAXA.DBF"), "old");
     TdlgExportWizard& w = ready(0, 1);
-    w.eOutputDir.Text = (folder / "out").string() + "/";
+    w.eOutputDir.setText((folder / "out").string() + "/");
+    steps.hook = [&](const std::string& call) {
+        if (call == "write dbf aggregated") EXPECT_FALSE(fs::exists(out("settings.ini")));
+    };
     w.btnFinishClick();
     EXPECT_TRUE(ui.saveRequests.empty());
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "dbf open", "dbf data aggregated", "dbf taxa",
-                                                     "dbf close", "dbf freed", "drop interim"}));
-    EXPECT_EQ(steps.captionAt[2], "Exporting data table");
-    EXPECT_EQ(steps.captionAt[3], "Exporting taxon table");
-    EXPECT_EQ(w.values().outputFolder, out("").string());
-    EXPECT_EQ(w.eOutputDir.Text, out("").string());  // the dBase folder stays as typed
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated"}));
+    EXPECT_FALSE(host->connection.tableExists("#interim"));
+    EXPECT_EQ(w.LastRunOptions()->outputFolder, out("").string());
+    EXPECT_EQ(w.eOutputDir.text(), out("").string());  // the dBase folder stays as typed
     EXPECT_EQ(readBytes(out("TAXA.DBF")), "TAXA.DBF");
     expectSettingsCopy(out("settings.ini"));
     EXPECT_EQ(ui.texts().back(), "Export complete");
@@ -270,21 +273,21 @@ TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_and_reports_cance
         ui.onPump = [&](int) { w.btnCancelClick(); };
     };
     w.btnFinishClick();
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "dbf open", "dbf data finest", "dbf taxa",
-                                                     "dbf close", "dbf freed", "drop interim"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
+    EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_TRUE(w.cancelRequested());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export was cancelled"});
-    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Cancelled);
-    EXPECT_EQ(w.ModalResult, TModalResult::Cancel);
+    EXPECT_EQ(w.LastOutcome(), RunOutcome::Cancelled);
+    EXPECT_EQ(w.modalResult(), ModalResult::Cancel);
     EXPECT_TRUE(fs::exists(out("settings.ini")));
     wizard.reset();
     EXPECT_FALSE(fs::exists(settingsFile));  // a cancelled dialog saves no defaults
 }
 
-TEST_F(ExportRunTest, an_error_in_a_dbase_step_frees_the_output_drops_interim_and_passes_on) {
+TEST_F(ExportRunTest, an_error_in_the_dbase_writer_drops_interim_and_passes_on) {
     TdlgExportWizard& w = ready(0);
     steps.hook = [](const std::string& call) {
-        if (call == "dbf taxa") throw std::runtime_error("disk full");
+        if (call == "write dbf finest") throw std::runtime_error("disk full");
     };
     EXPECT_THROW(
         {
@@ -296,11 +299,11 @@ TEST_F(ExportRunTest, an_error_in_a_dbase_step_frees_the_output_drops_interim_an
             }
         },
         std::runtime_error);
-    EXPECT_EQ(steps.calls,
-              (std::vector<std::string>{"prepare", "dbf open", "dbf data finest", "dbf taxa", "dbf freed", "drop interim"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
+    EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_FALSE(fs::exists(out("settings.ini")));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(w.ModalResult, TModalResult::Ok);
+    EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     wizard.reset();
     EXPECT_TRUE(fs::exists(settingsFile));  // closed with OK: the defaults are saved
 }
@@ -309,7 +312,7 @@ TEST_F(ExportRunTest, an_error_in_the_csv_writer_passes_on_without_a_settings_co
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile(out("Brindle.csv").string());
     steps.hook = [](const std::string& call) {
-        if (call == "csv finest") throw std::runtime_error("cannot write");
+        if (call == "write csv finest") throw std::runtime_error("cannot write");
     };
     EXPECT_THROW(w.btnFinishClick(), std::runtime_error);
     EXPECT_FALSE(fs::exists(out("Brindle.csv.settings.ini")));
@@ -318,7 +321,7 @@ TEST_F(ExportRunTest, an_error_in_the_csv_writer_passes_on_without_a_settings_co
 
 TEST_F(ExportRunTest, a_failed_check_on_finish_goes_to_the_error_report_not_the_wizard_box) {
     TdlgExportWizard& w = ready(0);
-    w.mmMTBsToInclude.SetText("12a4");
+    w.mmMTBsToInclude.setText("12a4");
     try {
         w.btnFinishClick();
         FAIL() << "no check failed";
@@ -329,22 +332,22 @@ TEST_F(ExportRunTest, a_failed_check_on_finish_goes_to_the_error_report_not_the_
     EXPECT_EQ(ui.messages[0].text, "Region MTB Squares are not specified in a valid format");
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(steps.calls.empty());
-    EXPECT_EQ(w.LastOutcome(), TRunOutcome::NotRun);
-    EXPECT_TRUE(w.pcWizard.Visible);
+    EXPECT_EQ(w.LastOutcome(), RunOutcome::NotRun);
+    EXPECT_TRUE(w.pcWizard.visible());
 }
 
 TEST_F(ExportRunTest, the_non_compatible_grids_check_runs_on_finish_only_in_aggregated_mode) {
     TdlgExportWizard& w = ready(0, 0);
-    w.rgNonGermanGridConversion.SetItemIndex(-1);
+    w.rgNonGermanGridConversion.setItemIndex(-1);
     w.btnFinishClick();
-    EXPECT_EQ(w.LastOutcome(), TRunOutcome::Complete);
+    EXPECT_EQ(w.LastOutcome(), RunOutcome::Complete);
     wizard.reset();
     steps.calls.clear();
     fs::remove_all(folder / "out");
     fs::create_directories(folder / "out");
 
     TdlgExportWizard& aggregated = ready(0, 1);
-    aggregated.rgNonGermanGridConversion.SetItemIndex(-1);
+    aggregated.rgNonGermanGridConversion.setItemIndex(-1);
     EXPECT_THROW(aggregated.btnFinishClick(), EValidation);
 }
 

@@ -12,36 +12,36 @@ using platform::MessageIcon;
 
 TEST_F(WizardTest, a_new_wizard_without_settings_shows_the_forms_initial_state_on_page_one) {
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.Caption, "Brindle");
-    EXPECT_EQ(w.rgOutputMode.ItemIndex(), -1);
-    EXPECT_EQ(w.rgSynonymHandling.ItemIndex(), 0);
-    EXPECT_EQ(w.rgOutputFileFormat.ItemIndex(), 0);
-    EXPECT_EQ(w.rgGridSystem.ItemIndex(), -1);
-    EXPECT_EQ(w.rgNonGermanGridConversion.ItemIndex(), 1);
-    EXPECT_EQ(w.rgResolveConflicts.ItemIndex(), 0);
-    EXPECT_TRUE(w.rgGermanGridConversions.Items().empty());
-    EXPECT_FALSE(w.rgGermanGridConversions.Visible);
-    EXPECT_TRUE(w.gbGermanGridConversions.Visible);
-    EXPECT_FALSE(w.chkDiscardQYX.Checked);
-    EXPECT_FALSE(w.chkDiscardQQQ.Checked);
-    EXPECT_FALSE(w.lblOutputFinestInstruct.Visible);
-    EXPECT_TRUE(w.lblOutputAggregatedInstruct.Visible);
-    EXPECT_FALSE(w.tsNonCompatibleGrids.TabVisible);
-    EXPECT_EQ(w.eOutputDir.Text, platform::documentsFolder().string());
-    EXPECT_TRUE(w.mmMTBsToInclude.Lines.empty());
+    EXPECT_EQ(w.caption(), "Brindle");
+    EXPECT_EQ(w.rgOutputMode.itemIndex(), -1);
+    EXPECT_EQ(w.rgSynonymHandling.itemIndex(), 0);
+    EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 0);
+    EXPECT_EQ(w.rgGridSystem.itemIndex(), -1);
+    EXPECT_EQ(w.rgNonGermanGridConversion.itemIndex(), 1);
+    EXPECT_EQ(w.rgResolveConflicts.itemIndex(), 0);
+    EXPECT_TRUE(w.rgGermanGridConversions.items().empty());
+    EXPECT_FALSE(w.rgGermanGridConversions.visible());
+    EXPECT_TRUE(w.gbGermanGridConversions.visible());
+    EXPECT_FALSE(w.chkDiscardQYX.checked());
+    EXPECT_FALSE(w.chkDiscardQQQ.checked());
+    EXPECT_FALSE(w.lblOutputFinestInstruct.visible());
+    EXPECT_TRUE(w.lblOutputAggregatedInstruct.visible());
+    EXPECT_FALSE(w.tsNonCompatibleGrids.tabVisible());
+    EXPECT_EQ(w.eOutputDir.text(), platform::documentsFolder().string());
+    EXPECT_TRUE(w.mmMTBsToInclude.lines().empty());
 
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kOutputPage);
-    EXPECT_TRUE(w.btnNext.Enabled);
-    EXPECT_FALSE(w.btnPrev.Enabled);
-    EXPECT_FALSE(w.btnFinish.Visible);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kOutputPage);
+    EXPECT_TRUE(w.btnNext.enabled());
+    EXPECT_FALSE(w.btnPrev.enabled());
+    EXPECT_FALSE(w.btnFinish.visible());
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(w.addinPath(), folder / "addin");
+    EXPECT_EQ(w.AddinPath(), folder / "addin");
 }
 
 TEST_F(WizardTest, the_report_probe_finds_the_report_kind_by_its_key_columns) {
-    EXPECT_EQ(open(ReportTable::OccurrenceKeyAndType).reportKind(), preparation::ReportKind::OccurrenceKeyAndType);
+    EXPECT_EQ(open(ReportTable::OccurrenceKeyAndType).ReportKind(), preparation::ReportKind::OccurrenceKeyAndType);
     wizard.reset();
-    EXPECT_EQ(open(ReportTable::TaxonOccurrenceKey).reportKind(), preparation::ReportKind::TaxonOccurrenceKey);
+    EXPECT_EQ(open(ReportTable::TaxonOccurrenceKey).ReportKind(), preparation::ReportKind::TaxonOccurrenceKey);
 }
 
 TEST_F(WizardTest, a_report_without_occurrence_keys_is_refused_with_its_message_and_the_settings_are_saved) {
@@ -66,59 +66,59 @@ TEST_F(WizardTest, a_host_without_a_settings_object_passes_its_error_on) {
 TEST_F(WizardTest, the_addin_path_comes_from_the_hosts_registry_when_none_is_given) {
     registry.writeString(platform::kHostMachineKey, "Addin Path", "/opt/recorder/addins/");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
-    TWizardEnvironment env = environment();
+    WizardEnvironment env = environment();
     env.addinPath.reset();
     wizard = TdlgExportWizard::Create(env);
     ASSERT_NE(wizard, nullptr);
-    EXPECT_EQ(wizard->addinPath(), fs::path("/opt/recorder/addins/"));
+    EXPECT_EQ(wizard->AddinPath(), fs::path("/opt/recorder/addins/"));
 }
 
 TEST_F(WizardTest, finest_mode_skips_the_hidden_tab_both_ways_and_finish_shows_only_on_region) {
     TdlgExportWizard& w = open();
     fillValidOptions(w, 0, 0);
-    EXPECT_TRUE(w.lblOutputFinestInstruct.Visible);
-    EXPECT_FALSE(w.lblOutputAggregatedInstruct.Visible);
+    EXPECT_TRUE(w.lblOutputFinestInstruct.visible());
+    EXPECT_FALSE(w.lblOutputAggregatedInstruct.visible());
 
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kGridPage);
-    EXPECT_TRUE(w.btnPrev.Enabled);
-    EXPECT_FALSE(w.btnFinish.Visible);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kGridPage);
+    EXPECT_TRUE(w.btnPrev.enabled());
+    EXPECT_FALSE(w.btnFinish.visible());
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kRegionPage);
-    EXPECT_TRUE(w.btnFinish.Visible);
-    EXPECT_FALSE(w.btnNext.Enabled);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
+    EXPECT_TRUE(w.btnFinish.visible());
+    EXPECT_FALSE(w.btnNext.enabled());
     w.btnNextClick();  // nothing beyond the last page
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kRegionPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
     w.btnPrevClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kGridPage);
-    EXPECT_FALSE(w.btnFinish.Visible);
-    EXPECT_TRUE(w.btnNext.Enabled);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kGridPage);
+    EXPECT_FALSE(w.btnFinish.visible());
+    EXPECT_TRUE(w.btnNext.enabled());
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(WizardTest, aggregated_mode_shows_the_non_compatible_grids_page_between_grid_and_region) {
     TdlgExportWizard& w = open();
     fillValidOptions(w, 0, 1);
-    EXPECT_TRUE(w.tsNonCompatibleGrids.TabVisible);
-    EXPECT_TRUE(w.lblOutputAggregatedInstruct.Visible);
-    EXPECT_FALSE(w.lblOutputFinestInstruct.Visible);
+    EXPECT_TRUE(w.tsNonCompatibleGrids.tabVisible());
+    EXPECT_TRUE(w.lblOutputAggregatedInstruct.visible());
+    EXPECT_FALSE(w.lblOutputFinestInstruct.visible());
 
     w.btnNextClick();
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kNonCompatibleGridsPage);
-    EXPECT_FALSE(w.btnFinish.Visible);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kNonCompatibleGridsPage);
+    EXPECT_FALSE(w.btnFinish.visible());
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kRegionPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
     w.btnPrevClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kNonCompatibleGridsPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kNonCompatibleGridsPage);
     // Back to finest mode: the page is skipped again.
     w.btnPrevClick();
     w.btnPrevClick();
-    w.rgOutputMode.Click(0);
-    EXPECT_FALSE(w.tsNonCompatibleGrids.TabVisible);
+    w.rgOutputMode.click(0);
+    EXPECT_FALSE(w.tsNonCompatibleGrids.tabVisible());
     w.btnNextClick();
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kRegionPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
 }
 
 struct OutputPageCase {
@@ -129,25 +129,25 @@ struct OutputPageCase {
 
 TEST_F(WizardTest, next_on_the_output_page_shows_the_first_failing_check_and_stays) {
     const std::vector<OutputPageCase> cases = {
-        {"no mode", [](TdlgExportWizard& w) { w.rgOutputMode.SetItemIndex(-1); }, "Please select an output mode"},
-        {"no synonyms", [](TdlgExportWizard& w) { w.rgSynonymHandling.SetItemIndex(-1); },
+        {"no mode", [](TdlgExportWizard& w) { w.rgOutputMode.setItemIndex(-1); }, "Please select an output mode"},
+        {"no synonyms", [](TdlgExportWizard& w) { w.rgSynonymHandling.setItemIndex(-1); },
          "Please select how synonyms are handled"},
-        {"missing folder", [this](TdlgExportWizard& w) { w.eOutputDir.Text = (folder / "nowhere").string(); },
+        {"missing folder", [this](TdlgExportWizard& w) { w.eOutputDir.setText((folder / "nowhere").string()); },
          "Please specify a valid directory to output data into"},
-        {"empty folder", [](TdlgExportWizard& w) { w.eOutputDir.Text.clear(); },
+        {"empty folder", [](TdlgExportWizard& w) { w.eOutputDir.setText({}); },
          "Please specify a valid directory to output data into"},
         {"a file, not a folder",
          [this](TdlgExportWizard& w) {
              writeBytes(folder / "file", "x");
-             w.eOutputDir.Text = (folder / "file").string();
+             w.eOutputDir.setText((folder / "file").string());
          },
          "Please specify a valid directory to output data into"},
-        {"no format", [](TdlgExportWizard& w) { w.rgOutputFileFormat.SetItemIndex(-1); },
+        {"no format", [](TdlgExportWizard& w) { w.rgOutputFileFormat.setItemIndex(-1); },
          "Please select an output file format"},
         {"no mode and no format (mode first)",
          [](TdlgExportWizard& w) {
-             w.rgOutputMode.SetItemIndex(-1);
-             w.rgOutputFileFormat.SetItemIndex(-1);
+             w.rgOutputMode.setItemIndex(-1);
+             w.rgOutputFileFormat.setItemIndex(-1);
          },
          "Please select an output mode"},
     };
@@ -158,7 +158,7 @@ TEST_F(WizardTest, next_on_the_output_page_shows_the_first_failing_check_and_sta
         c.spoil(w);
         ui.clear();
         w.btnNextClick();
-        EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kOutputPage);
+        EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kOutputPage);
         ASSERT_EQ(ui.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::None);
         EXPECT_EQ(ui.messages[0].caption, "Brindle");
@@ -169,31 +169,31 @@ TEST_F(WizardTest, next_on_the_grid_page_needs_a_grid_system) {
     TdlgExportWizard& w = open();
     fillValidOptions(w);
     w.btnNextClick();
-    w.rgGridSystem.SetItemIndex(-1);
+    w.rgGridSystem.setItemIndex(-1);
     w.btnNextClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kGridPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kGridPage);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please select a grid system"});
     // Previous validates the page being left as well.
     w.btnPrevClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kGridPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kGridPage);
     EXPECT_EQ(ui.texts().size(), 2u);
 }
 
 TEST_F(WizardTest, clicking_the_region_tab_from_output_checks_only_the_output_page) {
     TdlgExportWizard& w = open();
-    w.rgGridSystem.SetItemIndex(-1);
+    w.rgGridSystem.setItemIndex(-1);
     // An invalid Output page refuses the change with its message.
-    EXPECT_FALSE(w.pcWizard.ClickTab(TdlgExportWizard::kRegionPage));
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kOutputPage);
+    EXPECT_FALSE(w.pcWizard.clickTab(TdlgExportWizard::kRegionPage));
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kOutputPage);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please select an output mode"});
 
     ui.clear();
-    w.rgOutputMode.Click(0);
-    w.eOutputDir.Text = (folder / "out").string();
-    EXPECT_TRUE(w.pcWizard.ClickTab(TdlgExportWizard::kRegionPage));
+    w.rgOutputMode.click(0);
+    w.eOutputDir.setText((folder / "out").string());
+    EXPECT_TRUE(w.pcWizard.clickTab(TdlgExportWizard::kRegionPage));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(w.btnFinish.Visible);
-    EXPECT_FALSE(w.btnNext.Enabled);
+    EXPECT_TRUE(w.btnFinish.visible());
+    EXPECT_FALSE(w.btnNext.enabled());
     // The grid check waits for Finish, where it fails through the error report.
     EXPECT_THROW(
         {
@@ -207,7 +207,7 @@ TEST_F(WizardTest, clicking_the_region_tab_from_output_checks_only_the_output_pa
         EValidation);
     EXPECT_TRUE(ui.messages.empty());
     // A hidden tab cannot be clicked.
-    EXPECT_FALSE(w.pcWizard.ClickTab(TdlgExportWizard::kNonCompatibleGridsPage));
+    EXPECT_FALSE(w.pcWizard.clickTab(TdlgExportWizard::kNonCompatibleGridsPage));
 }
 
 TEST_F(WizardTest, the_region_page_accepts_only_four_digit_squares_separated_by_semicolons) {
@@ -237,15 +237,15 @@ TEST_F(WizardTest, the_region_page_accepts_only_four_digit_squares_separated_by_
     fillValidOptions(w);
     w.btnNextClick();
     w.btnNextClick();
-    w.mmMTBsToInclude.SetText("1234;;5678");
+    w.mmMTBsToInclude.setText("1234;;5678");
     w.btnPrevClick();
-    EXPECT_EQ(w.pcWizard.ActivePageIndex(), TdlgExportWizard::kRegionPage);
+    EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Region MTB Squares are not specified in a valid format"});
 }
 
 TEST(WizardChecks, CleanMtbList_and_IsInteger_follow_the_platforms_rules) {
-    EXPECT_EQ(CleanMtbList(" 1234 ;\t5678;\r\n"), "1234;5678");
-    EXPECT_EQ(CleanMtbList("1234;;"), "1234;");
+    EXPECT_EQ(preparation::CleanMtbList(" 1234 ;\t5678;\r\n"), "1234;5678");
+    EXPECT_EQ(preparation::CleanMtbList("1234;;"), "1234;");
     for (const char* text : {"1234", "-123", "+123", "$1F0", "0x1F", "x1F", "  42"}) EXPECT_TRUE(IsInteger(text)) << text;
     for (const char* text : {"", "12a4", "4294967296", "x", "1 2", "0x"}) EXPECT_FALSE(IsInteger(text)) << text;
 }
@@ -265,35 +265,35 @@ TEST_F(WizardTest, the_grid_system_chooses_the_german_grid_controls) {
     TdlgExportWizard& w = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grid);
-        w.rgGridSystem.Click(c.grid);
-        EXPECT_EQ(w.rgGermanGridConversions.Items(), c.items);
-        EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), c.items.empty() ? -1 : 0);
-        EXPECT_EQ(w.rgGermanGridConversions.Visible, !c.items.empty());
-        EXPECT_EQ(w.gbGermanGridConversions.Visible, c.items.empty());
+        w.rgGridSystem.click(c.grid);
+        EXPECT_EQ(w.rgGermanGridConversions.items(), c.items);
+        EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), c.items.empty() ? -1 : 0);
+        EXPECT_EQ(w.rgGermanGridConversions.visible(), !c.items.empty());
+        EXPECT_EQ(w.gbGermanGridConversions.visible(), c.items.empty());
     }
 }
 
 TEST_F(WizardTest, setting_an_index_through_code_runs_the_click_handler_only_for_a_new_selection) {
     TdlgExportWizard& w = open();
-    w.rgGridSystem.SetItemIndex(4);
-    w.rgGermanGridConversions.SetItemIndex(1);
-    w.rgGridSystem.SetItemIndex(4);  // same item: no click, the choice stays
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
-    w.rgGridSystem.SetItemIndex(9);  // beyond the last item: the last, unchanged
-    EXPECT_EQ(w.rgGridSystem.ItemIndex(), 4);
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
-    w.rgGridSystem.SetItemIndex(3);
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 0);
+    w.rgGridSystem.setItemIndex(4);
+    w.rgGermanGridConversions.setItemIndex(1);
+    w.rgGridSystem.setItemIndex(4);  // same item: no click, the choice stays
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 1);
+    w.rgGridSystem.setItemIndex(9);  // beyond the last item: the last, unchanged
+    EXPECT_EQ(w.rgGridSystem.itemIndex(), 4);
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 1);
+    w.rgGridSystem.setItemIndex(3);
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 0);
 }
 
 TEST_F(WizardTest, cancel_requests_cancel_and_closing_leaves_the_settings_file_alone) {
     writeSettings("rgOutputMode=1\r\n");
     {
         TdlgExportWizard& w = open();
-        w.rgOutputMode.Click(0);
+        w.rgOutputMode.click(0);
         w.btnCancelClick();
         EXPECT_TRUE(w.CancelRequested());
-        EXPECT_EQ(w.ModalResult, TModalResult::Cancel);
+        EXPECT_EQ(w.modalResult(), ModalResult::Cancel);
         wizard.reset();
     }
     EXPECT_EQ(readBytes(settingsFile), "rgOutputMode=1\r\n");
@@ -301,36 +301,68 @@ TEST_F(WizardTest, cancel_requests_cancel_and_closing_leaves_the_settings_file_a
 
 TEST_F(WizardTest, the_folder_button_takes_the_chosen_folder_and_keeps_the_text_when_cancelled) {
     TdlgExportWizard& w = open();
-    w.eOutputDir.Text = "/start/here";
+    w.eOutputDir.setText("/start/here");
     ui.queueFolder(std::nullopt);
     w.btnSelectDirClick();
-    EXPECT_EQ(w.eOutputDir.Text, "/start/here");
+    EXPECT_EQ(w.eOutputDir.text(), "/start/here");
     ui.queueFolder(std::string("/chosen/folder"));
     w.btnSelectDirClick();
-    EXPECT_EQ(w.eOutputDir.Text, "/chosen/folder");
+    EXPECT_EQ(w.eOutputDir.text(), "/chosen/folder");
     EXPECT_EQ(ui.folderRequests, (std::vector<std::string>{"/start/here", "/start/here"}));
 }
 
-TEST_F(WizardTest, the_run_context_shows_the_controls_values) {
+TEST_F(WizardTest, the_controls_become_the_runs_typed_options) {
+    using namespace preparation;
     TdlgExportWizard& w = open();
     fillValidOptions(w, 1, 1, 4);
-    w.rgGermanGridConversions.Click(1);
-    w.chkDiscardQQQ.Checked = true;
-    w.rgSynonymHandling.Click(1);
-    w.mmMTBsToInclude.SetText("1234;\n5678");
-    const preparation::RunOptions& o = w.options();
-    EXPECT_EQ(o.outputMode, 1);
-    EXPECT_EQ(o.outputFileFormat, 1);
-    EXPECT_EQ(o.synonymHandling, 1);
-    EXPECT_EQ(o.gridSystem, 4);
-    EXPECT_EQ(o.germanGridConversions, 1);
-    EXPECT_EQ(o.nonGermanGridConversion, 1);
-    EXPECT_TRUE(o.discardQQQ);
-    EXPECT_FALSE(o.discardQYX);
-    EXPECT_EQ(o.mtbsToInclude, (std::vector<std::string>{"1234;", "5678"}));
-    EXPECT_EQ(o.outputDir, (folder / "out").string());
-    w.setProgress(140);
-    EXPECT_EQ(w.ProgressBar.Position, 100);
+    w.rgGermanGridConversions.click(1);
+    w.chkDiscardQQQ.setChecked(true);
+    w.rgSynonymHandling.click(1);
+    w.rgResolveConflicts.click(1);
+    w.mmMTBsToInclude.setText("1234;\n5678 ;");
+    const RunOptions o = w.FrozenOptions();
+    EXPECT_EQ(o.mode, OutputMode::Aggregated);
+    EXPECT_EQ(o.format, OutputFormat::Csv);
+    EXPECT_EQ(o.synonyms, SynonymHandling::PreferredOnly);
+    EXPECT_EQ(o.grid, GridSystemId::MTBQYX);
+    EXPECT_EQ(o.otherGermanNotation, GridHandling::Discard);
+    EXPECT_EQ(o.nonGermanGrids, GridHandling::Discard);
+    EXPECT_EQ(o.conflicts, ConflictResolution::DiscardLarger);
+    EXPECT_TRUE(o.discardQqq);
+    EXPECT_FALSE(o.discardQyx);
+    EXPECT_EQ(o.regionSheets, (std::vector<std::string>{"1234", "5678"}));
+
+    // A group without a selection takes its first choice, as the run always did.
+    w.rgGermanGridConversions.setItemIndex(-1);
+    w.rgOutputFileFormat.setItemIndex(-1);
+    EXPECT_EQ(w.FrozenOptions().otherGermanNotation, GridHandling::Convert);
+    EXPECT_EQ(w.FrozenOptions().format, OutputFormat::Dbf);
+}
+
+TEST_F(WizardTest, a_view_hears_of_every_change_a_handler_makes) {
+    TdlgExportWizard& w = open();
+    std::vector<std::string> heard;
+    const auto listen = [&heard](const std::string& name) {
+        return [&heard, name](ControlChange change) { heard.push_back(name + ":" + std::to_string(static_cast<int>(change))); };
+    };
+    Subscription items = w.rgGermanGridConversions.subscribe(listen("german"));
+    Subscription box = w.gbGermanGridConversions.subscribe(listen("box"));
+    Subscription tab = w.tsNonCompatibleGrids.subscribe(listen("tab"));
+    w.rgGridSystem.click(4);   // the radio group shows, the box hides, the items come, the first is selected
+    w.rgOutputMode.click(1);   // the hidden tab shows
+    const auto visible = std::to_string(static_cast<int>(ControlChange::Visible));
+    const auto itemsChange = std::to_string(static_cast<int>(ControlChange::Items));
+    const auto value = std::to_string(static_cast<int>(ControlChange::Value));
+    const auto tabChange = std::to_string(static_cast<int>(ControlChange::TabVisible));
+    EXPECT_EQ(heard, (std::vector<std::string>{"box:" + visible, "german:" + visible, "german:" + itemsChange,
+                                               "german:" + value, "tab:" + tabChange}));
+
+    // A subscription that ends hears nothing more, and one that outlives its control is harmless.
+    heard.clear();
+    items.reset();
+    w.rgGridSystem.click(0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"box:" + visible}));
+    wizard.reset();
 }
 
 }  // namespace

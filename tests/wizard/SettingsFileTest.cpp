@@ -27,7 +27,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(SettingsText, a_key_is_read_from_its_first_line_with_letter_case_ignored) {
-    const TSettingsFile file = TSettingsFile::Parse(
+    const SettingsFile file = SettingsFile::Parse(
         "no equals sign\r\nOTHER=1\nrggridsystem=3=x\rrgGridSystem=4\r\neOutputDir=\r\n");
     EXPECT_EQ(file.Value("rgGridSystem"), "3=x");
     EXPECT_EQ(file.Value("eOutputDir"), "");
@@ -52,9 +52,9 @@ TEST(SettingsText, conversions_take_whole_numbers_and_boolean_words) {
 
 TEST_F(WizardTest, saving_writes_eleven_crlf_lines_in_order_in_the_ansi_code_page) {
     TdlgExportWizard& w = open();
-    w.eOutputDir.Text = "/data/Müller";
-    w.mmMTBsToInclude.SetText("1234;\r\n5678");
-    w.chkDiscardQYX.Checked = true;
+    w.eOutputDir.setText("/data/Müller");
+    w.mmMTBsToInclude.setText("1234;\r\n5678");
+    w.chkDiscardQYX.setChecked(true);
     w.SaveSettings(folder / "copy.ini");
     const std::string expected = replaced(replaced(replaced(kAllDefaultsWritten, "%DIR%", "/data/M\xFCller"),
                                                    "chkDiscardQYX=0", "chkDiscardQYX=-1"),
@@ -73,22 +73,22 @@ TEST_F(WizardTest, a_saved_file_loads_back_into_the_same_controls) {
     {
         TdlgExportWizard& w = open();
         fillValidOptions(w, 2, 1, 3);
-        w.rgGermanGridConversions.Click(1);
-        w.rgSynonymHandling.Click(1);
-        w.rgResolveConflicts.Click(1);
-        w.rgNonGermanGridConversion.Click(0);
-        w.chkDiscardQQQ.Checked = true;
-        w.eOutputDir.Text = "/data/Grünland";
-        w.mmMTBsToInclude.SetText("1234;5678");
+        w.rgGermanGridConversions.click(1);
+        w.rgSynonymHandling.click(1);
+        w.rgResolveConflicts.click(1);
+        w.rgNonGermanGridConversion.click(0);
+        w.chkDiscardQQQ.setChecked(true);
+        w.eOutputDir.setText("/data/Grünland");
+        w.mmMTBsToInclude.setText("1234;5678");
         wizard.reset();
     }
     const std::string written = readBytes(settingsFile);
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.rgOutputFileFormat.ItemIndex(), 2);
-    EXPECT_EQ(w.rgOutputMode.ItemIndex(), 1);
-    EXPECT_EQ(w.rgGridSystem.ItemIndex(), 3);
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
-    EXPECT_EQ(w.eOutputDir.Text, "/data/Grünland");
+    EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 2);
+    EXPECT_EQ(w.rgOutputMode.itemIndex(), 1);
+    EXPECT_EQ(w.rgGridSystem.itemIndex(), 3);
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 1);
+    EXPECT_EQ(w.eOutputDir.text(), "/data/Grünland");
     w.SaveSettings(folder / "again.ini");
     EXPECT_EQ(readBytes(folder / "again.ini"), written);
 }
@@ -96,37 +96,37 @@ TEST_F(WizardTest, a_saved_file_loads_back_into_the_same_controls) {
 TEST_F(WizardTest, the_stored_grid_system_fills_the_german_grid_group_before_its_own_value) {
     writeSettings("rgGermanGridConversions=1\r\nrgGridSystem=4\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.rgGermanGridConversions.Items(),
+    EXPECT_EQ(w.rgGermanGridConversions.items(),
               (std::vector<std::string>{"Convert MTBQQ and MTBQQQ data resulting in some imprecise data",
                                         "Discard MTBQQ and MTBQQQ data"}));
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), 1);
-    EXPECT_TRUE(w.rgGermanGridConversions.Visible);
-    EXPECT_FALSE(w.gbGermanGridConversions.Visible);
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 1);
+    EXPECT_TRUE(w.rgGermanGridConversions.visible());
+    EXPECT_FALSE(w.gbGermanGridConversions.visible());
 }
 
 TEST_F(WizardTest, a_grid_system_without_conversions_leaves_the_stored_conversion_unselected) {
     writeSettings("rgGridSystem=0\r\nrgGermanGridConversions=1\r\nchkDiscardQYX=True\r\nchkDiscardQQQ=-1\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_TRUE(w.rgGermanGridConversions.Items().empty());
-    EXPECT_EQ(w.rgGermanGridConversions.ItemIndex(), -1);
-    EXPECT_TRUE(w.gbGermanGridConversions.Visible);
-    EXPECT_FALSE(w.rgGermanGridConversions.Visible);
-    EXPECT_TRUE(w.chkDiscardQYX.Checked);
-    EXPECT_TRUE(w.chkDiscardQQQ.Checked);
+    EXPECT_TRUE(w.rgGermanGridConversions.items().empty());
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), -1);
+    EXPECT_TRUE(w.gbGermanGridConversions.visible());
+    EXPECT_FALSE(w.rgGermanGridConversions.visible());
+    EXPECT_TRUE(w.chkDiscardQYX.checked());
+    EXPECT_TRUE(w.chkDiscardQQQ.checked());
 }
 
 TEST_F(WizardTest, a_stored_aggregated_mode_opens_with_the_non_compatible_grids_tab) {
     writeSettings("RGOUTPUTMODE=1\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_TRUE(w.tsNonCompatibleGrids.TabVisible);
-    EXPECT_TRUE(w.lblOutputAggregatedInstruct.Visible);
-    EXPECT_FALSE(w.lblOutputFinestInstruct.Visible);
+    EXPECT_TRUE(w.tsNonCompatibleGrids.tabVisible());
+    EXPECT_TRUE(w.lblOutputAggregatedInstruct.visible());
+    EXPECT_FALSE(w.lblOutputFinestInstruct.visible());
 }
 
 TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_the_check_rejects) {
     writeSettings("rgOutputMode=0\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.eOutputDir.Text, "");
+    EXPECT_EQ(w.eOutputDir.text(), "");
     w.btnNextClick();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please specify a valid directory to output data into"});
 }
@@ -134,10 +134,10 @@ TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_
 TEST_F(WizardTest, stored_indices_are_clamped_to_the_items) {
     writeSettings("rgOutputFileFormat=7\r\nrgSynonymHandling=-5\r\nrgResolveConflicts=-1\r\nrgOutputMode=$1\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.rgOutputFileFormat.ItemIndex(), 2);
-    EXPECT_EQ(w.rgSynonymHandling.ItemIndex(), -1);
-    EXPECT_EQ(w.rgResolveConflicts.ItemIndex(), -1);
-    EXPECT_EQ(w.rgOutputMode.ItemIndex(), 1);
+    EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 2);
+    EXPECT_EQ(w.rgSynonymHandling.itemIndex(), -1);
+    EXPECT_EQ(w.rgResolveConflicts.itemIndex(), -1);
+    EXPECT_EQ(w.rgOutputMode.itemIndex(), 1);
 }
 
 TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_is_written_anew) {
@@ -146,14 +146,14 @@ TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_i
     try {
         TdlgExportWizard::Create(environment());
         FAIL() << "the wizard opened";
-    } catch (const ESettingsValue& error) {
+    } catch (const SettingsValueError& error) {
         const std::string message = error.what();
         EXPECT_NE(message.find("rgGridSystem"), std::string::npos) << message;
         EXPECT_NE(message.find(settingsFile.string()), std::string::npos) << message;
         EXPECT_NE(message.find("'two' is not a valid integer value"), std::string::npos) << message;
     }
     // Written from the state at that moment: the mode applied, the rest initial.
-    const TSettingsFile rewritten = TSettingsFile::Read(settingsFile);
+    const SettingsFile rewritten = SettingsFile::Read(settingsFile);
     EXPECT_EQ(rewritten.Value("rgOutputMode"), "1");
     EXPECT_EQ(rewritten.Value("rgGridSystem"), "-1");
     EXPECT_EQ(rewritten.Value("chkDiscardQYX"), "0");
@@ -164,13 +164,13 @@ TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_i
 TEST_F(WizardTest, a_check_box_value_that_does_not_convert_ends_the_opening_too) {
     writeSettings("chkDiscardQQQ=maybe\r\n");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
-    EXPECT_THROW(TdlgExportWizard::Create(environment()), ESettingsValue);
+    EXPECT_THROW(TdlgExportWizard::Create(environment()), SettingsValueError);
 }
 
 TEST_F(WizardTest, a_memo_of_several_lines_is_stored_as_one) {
     TdlgExportWizard& w = open();
-    w.mmMTBsToInclude.SetText("1234;\n5678;\r\n9012");
-    const TSettingsEntries entries = w.SettingsEntries();
+    w.mmMTBsToInclude.setText("1234;\n5678;\r\n9012");
+    const SettingsEntries entries = w.CurrentSettings();
     ASSERT_EQ(entries.size(), 11u);
     EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"mmMTBsToInclude", "1234;5678;9012"}));
 }
@@ -178,13 +178,13 @@ TEST_F(WizardTest, a_memo_of_several_lines_is_stored_as_one) {
 TEST_F(WizardTest, a_batch_wizard_without_a_settings_file_neither_reads_nor_writes_the_default) {
     writeSettings("rgOutputMode=1\r\n");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
-    TWizardEnvironment env = environment();
+    WizardEnvironment env = environment();
     env.settingsFile.clear();
     env.saveSettingsOnClose = false;
     wizard = TdlgExportWizard::Create(env);
     ASSERT_NE(wizard, nullptr);
-    EXPECT_EQ(wizard->rgOutputMode.ItemIndex(), -1);
-    wizard->rgOutputMode.Click(0);
+    EXPECT_EQ(wizard->rgOutputMode.itemIndex(), -1);
+    wizard->rgOutputMode.click(0);
     wizard.reset();
     EXPECT_EQ(readBytes(settingsFile), "rgOutputMode=1\r\n");
 }

@@ -3,10 +3,12 @@
 // asked, and a scratch folder for settings and output.
 #pragma once
 
-#include "db/Connection.h"
+#include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
 #include "wizard/ExportWizard.h"
+#include "writers/OutputFormats.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ enum class ReportTable { OccurrenceKeyAndType, TaxonOccurrenceKey, NoKeys };
 
 class FakeHost : public IHostApplication, public IRecorder2000, public IHostDataAccess {
 public:
-    explicit FakeHost(ReportTable table) : connection(db::Connection::openInMemory()) {
+    explicit FakeHost(ReportTable table) : connectionOwner(db::SqliteConnection::openInMemory()) {
         switch (table) {
             case ReportTable::OccurrenceKeyAndType:
                 connection.execute("CREATE TEMP TABLE [#Report_Output] (Occurrence_Key CHAR(16), Type CHAR(1))");
@@ -47,80 +48,47 @@ public:
     IHostDataAccess& GetDataAccess() override { return *this; }
     db::Connection& GetConnection() override { return connection; }
 
-    db::Connection connection;
+    std::unique_ptr<db::SqliteConnection> connectionOwner;
+    db::Connection& connection = *connectionOwner;
     bool failToCreate = false;
 };
 
-// Records every call with the caption shown at that moment; hooks let a test
-// act inside a step (press Cancel, add warnings, fail).
-class FakeSteps : public TExportSteps {
+// Records every call; hooks let a test act inside a step (press Cancel, add
+// warnings, fail). The preparation leaves #interim on the host's connection,
+// and the writer leaves the files of the run's format with their names as content.
+class FakeSteps : public ExportSteps {
 public:
-    struct Dbf : TDbfOutput {
-        explicit Dbf(FakeSteps& owner) : owner(owner) {}
-        ~Dbf() override { owner.calls.push_back("dbf freed"); }
-        void WriteDataTable(bool aggregated) override {
-            owner.record(aggregated ? "dbf data aggregated" : "dbf data finest");
-            writeFile("DATA.DBF");
-        }
-        void WriteTaxaTable() override {
-            owner.record("dbf taxa");
-            writeFile("TAXA.DBF");
-        }
-        void Close() override { owner.record("dbf close"); }
-        void writeFile(const char* name) {
-            std::ofstream(fs::path(owner.context->values().outputFolder) / name) << name;
-        }
-        FakeSteps& owner;
-    };
-
     void Prepare(preparation::RunContext& run) override {
         context = &run;
+        run.connection().execute("CREATE TEMP TABLE IF NOT EXISTS [#interim] (Taxon_List_Item_Key CHAR(16))");
         record("prepare");
     }
-    void WriteCsv(preparation::RunContext& run, bool aggregated) override {
-        record(aggregated ? "csv aggregated" : "csv finest");
-        std::ofstream(run.values().outputFile) << "csv";
+    void Write(preparation::RunContext& run) override {
+        const preparation::RunOptions& options = run.options();
+        run.setProgressCaption("Writing");  // a writer's caption pumps messages, so Cancel is seen
+        record("write " + std::string(writers::outputFormat(options.format).key) +
+               (options.aggregated() ? " aggregated" : " finest"));
+        for (const auto& file : writers::outputFiles(options))
+            std::ofstream(file, std::ios::binary) << file.filename().string();
     }
-    void WriteShape(preparation::RunContext& run, bool aggregated) override {
-        record(aggregated ? "shape aggregated" : "shape finest");
-        std::ofstream(run.values().outputFile) << "shp";
-    }
-    std::unique_ptr<TDbfOutput> OpenDbfOutput(preparation::RunContext&) override {
-        record("dbf open");
-        return std::make_unique<Dbf>(*this);
-    }
-    void DropInterim(preparation::RunContext&) override { record("drop interim"); }
 
     void record(const std::string& call) {
         calls.push_back(call);
-        captionAt.push_back(wizard ? wizard->lblExportProgress.Caption : "");
         if (hook) hook(call);
     }
 
-    TdlgExportWizard* wizard = nullptr;
     preparation::RunContext* context = nullptr;
     std::vector<std::string> calls;
-    std::vector<std::string> captionAt;
     // Called after each call is recorded, with its name.
     std::function<void(const std::string&)> hook;
 };
 
-inline std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-inline void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using brindle_test::readBytes;
+using brindle_test::writeBytes;
 
 class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        folder = fs::temp_directory_path() / ("brindle-wizard-" + std::to_string(random()));
         fs::create_directories(folder / "out");
         settingsFile = folder / "appdata" / "Brindle" / "settings.ini";
     }
@@ -128,13 +96,10 @@ protected:
         wizard.reset();
         std::error_code error;
         fs::permissions(folder / "out", fs::perms::all, error);
-        for (const auto& entry : fs::recursive_directory_iterator(folder, error))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(folder, error);
     }
 
-    TWizardEnvironment environment() {
-        TWizardEnvironment env{ui, *host, registry, steps};
+    WizardEnvironment environment() {
+        WizardEnvironment env{ui, *host, registry, steps};
         env.settingsFile = settingsFile;
         env.defaultSettingsFile = settingsFile;
         env.addinPath = folder / "addin";
@@ -146,7 +111,6 @@ protected:
         host = std::make_unique<FakeHost>(table);
         wizard = TdlgExportWizard::Create(environment());
         if (!wizard) throw std::runtime_error("the wizard refused to open");
-        steps.wizard = wizard.get();
         return *wizard;
     }
 
@@ -157,14 +121,14 @@ protected:
 
     // Options that pass every page check: finest mode, MTBQ, dBase into out/.
     void fillValidOptions(TdlgExportWizard& w, int format = 0, int mode = 0, int grid = 1) {
-        w.rgOutputMode.Click(mode);
-        w.rgSynonymHandling.Click(0);
-        w.rgOutputFileFormat.Click(format);
-        w.eOutputDir.Text = (folder / "out").string();
-        w.rgGridSystem.Click(grid);
+        w.rgOutputMode.click(mode);
+        w.rgSynonymHandling.click(0);
+        w.rgOutputFileFormat.click(format);
+        w.eOutputDir.setText((folder / "out").string());
+        w.rgGridSystem.click(grid);
     }
 
-    fs::path folder;
+    brindle_test::ScratchFolder folder;
     fs::path settingsFile;
     platform::ScriptedUi ui;
     platform::Registry registry;

@@ -26,7 +26,7 @@ TEST_F(CsvOutputTest, AFinestFileQuotesEveryValueAndDoublesInnerQuotes) {
     addInterim({.key = "NBNSYS0000000002", .mtbq = "39203", .lat = 52.025, .lon = 9.041666666666666});
     addInterim({.key = "NBNSYS0000000099"});  // not in the name index: not written
 
-    ExportCsvFinest(run, file());
+    ExportCsvFinest(run(), file());
 
     EXPECT_EQ(readBytes(file()),
               "\"TLI_KEY\", \"TAXNAME\", \"TAXNAME_D\", \"AUTOR\", \"MTBQ\", \"QUTPUTSYS\", \"STATUS\", "
@@ -41,15 +41,15 @@ TEST_F(CsvOutputTest, AFinestFileQuotesEveryValueAndDoublesInnerQuotes) {
     EXPECT_EQ(rows[1], jsonRow({"NBNSYS0000000001", "Carex \"nigra\" agg.", "Braune Segge, gemein",
                                 "(L.) Reichard", "3920324", "QQQ", "+", "", "1", "", "ab", "52.03",
                                 "-9.0729166666666", "52.03N 9.07E", "LTLN"}));
-    EXPECT_EQ(run.messages(), std::vector<std::string>{});
+    EXPECT_EQ(feedback.messages(), std::vector<std::string>{});
 }
 
 TEST_F(CsvOutputTest, WithADecimalCommaTheSeparatorIsASemicolonAndCoordinatesKeepAPoint) {
-    platform::setRegionalSettings({',', ';'});
+    brindle_test::RegionalScope comma{',', ';'};
     addTaxa();
     addInterim({.key = "NBNSYS0000000002", .lat = 52.03125, .lon = 9.5});
 
-    ExportCsvFinest(run, file());
+    ExportCsvFinest(run(), file());
 
     const auto bytes = readBytes(file());
     const auto line = bytes.substr(bytes.find("\r\n") + 2);
@@ -74,8 +74,7 @@ TEST_F(CsvOutputTest, AnAggregatedFileQuotesOnlyValuesThatNeedIt) {
     addOutput({.key = "NBNSYS0000000004", .grid = "3920"});
     addOutput({.key = "NBNSYS0000000099", .grid = "3920"});  // not in the name index
 
-    ExportCsvAggregated(run, file(),
-                        centres({{"3920", {"9.08333333333333", "52.05"}}, {"39203", {"9.04166666666667", "52.025"}}}));
+    ExportCsvAggregated(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}, {"39203", {"9.04166666666667", "52.025"}}}), file());
 
     EXPECT_EQ(readBytes(file()),
               "TLI_KEY,TAXNAME,TAXNAME_D,AUTOR,MTBQ,QUTPUTSYS,STATUS,RAST_UN,CENTER_X,CENTER_Y\r\n"
@@ -99,17 +98,17 @@ TEST_F(CsvOutputTest, AGermanNameDifferingOnlyInLetterCaseStaysInTheAggregatedFi
     addTaxon({"NBNSYS0000000005", "Bellis perennis", "bellis perennis", db::Value(), db::Value()});
     addInterim({.key = "NBNSYS0000000005"});
     addOutput({.key = "NBNSYS0000000005", .grid = "3920"});
-    ExportCsvAggregated(run, file(), centres({{"3920", {"9.1", "52.1"}}}));
+    ExportCsvAggregated(runWithCentres({{"3920", {"9.1", "52.1"}}}), file());
     EXPECT_THAT(readCsv(file(), ','),
                 ElementsAre(::testing::_, jsonRow({"NBNSYS0000000005", "Bellis perennis", "bellis perennis", "",
                                                    "3920", "QQQ", "*", "", "9.1", "52.1"})));
 }
 
 TEST_F(CsvOutputTest, AnEmptyResultGivesTheHeaderAlone) {
-    ExportCsvFinest(run, file());
+    ExportCsvFinest(run(), file());
     EXPECT_EQ(readBytes(file()).find("\r\n") + 2, readBytes(file()).size());
     createOutput();
-    ExportCsvAggregated(run, folder / "agg.csv", centres({}));
+    ExportCsvAggregated(runWithCentres({}), folder / "agg.csv");
     EXPECT_EQ(readBytes(folder / "agg.csv"),
               "TLI_KEY,TAXNAME,TAXNAME_D,AUTOR,MTBQ,QUTPUTSYS,STATUS,RAST_UN,CENTER_X,CENTER_Y\r\n");
 }
@@ -124,11 +123,14 @@ TEST_F(CsvOutputTest, ACancelLeavesTheLinesWrittenUntilTheNext100RowPoint) {
     };
     for (const Case c : {Case{1, 99}, Case{2, 199}, Case{0, 250}}) {
         ui.pumpCount = 0;
-        preparation::SimpleRunContext fresh(connection, ui, BRINDLE_ADDIN_DIR);
+        preparation::RecordingFeedback fresh(&ui);
         ui.onPump = [&](int count) {
             if (count == c.cancelAtPump) fresh.requestCancel();
         };
-        ExportCsvFinest(fresh, file());
+        preparation::RunContext freshRun({connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR,
+                                          registry, ui},
+                                         options, fresh);
+        ExportCsvFinest(freshRun, file());
         EXPECT_EQ(readCsv(file(), ',').size(), c.lines + 1) << "cancel at pump " << c.cancelAtPump;
         EXPECT_EQ(ui.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);
         EXPECT_EQ(fresh.progress().front(), 0);
@@ -142,22 +144,23 @@ TEST_F(CsvOutputTest, AFileThatCannotBeCreatedIsNamedAndTheErrorGoesOn) {
     addOutput({.key = "NBNSYS0000000002", .grid = "3920"});
     const auto target = folder / "missing" / "Brindle.csv";
 
-    EXPECT_THROW(ExportCsvFinest(run, target), std::exception);
-    EXPECT_THROW(ExportCsvAggregated(run, target, centres({{"3920", {"9.1", "52.1"}}})), std::exception);
+    EXPECT_THROW(ExportCsvFinest(run(), target), std::exception);
+    EXPECT_THROW(ExportCsvAggregated(runWithCentres({{"3920", {"9.1", "52.1"}}}), target), std::exception);
 
     const std::string message = "Failure creating file stream: " + target.string();
-    EXPECT_EQ(run.messages(), (std::vector<std::string>{message, message}));
+    EXPECT_EQ(feedback.messages(), (std::vector<std::string>{message, message}));
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
 TEST_F(CsvOutputTest, AFailingGridCentreBuildDropsTheTableWithoutAFileMessage) {
     createOutput();
-    const GridCentreBuilder failing = [this](preparation::RunContext&) {
-        connection.execute(preparation::statements::sqlite::kCreateGridCenter);
+    preparation::RunContext& failing = run();
+    failing.setGridCentreBuilder([this](preparation::RunContext& run) {
+        connection.execute(run.sql().gridCentres.create);
         throw platform::ConversionError("'39X0' is not a valid integer value");
-    };
-    EXPECT_THROW(ExportCsvAggregated(run, file(), failing), platform::ConversionError);
-    EXPECT_TRUE(run.messages().empty());
+    });
+    EXPECT_THROW(ExportCsvAggregated(failing, file()), platform::ConversionError);
+    EXPECT_TRUE(feedback.messages().empty());
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
     EXPECT_FALSE(fs::exists(file()));
 }

@@ -4,7 +4,7 @@
 
 #include "WriterFixture.h"
 #include "shapefile/ShapefileErrors.h"
-#include "writers/WriterStatements.h"
+#include "writers/DbfStatements.h"
 
 namespace brindle::writers::test {
 namespace {
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(DbfOutputTest, FinestModeWritesBothTablesWithTheirFieldsAndValues) {
-    platform::setRegionalSettings({',', ';'});
+    brindle_test::RegionalScope comma{',', ';'};
     addTaxa();
     addInterim({.key = "NBNSYS0000000001", .lat = 52.03125, .lon = -9.072916666666667, .status = "+",
                 .rastUn = "N", .feU = "1", .feH = "2", .usr = "AB", .spatref = "Gr\xc3\xbcnwald"});
@@ -45,7 +45,7 @@ TEST_F(DbfOutputTest, FinestModeWritesBothTablesWithTheirFieldsAndValues) {
     addInterim({.key = "NBNSYS0000000003", .mtbq = "39203B5", .outputsys = "QYX"});
     addInterim({.key = "NBNSYS0000000099"});  // not in the name index: no taxa row
 
-    ExportDbf(run);
+    ExportDbf(run());
 
     const auto rows = readDbf(data());
     ASSERT_EQ(rows.size(), 5u);
@@ -73,9 +73,8 @@ TEST_F(DbfOutputTest, FinestModeWritesBothTablesWithTheirFieldsAndValues) {
     EXPECT_EQ(le16(taxaBytes, 10), 517);
     EXPECT_NE(taxaBytes.find("M\x94hringia"), std::string::npos);
 
-    EXPECT_EQ(run.captions(), (std::vector<std::string>{"Exporting data table", "Exporting taxon table"}));
-    EXPECT_FALSE(connection.tableExists("#interim"));
-    EXPECT_TRUE(run.messages().empty());
+    EXPECT_EQ(feedback.captions(), (std::vector<std::string>{"Exporting data table", "Exporting taxon table"}));
+    EXPECT_TRUE(feedback.messages().empty());
 }
 
 TEST_F(DbfOutputTest, AggregatedModeTakesTheCentresAndSkipsSquaresWithoutOne) {
@@ -85,9 +84,9 @@ TEST_F(DbfOutputTest, AggregatedModeTakesTheCentresAndSkipsSquaresWithoutOne) {
     addOutput({.key = "NBNSYS0000000001", .grid = "3920", .status = "+", .rastUn = "O"});
     addOutput({.key = "NBNSYS0000000003", .grid = "4711"});  // no centre
     addOutput({.key = "NBNSYS0000000003", .grid = "39203B5", .outputsys = "QYX"});
-    run.mutableOptions().outputMode = 1;
+    options.mode = OutputMode::Aggregated;
 
-    ExportDbf(run, centres({{"3920", {"9.08333333333333", "52.05"}}, {"39203B5", {"9.075", "52.025"}}}));
+    ExportDbf(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}, {"39203B5", {"9.075", "52.025"}}}));
 
     const auto rows = readDbf(data());
     ASSERT_EQ(rows.size(), 3u);
@@ -96,11 +95,10 @@ TEST_F(DbfOutputTest, AggregatedModeTakesTheCentresAndSkipsSquaresWithoutOne) {
     EXPECT_EQ(rows[2], jsonRow({"NBNSYS0000000003", "39203B5", "QYX", "*", "", "9.075", "52.025"}));
     EXPECT_EQ(readDbf(taxa(), "cp850").size(), 3u);
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
-    EXPECT_FALSE(connection.tableExists("#interim"));
 }
 
 TEST_F(DbfOutputTest, AnEmptyInterimTableGivesBothTablesWithFieldsAndNoRows) {
-    ExportDbf(run);
+    ExportDbf(run());
     EXPECT_EQ(readDbf(data()), std::vector<std::string>{kFinestFields});
     EXPECT_EQ(readDbf(taxa()), std::vector<std::string>{kTaxaFields});
 }
@@ -115,11 +113,10 @@ TEST_F(DbfOutputTest, ACancelDuringTheDataTableStillWritesAtMost99Taxa) {
     }
     cancelAtPump(1);
 
-    ExportDbf(run);
+    ExportDbf(run());
 
     EXPECT_EQ(readDbf(data()).size(), 1u + 99u);
     EXPECT_EQ(readDbf(taxa()).size(), 1u + 99u);
-    EXPECT_FALSE(connection.tableExists("#interim"));
 }
 
 TEST_F(DbfOutputTest, ARefusedInsertShowsTheStatementWithItsValuesAndEndsTheRun) {
@@ -127,49 +124,46 @@ TEST_F(DbfOutputTest, ARefusedInsertShowsTheStatementWithItsValuesAndEndsTheRun)
     addInterim({.key = "NBNSYS0000000001"});
     addInterim({.key = "NBNSYS0000000002", .mtbq = "39203241", .spatref = "O'Brien's"});  // 8 > 7 characters
 
-    EXPECT_THROW(ExportDbf(run), DbfError);
+    EXPECT_THROW(ExportDbf(run()), DbfError);
 
-    EXPECT_EQ(run.messages(),
+    EXPECT_EQ(feedback.messages(),
               std::vector<std::string>{"Failure on query: INSERT INTO data VALUES ('NBNSYS0000000002', "
                                        "'39203241', 'QQQ', '*', '', '', '', '', '52.03', '9.07', "
                                        "'O''Brien''s', 'LTLN')"});
     EXPECT_EQ(readDbf(data()).size(), 2u);  // the row before stays
     EXPECT_FALSE(fs::exists(taxa()));
-    EXPECT_FALSE(connection.tableExists("#interim"));
 }
 
 TEST_F(DbfOutputTest, ANameLongerThanItsFieldIsRefusedNotCut) {
     addTaxon({"NBNSYS0000000001", std::string(210, 'a'), db::Value(), db::Value(), db::Value()});
     addInterim({.key = "NBNSYS0000000001"});
 
-    EXPECT_THROW(ExportDbf(run), DbfError);
+    EXPECT_THROW(ExportDbf(run()), DbfError);
 
-    ASSERT_EQ(run.messages().size(), 1u);
-    EXPECT_EQ(run.messages()[0], "Failure on query: INSERT INTO taxa VALUES ('NBNSYS0000000001', '" +
+    ASSERT_EQ(feedback.messages().size(), 1u);
+    EXPECT_EQ(feedback.messages()[0], "Failure on query: INSERT INTO taxa VALUES ('NBNSYS0000000001', '" +
                                      std::string(210, 'a') + "', '', '')");
     EXPECT_EQ(readDbf(taxa()).size(), 1u);
 }
 
-TEST_F(DbfOutputTest, AMissingFolderEndsTheRunWithoutAMessageAndStillDropsInterim) {
-    run.mutableValues().outputFolder = (folder / "missing/").string();
-    EXPECT_THROW(ExportDbf(run), DbfError);
-    EXPECT_TRUE(run.messages().empty());
-    EXPECT_FALSE(connection.tableExists("#interim"));
+TEST_F(DbfOutputTest, AMissingFolderEndsTheRunWithoutAMessage) {
+    options.outputFolder = (folder / "missing/").string();
+    EXPECT_THROW(ExportDbf(run()), DbfError);
+    EXPECT_TRUE(feedback.messages().empty());
 }
 
 TEST_F(DbfOutputTest, AFailingAggregatedSourceDropsTheGridCentres) {
     // No #output table: the source query fails after the centres were built.
-    run.mutableOptions().outputMode = 1;
-    EXPECT_THROW(ExportDbf(run, centres({})), db::DatabaseError);
+    options.mode = OutputMode::Aggregated;
+    EXPECT_THROW(ExportDbf(runWithCentres({})), db::DatabaseError);
     EXPECT_EQ(centreBuilds, 1);
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
-    EXPECT_FALSE(connection.tableExists("#interim"));
 }
 
 class DbfConnectionTest : public WriterTest {};
 
 TEST_F(DbfConnectionTest, TakesOnlyTheStatementFormsOfTheOutput) {
-    DbfConnection dbf(folder);
+    DbfConnection dbf(folder.path());
     dbf.execute("create table t ( A char(3) , [LONG] VARCHAR(2) )");
     dbf.execute("INSERT INTO T VALUES (?,?)", {"abc", "de"});
     for (const char* refused : {"DROP TABLE t", "INSERT INTO t VALUES ('x', ?)", "INSERT INTO t (A) VALUES (?)",
@@ -188,7 +182,7 @@ TEST_F(DbfConnectionTest, TakesOnlyTheStatementFormsOfTheOutput) {
 
 TEST_F(DbfConnectionTest, NeverReplacesAnEarlierTable) {
     std::ofstream(folder / "DATA.DBF") << "old";
-    DbfConnection dbf(folder);
+    DbfConnection dbf(folder.path());
     EXPECT_THROW(dbf.execute(kCreateDataFinest), shapefile::EFileError);
     EXPECT_EQ(readBytes(folder / "DATA.DBF"), "old");
 }

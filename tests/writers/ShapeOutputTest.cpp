@@ -68,7 +68,7 @@ TEST_F(ShapeOutputTest, FinestModePutsEachRowAtItsSampleWithThirteenFields) {
     addInterim({.key = "NBNSYS0000000003", .lat = 54.3, .lon = 13.4});
     addInterim({.key = "NBNSYS0000000099"});  // not in the name index: no point
 
-    ExportShapeFinest(run, file(), writer);
+    ExportShapeFinest(run(), file(), writer);
 
     EXPECT_EQ(shpPoints(file()), (std::vector<std::string>{"9.07,52.03", "8.5,50.1", "13.4,54.3"}));
     const auto rows = readDbf(folder / "Brindle.dbf");
@@ -96,8 +96,7 @@ TEST_F(ShapeOutputTest, AggregatedModePutsEachRowAtItsSquaresCentreWithNineField
     addOutput({.key = "NBNSYS0000000002", .grid = "4711"});  // no centre: no point
     addOutput({.key = "NBNSYS0000000002", .grid = "39203B5", .outputsys = "QYX"});
 
-    ExportShapeAggregated(run, file(), writer,
-                          centres({{"3920", {"9.08333333333333", "52.05"}}, {"39203B5", {"9.075", "52.025"}}}));
+    ExportShapeAggregated(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}, {"39203B5", {"9.075", "52.025"}}}), file(), writer);
 
     EXPECT_EQ(shpPoints(file()), (std::vector<std::string>{"9.08333333333333,52.05", "9.075,52.025"}));
     const auto rows = readDbf(folder / "Brindle.dbf");
@@ -112,7 +111,7 @@ TEST_F(ShapeOutputTest, AggregatedModePutsEachRowAtItsSquaresCentreWithNineField
 }
 
 TEST_F(ShapeOutputTest, NoRowsGiveAShapefileWithoutPointsAndATableWithItsFields) {
-    ExportShapeFinest(run, file(), writer);
+    ExportShapeFinest(run(), file(), writer);
     EXPECT_EQ(fs::file_size(file()), 100u);
     EXPECT_EQ(fs::file_size(folder / "Brindle.shx"), 100u);
     EXPECT_EQ(readDbf(folder / "Brindle.dbf"), std::vector<std::string>{kFinestFields});
@@ -123,7 +122,7 @@ TEST_F(ShapeOutputTest, ACancelWritesThePointsGatheredUntilThen) {
     for (int i = 0; i < 250; ++i) addInterim({.key = "NBNSYS0000000001", .lon = 9.0 + i / 1000.0});
     cancelAtPump(2);
 
-    ExportShapeFinest(run, file(), writer);
+    ExportShapeFinest(run(), file(), writer);
 
     const auto points = shpPoints(file());
     ASSERT_EQ(points.size(), 199u);
@@ -137,7 +136,7 @@ TEST_F(ShapeOutputTest, ARowWithoutLongitudeEndsTheExportWithoutAFile) {
     addTaxa();
     addInterim({.key = "NBNSYS0000000001"});
     addInterim({.key = "NBNSYS0000000002", .lon = db::Value()});
-    EXPECT_THROW(ExportShapeFinest(run, file(), writer), platform::ConversionError);
+    EXPECT_THROW(ExportShapeFinest(run(), file(), writer), platform::ConversionError);
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_FALSE(fs::exists(folder / "Brindle.dbf"));
 }
@@ -150,8 +149,8 @@ TEST_F(ShapeOutputTest, AWriteThatFailsInsideTheWriterFailsTheRun) {
     addOutput({.key = "NBNSYS0000000001", .grid = "3920"});
     const auto target = folder / "missing" / "Brindle.shp";
 
-    EXPECT_THROW(ExportShapeFinest(run, target, writer), ShapeWriteError);
-    EXPECT_THROW(ExportShapeAggregated(run, target, writer, centres({{"3920", {"9.1", "52.1"}}})),
+    EXPECT_THROW(ExportShapeFinest(run(), target, writer), ShapeWriteError);
+    EXPECT_THROW(ExportShapeAggregated(runWithCentres({{"3920", {"9.1", "52.1"}}}), target, writer),
                  ShapeWriteError);
 
     ASSERT_EQ(ui.messages.size(), 2u);

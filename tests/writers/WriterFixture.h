@@ -3,27 +3,24 @@
 // readers the tests check the written files with.
 #pragma once
 
-#include "db/Connection.h"
 #include "db/HostSchema.h"
-#include "platform/Regional.h"
+#include "db/SqliteConnection.h"
+#include "db/Statements.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
-#include "preparation/SimpleRunContext.h"
-#include "preparation/Statements.h"
-#include "writers/GridCentres.h"
-#include "support/RunCommand.h"
+#include "preparation/RecordingFeedback.h"
+#include "preparation/RunContext.h"
+#include "support/IndependentReaders.h"
+#include "support/RegionalScope.h"
+#include "support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace brindle::writers::test {
@@ -64,113 +61,44 @@ struct OutputRow {
 };
 
 using brindle_test::CommandResult;
+using brindle_test::json;
+using brindle_test::jsonRow;
+using brindle_test::lines;
+using brindle_test::readBytes;
+using brindle_test::readCsv;
+using brindle_test::readDbf;
 using brindle_test::runCommand;
 using brindle_test::shellQuote;
-
-inline std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        result.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
-}
-
-inline std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A text as Python's json.dumps writes it (ensure_ascii), from UTF-8.
-inline std::string json(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        char buffer[8];
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20) { std::snprintf(buffer, sizeof buffer, "\\u%04x", c); out += buffer; }
-        else if (c < 0x80) out += static_cast<char>(c);
-        else {
-            // Two- and three-byte sequences are all the fixtures use.
-            unsigned code = 0;
-            if ((c & 0xE0) == 0xC0) {
-                code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-                i += 1;
-            } else {
-                code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                       (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-                i += 2;
-            }
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", code);
-            out += buffer;
-        }
-    }
-    return out + "\"";
-}
-
-// A row as read_back.py prints it: ["a", "b"].
-inline std::string jsonRow(const std::vector<std::string>& values) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + json(values[i]);
-    return out + "]";
-}
-
-// The Python that has dbfread (Debian's), preferring the build's own.
-inline std::string pythonWithDbfread() {
-    const std::string configured = BRINDLE_PYTHON;
-    if (!configured.empty() && runCommand(configured + " -c 'import dbfread'").status == 0) return configured;
-    return "/usr/bin/python3";
-}
-
-inline std::string readBackScript() {
-    return std::string(BRINDLE_SOURCE_DIR) + "/tests/writers/read_back.py";
-}
-
-// The rows of a CSV file through Python's csv module, one JSON line per row.
-inline std::vector<std::string> readCsv(const fs::path& file, char separator,
-                                        const std::string& encoding = "cp1252") {
-    const auto result = runCommand(std::string(BRINDLE_PYTHON) + " " + readBackScript() + " csv " +
-                                   shellQuote(file.string()) + " " + shellQuote(std::string(1, separator)) +
-                                   " " + encoding);
-    EXPECT_EQ(result.status, 0) << result.output;
-    return lines(result.output);
-}
-
-// The fields and then the records of a dBase file through dbfread.
-inline std::vector<std::string> readDbf(const fs::path& file, const std::string& encoding = "cp1252") {
-    const auto result = runCommand(pythonWithDbfread() + " " + readBackScript() + " dbf " +
-                                   shellQuote(file.string()) + " " + encoding);
-    EXPECT_EQ(result.status, 0) << result.output;
-    return lines(result.output);
-}
+using preparation::OutputMode;
 
 class WriterTest : public ::testing::Test {
 protected:
-    WriterTest()
-        : connection(db::Connection::openInMemory()), run(connection, ui, fs::path(BRINDLE_ADDIN_DIR)) {}
-
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() /
-                 (std::string("brindle-writers-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+    WriterTest() {
         db::createRecordsTables(connection);
-        connection.execute(preparation::statements::sqlite::kCreateInterim);
-        run.mutableValues().outputFolder = folder.string() + "/";
-        platform::setRegionalSettings({'.', ','});
+        connection.execute(db::statementCatalogue(connection.dialect()).interim.create);
+        options.outputFolder = folder.path().string() + "/";
     }
-    void TearDown() override {
-        platform::setRegionalSettings({'.', ','});
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+
+    // A run with the options as they stand now and the run's own centre
+    // builder; each call starts another run with the same feedback.
+    preparation::RunContext& run() {
+        context_ = std::make_unique<preparation::RunContext>(
+            preparation::RunEnvironment{connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR,
+                                        registry, ui},
+            options, feedback);
+        return *context_;
+    }
+    // The same with a centre builder that stands in for BuildGridCentres: the
+    // centres the test gives, by grid; a grid of #output without one gets no row.
+    preparation::RunContext& runWithCentres(std::map<std::string, std::pair<std::string, std::string>> byGrid) {
+        run().setGridCentreBuilder([this, byGrid](preparation::RunContext& run) {
+            ++centreBuilds;
+            connection.execute(run.sql().gridCentres.create);
+            for (const auto& [grid, centre] : byGrid)
+                connection.execute("INSERT INTO [#gridcenter] VALUES (?, 'QQQ', ?, ?)",
+                                   {grid, centre.first, centre.second});
+        });
+        return *context_;
     }
 
     void addTaxon(const Taxon& t) {
@@ -209,30 +137,25 @@ protected:
                            {r.key, r.grid, r.outputsys, r.status, r.rastUn});
     }
 
-    // Stands in for BuildGridCentres: the centres the test gives, by grid; a
-    // grid of #output without one gets no row.
-    GridCentreBuilder centres(std::map<std::string, std::pair<std::string, std::string>> byGrid) {
-        return [this, byGrid](preparation::RunContext&) {
-            ++centreBuilds;
-            connection.execute(preparation::statements::sqlite::kCreateGridCenter);
-            for (const auto& [grid, centre] : byGrid)
-                connection.execute("INSERT INTO [#gridcenter] VALUES (?, 'QQQ', ?, ?)",
-                                   {grid, centre.first, centre.second});
-        };
-    }
-
     // Presses Cancel at the given pump of the message loop (1 for the first).
     void cancelAtPump(int pump) {
         ui.onPump = [this, pump](int count) {
-            if (count == pump) run.requestCancel();
+            if (count == pump) feedback.requestCancel();
         };
     }
 
-    fs::path folder;
-    db::Connection connection;
+    brindle_test::ScratchFolder folder;
+    brindle_test::RegionalScope point{'.', ','};
+    std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
+    db::Connection& connection = *connectionOwner;
     platform::ScriptedUi ui;
-    preparation::SimpleRunContext run;
+    platform::Registry registry;
+    preparation::RunOptions options;
+    preparation::RecordingFeedback feedback{&ui};
     int centreBuilds = 0;
+
+private:
+    std::unique_ptr<preparation::RunContext> context_;
 };
 
 }  // namespace brindle::writers::test

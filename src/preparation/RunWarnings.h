@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace brindle::wizard {
+namespace brindle::preparation {
 
-class TRunWarnings {
+class RunWarnings {
 public:
     // Ignored when a text equal to it, letter case ignored, is already held.
     void Add(const std::string& text);
@@ -21,4 +21,4 @@ private:
     std::vector<std::string> texts_;
 };
 
-}  // namespace brindle::wizard
+}  // namespace brindle::preparation

@@ -29,7 +29,7 @@ protected:
         db::writeSampleDatabase(folder / "records.db", {1500, 11});
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
-    void SetUp() override { connection = std::make_unique<db::Connection>(openRecordsDatabase(folder / "records.db")); }
+    void SetUp() override { connection = openRecordsDatabase(folder / "records.db"); }
 
     long count(const std::string& sql) { return static_cast<long>(connection->query(sql).field(0).asInteger()); }
 

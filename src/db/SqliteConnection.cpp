@@ -1,0 +1,347 @@
+// The SQLite backend of the host database connection; see SqliteConnection.h.
+#include "db/SqliteConnection.h"
+
+#include "db/ServerBehaviour.h"
+#include "platform/TextCompare.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+namespace brindle::db {
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+struct DatabaseDeleter {
+    void operator()(sqlite3* database) const { sqlite3_close_v2(database); }
+};
+using DatabasePtr = std::unique_ptr<sqlite3, DatabaseDeleter>;
+
+// Statements kept for repeated execute() calls; beyond this many distinct
+// texts the cache starts afresh (the statements of one run are far fewer).
+constexpr std::size_t kStatementCacheSize = 64;
+// Page cache per schema: the temporary tables of a large run fit in it.
+constexpr const char* kCachePragmas = "PRAGMA cache_size=-32768; PRAGMA temp.cache_size=-65536;";
+constexpr int kBusyTimeoutMs = 5000;
+
+// Lets the statement cache be searched with a string_view, without a copy per call.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The text without trailing blanks and semicolons, for wrapping in a count.
+std::string_view statementBody(std::string_view sql) {
+    const auto last = sql.find_last_not_of(" \t\r\n;");
+    return last == std::string_view::npos ? std::string_view{} : sql.substr(0, last + 1);
+}
+
+Value columnValue(sqlite3_stmt* statement, int index) {
+    switch (sqlite3_column_type(statement, index)) {
+        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, index)));
+        case SQLITE_FLOAT: return Value(sqlite3_column_double(statement, index));
+        case SQLITE_NULL: return Value();
+        default: {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, index));
+            const int size = sqlite3_column_bytes(statement, index);
+            return Value(std::string(text ? text : "", static_cast<std::size_t>(size)));
+        }
+    }
+}
+
+}  // namespace
+
+// --- SqliteConnection::Impl ------------------------------------------------
+
+struct SqliteConnection::Impl {
+    DatabasePtr database;
+    std::string lastError;
+    std::unordered_map<std::string, StatementPtr, TextHash, std::equal_to<>> cache;
+
+    [[noreturn]] void fail(const std::string& message) {
+        lastError = message;
+        throw DatabaseError(message);
+    }
+    [[noreturn]] void failFromDatabase() { fail(sqlite3_errmsg(database.get())); }
+
+    // Whether only blanks and comments follow the first statement.
+    bool nothingAfter(const char* tail) {
+        while (tail && *tail) {
+            sqlite3_stmt* raw = nullptr;
+            const char* next = nullptr;
+            const int rc = sqlite3_prepare_v2(database.get(), tail, -1, &raw, &next);
+            StatementPtr statement(raw);
+            if (rc != SQLITE_OK || statement) return false;
+            if (next == tail) return true;
+            tail = next;
+        }
+        return true;
+    }
+
+    StatementPtr prepareOne(std::string_view sql) {
+        const std::string text = quoteKeywordFunctions(sql);
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(database.get(), text.c_str(), static_cast<int>(text.size() + 1), &raw,
+                                          &tail);
+        StatementPtr statement(raw);
+        if (rc != SQLITE_OK) failFromDatabase();
+        if (!statement) fail("The statement text is empty");
+        if (!nothingAfter(tail)) fail("Only one statement can be run at a time: " + std::string(sql));
+        return statement;
+    }
+
+    void bind(sqlite3_stmt* statement, const Parameters& parameters) {
+        const int expected = sqlite3_bind_parameter_count(statement);
+        if (expected != static_cast<int>(parameters.size()))
+            fail("The statement takes " + std::to_string(expected) + " parameters, " +
+                 std::to_string(parameters.size()) + " were given");
+        for (int i = 0; i < expected; ++i) {
+            const Value& value = parameters[static_cast<std::size_t>(i)];
+            int rc = SQLITE_OK;
+            if (value.isNull()) rc = sqlite3_bind_null(statement, i + 1);
+            else if (value.isInteger()) rc = sqlite3_bind_int64(statement, i + 1, value.asInteger());
+            else if (value.isFloat()) rc = sqlite3_bind_double(statement, i + 1, value.asFloat());
+            // The parameters outlive the statement's use of them, so no copy is needed.
+            else rc = sqlite3_bind_text(statement, i + 1, value.text().data(), static_cast<int>(value.text().size()),
+                                        SQLITE_STATIC);
+            if (rc != SQLITE_OK) failFromDatabase();
+        }
+    }
+
+    sqlite3_stmt* cached(std::string_view sql) {
+        if (auto found = cache.find(sql); found != cache.end()) return found->second.get();
+        StatementPtr statement = prepareOne(sql);
+        if (cache.size() >= kStatementCacheSize) cache.clear();
+        return cache.emplace(std::string(sql), std::move(statement)).first->second.get();
+    }
+
+    // Steps a statement to its end, ignoring any rows.
+    void runToEnd(sqlite3_stmt* statement) {
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) {
+            // The statement's own message: sqlite3_reset returns the error too.
+            std::string message = sqlite3_errmsg(database.get());
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            fail(message);
+        }
+    }
+};
+
+// --- the cursor -----------------------------------------------------------
+
+namespace {
+
+class SqliteCursor final : public Cursor {
+public:
+    SqliteCursor(SqliteConnection::Impl& connection, std::string sql, Parameters parameters);
+
+    bool eof() const override { return atEnd_; }
+    void next() override { step(); }
+    int fieldCount() const override { return columns_; }
+    std::string fieldName(int index) const override {
+        checkPosition(index);
+        return sqlite3_column_name(statement_.get(), index);
+    }
+    const Value& field(int index) const override;
+    long recordCount() override {
+        if (count_ < 0) count_ = countRows();
+        return count_;
+    }
+
+private:
+    void step();
+    void checkPosition(int index) const {
+        if (index < 0 || index >= columns_)
+            throw DatabaseError("The row set has no field at position " + std::to_string(index));
+    }
+    long countRows();
+
+    SqliteConnection::Impl& connection_;
+    std::string sql_;
+    Parameters parameters_;
+    StatementPtr statement_;
+    int columns_ = 0;
+    bool atEnd_ = false;
+    long count_ = -1;
+    // The current row's values, read from the statement when first asked for.
+    mutable std::vector<Value> row_;
+    mutable std::vector<std::uint64_t> loadedAt_;
+    std::uint64_t rowNumber_ = 1;
+};
+
+SqliteCursor::SqliteCursor(SqliteConnection::Impl& connection, std::string sql, Parameters parameters)
+    : connection_(connection), sql_(std::move(sql)), parameters_(std::move(parameters)) {
+    statement_ = connection_.prepareOne(sql_);
+    connection_.bind(statement_.get(), parameters_);
+    columns_ = sqlite3_column_count(statement_.get());
+    row_.resize(static_cast<std::size_t>(columns_));
+    loadedAt_.assign(static_cast<std::size_t>(columns_), 0);
+    step();
+}
+
+void SqliteCursor::step() {
+    const int rc = sqlite3_step(statement_.get());
+    if (rc == SQLITE_ROW) {
+        ++rowNumber_;
+        return;
+    }
+    atEnd_ = true;
+    if (rc != SQLITE_DONE) {
+        std::string message = sqlite3_errmsg(connection_.database.get());
+        sqlite3_reset(statement_.get());
+        connection_.fail(message);
+    }
+    // Releases the statement's hold on its tables, so they can be dropped.
+    sqlite3_reset(statement_.get());
+}
+
+const Value& SqliteCursor::field(int index) const {
+    if (atEnd_) throw DatabaseError("There is no current row: the row set is at its end");
+    checkPosition(index);
+    const auto i = static_cast<std::size_t>(index);
+    if (loadedAt_[i] != rowNumber_) {
+        row_[i] = columnValue(statement_.get(), index);
+        loadedAt_[i] = rowNumber_;
+    }
+    return row_[i];
+}
+
+long SqliteCursor::countRows() {
+    const std::string wrapped = "SELECT COUNT(*) FROM (\n" + std::string(statementBody(sql_)) + "\n)";
+    sqlite3_stmt* raw = nullptr;
+    StatementPtr counter;
+    if (sqlite3_prepare_v2(connection_.database.get(), wrapped.c_str(), -1, &raw, nullptr) == SQLITE_OK && raw) {
+        counter.reset(raw);
+        connection_.bind(counter.get(), parameters_);
+        if (sqlite3_step(counter.get()) != SQLITE_ROW) connection_.failFromDatabase();
+        return static_cast<long>(sqlite3_column_int64(counter.get(), 0));
+    }
+    // Not a SELECT that can be nested (a PRAGMA, say): walk a second copy.
+    counter.reset(raw);
+    counter = connection_.prepareOne(sql_);
+    connection_.bind(counter.get(), parameters_);
+    long rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(counter.get())) == SQLITE_ROW) ++rows;
+    if (rc != SQLITE_DONE) connection_.failFromDatabase();
+    return rows;
+}
+
+}  // namespace
+
+// --- SqliteConnection ------------------------------------------------------
+
+SqliteConnection::SqliteConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqliteConnection::~SqliteConnection() = default;
+
+namespace {
+
+std::unique_ptr<SqliteConnection::Impl> openImpl(const std::string& name, int flags, const std::string& shownName) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    DatabasePtr database(raw);
+    if (rc != SQLITE_OK)
+        throw DatabaseError("Cannot open the database " + shownName + ": " +
+                            (database ? sqlite3_errmsg(database.get()) : sqlite3_errstr(rc)));
+    auto impl = std::make_unique<SqliteConnection::Impl>();
+    impl->database = std::move(database);
+    sqlite3_busy_timeout(impl->database.get(), kBusyTimeoutMs);
+    registerServerBehaviour(impl->database.get());
+    // Reading the schema tells an SQLite file from any other file.
+    if (sqlite3_exec(impl->database.get(), "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        throw DatabaseError("Cannot open the database " + shownName + ": " +
+                            sqlite3_errmsg(impl->database.get()));
+    sqlite3_exec(impl->database.get(), kCachePragmas, nullptr, nullptr, nullptr);
+    return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file, OpenMode mode) {
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
+    if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
+    return std::unique_ptr<SqliteConnection>(new SqliteConnection(openImpl(file.string(), flags, file.string())));
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::openInMemory() {
+    return std::unique_ptr<SqliteConnection>(
+        new SqliteConnection(openImpl(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "in memory")));
+}
+
+void SqliteConnection::execute(std::string_view sql, const Parameters& parameters) {
+    sqlite3_stmt* statement = impl_->cached(sql);
+    impl_->bind(statement, parameters);
+    impl_->runToEnd(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    impl_->lastError.clear();
+}
+
+void SqliteConnection::executeScript(std::string_view sql) {
+    const std::string text = quoteKeywordFunctions(sql);
+    const char* pos = text.c_str();
+    while (pos && *pos) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(impl_->database.get(), pos, -1, &raw, &tail);
+        StatementPtr statement(raw);
+        if (rc != SQLITE_OK) impl_->failFromDatabase();
+        if (statement) impl_->runToEnd(statement.get());
+        if (tail == pos) break;
+        pos = tail;
+    }
+    impl_->lastError.clear();
+}
+
+RowSet SqliteConnection::query(std::string_view sql, const Parameters& parameters) {
+    auto cursor = std::make_unique<SqliteCursor>(*impl_, quoteKeywordFunctions(sql), parameters);
+    impl_->lastError.clear();
+    return RowSet(std::move(cursor));
+}
+
+std::vector<std::string> SqliteConnection::readOnlyQueryColumns(std::string_view sql) {
+    StatementPtr check = impl_->prepareOne(sql);
+    if (!sqlite3_stmt_readonly(check.get()))
+        impl_->fail("The query must only read data; it would change the database: " + std::string(sql));
+    const int columns = sqlite3_column_count(check.get());
+    if (columns == 0) impl_->fail("The query returns no columns: " + std::string(sql));
+    std::vector<std::string> names;
+    for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(check.get(), i));
+    impl_->lastError.clear();
+    return names;
+}
+
+RowSet SqliteConnection::queryReadOnly(std::string_view sql) {
+    readOnlyQueryColumns(sql);
+    return query(sql);
+}
+
+std::string SqliteConnection::firstErrorDescription() const { return impl_->lastError; }
+
+bool SqliteConnection::tableExists(std::string_view name) const {
+    const bool temporary = !name.empty() && name.front() == '#';
+    const char* sql = temporary
+                          ? "SELECT 1 FROM temp.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE"
+                          : "SELECT 1 FROM temp.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE "
+                            "UNION ALL SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(impl_->database.get(), sql, -1, &raw, nullptr) != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(impl_->database.get()));
+    StatementPtr statement(raw);
+    sqlite3_bind_text(statement.get(), 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DatabaseError(sqlite3_errmsg(impl_->database.get()));
+    return rc == SQLITE_ROW;
+}
+
+}  // namespace brindle::db

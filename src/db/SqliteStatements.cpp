@@ -1,0 +1,211 @@
+// The statement catalogue of the embedded SQLite backend; see Statements.h.
+#include "db/Statements.h"
+
+// The collation every SQLite connection registers (db/ServerBehaviour.h); a
+// literal so that it joins the string literals below. Key columns declare
+// none: keys compare as stored, so the host's key indexes serve the joins.
+#define HOST_COLLATE " COLLATE DATABASE_DEFAULT"
+
+namespace brindle::db {
+namespace {
+
+// --- #interim ----------------------------------------------------------------
+
+#define INTERIM_COLUMNS                                                                     \
+    "SELECT TD.Taxon_List_Item_Key, S.Spatial_Ref, S.Spatial_Ref_System, '*', '', '', '', " \
+    "'', S.Lat, S.Long, S.Spatial_Ref, S.Spatial_Ref_System, NULL, NULL, "                 \
+    "TD.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+
+// The occurrences of the report with their preferred determination and sample;
+// a sample without a latitude has no place on any grid.
+#define INTERIM_FILL(reportKey, reportFilter)                                                                  \
+    "INSERT INTO [#interim] " INTERIM_COLUMNS "FROM [#Report_Output] RO "                                      \
+    "INNER JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO." reportKey " AND TD.Preferred = 1 "   \
+    "INNER JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO." reportKey " "                          \
+    "INNER JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
+    "WHERE " reportFilter "S.Lat IS NOT NULL"
+
+// --- synonyms --------------------------------------------------------------------
+
+#define SYNONYMS(newKey, source, keyHolder, joins)                                            \
+    "UPDATE [#interim] SET Taxon_List_Item_Key = " newKey " FROM " source " " joins "WHERE " \
+    keyHolder ".Taxon_List_Item_Key = [#interim].Taxon_List_Item_Key"
+#define TO_RECOMMENDED(joins) SYNONYMS("ITN.Recommended_Taxon_List_Item_Key", "Index_Taxon_Name ITN", "ITN", joins)
+#define TO_PREFERRED(joins) SYNONYMS("TLI.Preferred_Name", "Taxon_List_Item TLI", "TLI", joins)
+#define NON_LATIN_OF_TLI                                                          \
+    "INNER JOIN Taxon_Version TV ON TV.Taxon_Version_Key = TLI.Taxon_Version_Key " \
+    "INNER JOIN Taxon T ON T.Taxon_Key = TV.Taxon_Key AND T.Language COLLATE DATABASE_DEFAULT <> 'la' "
+
+// --- additional data -------------------------------------------------------------
+
+#define OCCURRENCE_DATA(column)                                                   \
+    "UPDATE [#interim] SET " column " = TOD.Data FROM Taxon_Occurrence_Data TOD " \
+    "WHERE TOD.Taxon_Occurrence_Key = [#interim].Taxon_Occurrence_Key "           \
+    "AND TOD.Measurement_Unit_Key = ?1 AND TOD.Measurement_Qualifier_Key = ?2"
+
+// --- output ----------------------------------------------------------------------
+
+// The distinct taxa of #interim with their names. The keys of #interim are
+// gathered first (IN), so the name tables are read once per taxon rather than
+// once per record.
+#define TAXA                                                                                   \
+    "SELECT DISTINCT itn.Taxon_List_Item_Key, "                                                \
+    "itn.Actual_Name || IFNULL(' ' || tv.Attribute, '') AS Tax_Name, "                         \
+    "itn.Common_Name, itn.Authority "                                                          \
+    "FROM Index_Taxon_Name itn "                                                               \
+    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key "     \
+    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
+    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim])"
+
+// CROSS JOIN is SQLite's way to keep the join order as written: the big table
+// outside, each row looking its taxon up in the small materialised one.
+#define AGGREGATED(centres)                                                         \
+    "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, " \
+    "op.grid, op.outputsys, op.status, op.rast_un, " centres " "                     \
+    "FROM [#output] op "                                                             \
+    "CROSS JOIN [#gridcenter] gc ON gc.grid = op.grid "                              \
+    "CROSS JOIN (" TAXA ") tax ON op.tlikey = tax.Taxon_List_Item_Key"
+
+const StatementCatalogue kSqlite{
+    Dialect::Sqlite,
+    ReportStatements{
+        "SELECT Occurrence_Key, Type FROM [#Report_Output] LIMIT 1",
+        "SELECT Taxon_Occurrence_Key FROM [#Report_Output] LIMIT 1",
+        "DROP TABLE IF EXISTS temp.[#Report_Output]",
+        // Keys compare as stored, like the host's own key columns.
+        "CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence",
+        "CREATE TEMP TABLE [#Report_Output] (",
+        "INSERT INTO [#Report_Output] VALUES (",
+    },
+    InterimStatements{
+        "DROP TABLE IF EXISTS temp.[#interim]",
+        // Created explicitly, not by CREATE ... AS SELECT, so that the columns
+        // keep their order, their types and the host's collation.
+        "CREATE TEMP TABLE [#interim] ("
+        "Taxon_List_Item_Key CHAR(16), "
+        "MTBQ VARCHAR(40)" HOST_COLLATE ", "
+        "OUTPUTSYS VARCHAR(4)" HOST_COLLATE ", "
+        "STATUS VARCHAR(1)" HOST_COLLATE ", "
+        "RAST_UN VARCHAR(1)" HOST_COLLATE ", "
+        "FE_U VARCHAR(1)" HOST_COLLATE ", "
+        "FE_H VARCHAR(1)" HOST_COLLATE ", "
+        "USR VARCHAR(4)" HOST_COLLATE ", "
+        "Lat FLOAT, "
+        "Long FLOAT, "
+        "SPATREF VARCHAR(40)" HOST_COLLATE ", "
+        "SPATREFSYS VARCHAR(4)" HOST_COLLATE ", "
+        "selvalue BIGINT, "
+        "aggvalue CHAR(2)" HOST_COLLATE ", "
+        "Taxon_Occurrence_Key CHAR(16), "
+        "Sample_Key CHAR(16), "
+        "date_from INTEGER, "
+        "date_to INTEGER)",
+        INTERIM_FILL("Occurrence_Key", "RO.Type COLLATE DATABASE_DEFAULT = 'T' AND "),
+        INTERIM_FILL("Taxon_Occurrence_Key", ""),
+        // The measurement updates join on these keys; without the indexes each
+        // update would search #interim once per measurement row.
+        "CREATE INDEX temp.[#interim_occurrence] ON [#interim] (Taxon_Occurrence_Key)",
+        "CREATE INDEX temp.[#interim_sample] ON [#interim] (Sample_Key)",
+    },
+    GermanGridStatements{
+        "UPDATE [#interim] SET MTBQ = REPLACE(MTBQ, '/', ''), SPATREF = REPLACE(SPATREF, '/', '') "
+        "WHERE SPATREFSYS IN ('QYX', 'QQQ')",
+        // A row without a system is none of the listed codes either.
+        "DELETE FROM [#interim] WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN (",
+        ")",
+        "DELETE FROM [#interim] WHERE SPATREFSYS = ?1 AND LEN(SPATREF) > 5",
+        "UPDATE [#interim] SET OUTPUTSYS = ?1 WHERE SPATREFSYS IN ('QYX', 'QQQ')",
+        "DROP TABLE IF EXISTS temp.[#convertor]",
+        "CREATE TEMP TABLE [#convertor] (fromRef VARCHAR(3)" HOST_COLLATE " PRIMARY KEY, toref VARCHAR(3)" HOST_COLLATE
+        ")",
+        "INSERT INTO [#convertor] VALUES (?1, ?2)",
+        // The join on the quadrant part finds the one convertor row by its key.
+        "UPDATE [#interim] SET MTBQ = LEFT([#interim].MTBQ, 4) || c.toref, OUTPUTSYS = ?1 "
+        "FROM [#convertor] c "
+        "WHERE c.fromRef = SUBSTR([#interim].SPATREF, 5) "
+        "AND RIGHT([#interim].SPATREF, LEN(c.fromRef)) = c.fromRef "
+        "AND LEN([#interim].SPATREF) = LEN(c.fromRef) + 4 "
+        "AND [#interim].SPATREFSYS IN ('QYX', 'QQQ') AND [#interim].SPATREFSYS <> ?1",
+        // A row without a reference lies on no sheet at all.
+        "DELETE FROM [#interim] WHERE LEFT(MTBQ, 2) NOT BETWEEN '09' AND '87' "
+        "OR SUBSTRING(MTBQ, 3, 2) NOT BETWEEN '00' AND '56' OR MTBQ IS NULL",
+        "DELETE FROM [#interim] WHERE MTBQ IS NULL OR LEFT(MTBQ, 4) NOT IN (",
+        ")",
+        "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, 5) || CHAR(64 + SUBSTRING(MTBQ, 6, 1)) || "
+        "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
+    },
+    NonGermanStatements{
+        // Each distinct reference is applied by one statement; the index keeps
+        // that statement from reading the whole table each time.
+        "CREATE INDEX IF NOT EXISTS temp.[#interim_reference] ON [#interim] (SPATREF, SPATREFSYS)",
+        // A row without a system is converted from its latitude and longitude as
+        // well. The sort gathers every row before the first one is returned, so
+        // the updates and deletes of the walk cannot change what the walk sees.
+        // Taking the references in the order their rows stand in the table lets
+        // each update find its rows near those of the one before.
+        "SELECT Lat, Long, SPATREF AS SpatRef, SPATREFSYS AS SpatRefSys FROM [#interim] "
+        "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ') "
+        "GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
+        "UPDATE [#interim] SET MTBQ = ?1, OUTPUTSYS = ?2 WHERE SPATREF IS ?3 AND SPATREFSYS IS ?4",
+        "DELETE FROM [#interim] WHERE SPATREF IS ?1 AND SPATREFSYS IS ?2",
+    },
+    SynonymStatements{
+        TO_RECOMMENDED(""),
+        TO_PREFERRED(""),
+        TO_RECOMMENDED("INNER JOIN Taxon_List_Item TLI ON TLI.Taxon_List_Item_Key = ITN.Taxon_List_Item_Key "
+                       NON_LATIN_OF_TLI),
+        TO_PREFERRED(NON_LATIN_OF_TLI),
+    },
+    AdditionalDataStatements{
+        OCCURRENCE_DATA("STATUS")
+        " AND TOD.Data COLLATE DATABASE_DEFAULT IN ('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K')",
+        "UPDATE [#interim] SET RAST_UN = LEFT(SD.Data, 1) FROM Sample_Data SD "
+        "WHERE SD.Sample_Key = [#interim].Sample_Key "
+        "AND SD.Measurement_Unit_Key = ?1 AND SD.Measurement_Qualifier_Key = ?2",
+        "UPDATE [#interim] SET RAST_UN = 'O' WHERE RAST_UN = 'E'",
+        // A measurement row without a value leaves NULL behind; it is empty as well.
+        "UPDATE [#interim] SET RAST_UN = '' WHERE RAST_UN IS NULL "
+        "OR RAST_UN NOT IN ('N', 'O', 'S', 'W', 'U', '') "
+        "OR SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')",
+        OCCURRENCE_DATA("FE_U"),
+        OCCURRENCE_DATA("FE_H"),
+        OCCURRENCE_DATA("USR"),
+        "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, ?1) "
+        "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')",
+    },
+    GridCentreStatements{
+        "CREATE TEMP TABLE [#gridcenter] (grid VARCHAR(8)" HOST_COLLATE " PRIMARY KEY, "
+        "outputsys VARCHAR(3)" HOST_COLLATE ", center_x VARCHAR(16)" HOST_COLLATE
+        ", center_y VARCHAR(16)" HOST_COLLATE ")",
+        "INSERT INTO [#gridcenter] (grid, outputsys) SELECT DISTINCT grid, outputsys FROM [#output]",
+        "SELECT grid, outputsys FROM [#gridcenter]",
+        "UPDATE [#gridcenter] SET center_x = ?1, center_y = ?2 WHERE grid = ?3 AND outputsys = ?4",
+        "DROP TABLE IF EXISTS temp.[#gridcenter]",
+    },
+    OutputStatements{
+        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
+        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
+        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key "
+        "FROM [#interim] i "
+        "CROSS JOIN (" TAXA ") tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        AGGREGATED("gc.center_x, gc.center_y"),
+        AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy"),
+        "SELECT Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, Long, SPATREF, "
+        "SPATREFSYS FROM [#interim]",
+        "SELECT op.tlikey, op.grid, op.outputsys, op.status, op.rast_un, gc.center_x, gc.center_y "
+        "FROM [#output] op INNER JOIN [#gridcenter] gc ON gc.grid = op.grid",
+        TAXA,
+    },
+};
+
+}  // namespace
+
+const StatementCatalogue& statementCatalogue(Dialect dialect) {
+    switch (dialect) {
+        case Dialect::Sqlite: return kSqlite;
+    }
+    return kSqlite;
+}
+
+}  // namespace brindle::db

@@ -1,0 +1,191 @@
+// The SQL of an export run, one catalogue per dialect, chosen once per run by
+// the connection's dialect and used by the preparation and the writers alike.
+// Every value that comes from a user, a file or a row goes in as a "?"
+// parameter; lists of codes and sheets are spliced in between a statement's
+// Begin and End parts as literals with their quotes doubled (quoteLiteral).
+//
+// Where the program reads the rows of a SELECT, the layout of those rows is
+// declared beside it: an enum of the column positions and the names the
+// columns come back with, which a test holds against every dialect's text.
+#pragma once
+
+#include "db/Dialect.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace brindle::db {
+
+// The report table the host leaves on its connection, and how the wizard tells
+// which key columns it has.
+struct ReportStatements {
+    std::string_view probeOccurrenceKeyAndType;  // one row at most
+    std::string_view probeTaxonOccurrenceKey;
+    // The command line's own hosting: every taxon occurrence as the report.
+    std::string_view drop;  // also when there is none
+    std::string_view createWithTaxonOccurrenceKey;
+    std::string_view fillWithAllOccurrences;
+    // A report of a user's query: followed by the quoted column names (or the
+    // "?" placeholders), separated by ", ", and ")".
+    std::string_view createBegin;
+    std::string_view insertBegin;
+};
+
+struct InterimStatements {
+    std::string_view drop;  // also when there is none
+    std::string_view create;
+    std::string_view fillFromOccurrenceKeyAndType;  // report kind 0
+    std::string_view fillFromTaxonOccurrenceKey;    // report kind 1
+    std::string_view indexOccurrence;
+    std::string_view indexSample;
+};
+
+struct GermanGridStatements {
+    std::string_view removeSlashes;
+    // Followed by the quoted codes, separated by ", ", and discardNonGermanEnd.
+    std::string_view discardNonGermanBegin;
+    std::string_view discardNonGermanEnd;
+    std::string_view discardFinerThanQuadrant;  // ?1 system code
+    std::string_view relabel;                   // ?1 target reference system
+    std::string_view dropConvertor;             // also when there is none
+    std::string_view createConvertor;
+    std::string_view insertConvertor;  // ?1 fromRef, ?2 toref
+    std::string_view convert;          // ?1 target reference system
+    std::string_view filterRegionToGrid;
+    // Followed by the quoted sheets, separated by ", ", and filterRegionToListEnd.
+    std::string_view filterRegionToListBegin;
+    std::string_view filterRegionToListEnd;
+    std::string_view qyxLetterForm;
+};
+
+// The rows of NonGermanStatements::selectReferences.
+enum class ReferenceColumn { Lat, Long, SpatRef, SpatRefSys, Count };
+inline constexpr std::array<std::string_view, 4> kReferenceColumnNames{"Lat", "Long", "SpatRef", "SpatRefSys"};
+
+struct NonGermanStatements {
+    std::string_view indexReference;
+    std::string_view selectReferences;  // ReferenceColumn
+    std::string_view setConvertedReference;  // ?1 MTBQ, ?2 OUTPUTSYS, ?3 SPATREF, ?4 SPATREFSYS
+    std::string_view deleteReference;        // ?1 SPATREF, ?2 SPATREFSYS
+};
+
+// Which names take the place of a taxon's: all names or only those in a
+// language other than Latin, by the preferred or the recommended name.
+struct SynonymStatements {
+    std::string_view allToRecommended;
+    std::string_view allToPreferred;
+    std::string_view nonLatinToRecommended;
+    std::string_view nonLatinToPreferred;
+};
+
+// The additional data columns: ?1 measurement unit key, ?2 measurement qualifier key.
+struct AdditionalDataStatements {
+    std::string_view setStatus;
+    std::string_view setRastUn;
+    std::string_view rastUnEToO;
+    std::string_view rastUnNormalise;
+    std::string_view setFeU;
+    std::string_view setFeH;
+    std::string_view setUsr;
+    std::string_view precisionCut;  // ?1 number of characters kept
+};
+
+// The rows of GridCentreStatements::select.
+enum class GridSquareColumn { Grid, OutputSys, Count };
+inline constexpr std::array<std::string_view, 2> kGridSquareColumnNames{"grid", "outputsys"};
+
+struct GridCentreStatements {
+    std::string_view create;
+    std::string_view fill;
+    std::string_view select;  // GridSquareColumn
+    std::string_view set;     // ?1 center_x, ?2 center_y, ?3 grid, ?4 outputsys
+    std::string_view drop;    // also when there is none
+};
+
+// The rows of OutputStatements::finest: a record with its taxon's names.
+enum class FinestColumn {
+    TaxonKey, TaxonName, GermanName, Authority, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr,
+    Lat, Long, SpatRef, SpatRefSys, SampleKey, Count
+};
+inline constexpr std::array<std::string_view, 16> kFinestColumnNames{
+    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN",
+    "FE_U", "FE_H", "USR", "Lat", "Long", "SPATREF", "SPATREFSYS", "Sample_Key"};
+
+// The rows of OutputStatements::aggregated and aggregatedWithPoints: a grid
+// square of a taxon with its centre, as text or as numbers.
+enum class AggregatedColumn {
+    TaxonKey, TaxonName, GermanName, Authority, Grid, OutputSys, Status, RastUn, CentreX, CentreY, Count
+};
+inline constexpr std::array<std::string_view, 10> kAggregatedColumnNames{
+    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
+    "center_x", "center_y"};
+inline constexpr std::array<std::string_view, 10> kAggregatedPointColumnNames{
+    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
+    "cx", "cy"};
+
+// The rows of OutputStatements::dbfFinest: DATA.DBF's columns in its order.
+enum class DbfFinestColumn {
+    TaxonKey, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr, Lat, Long, SpatRef, SpatRefSys, Count
+};
+inline constexpr std::array<std::string_view, 12> kDbfFinestColumnNames{
+    "Taxon_List_Item_Key", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN", "FE_U", "FE_H", "USR",
+    "Lat", "Long", "SPATREF", "SPATREFSYS"};
+
+// The rows of OutputStatements::dbfAggregated.
+enum class DbfAggregatedColumn { TaxonKey, Grid, OutputSys, Status, RastUn, CentreX, CentreY, Count };
+inline constexpr std::array<std::string_view, 7> kDbfAggregatedColumnNames{
+    "tlikey", "grid", "outputsys", "status", "rast_un", "center_x", "center_y"};
+
+// The rows of OutputStatements::taxa.
+enum class TaxonColumn { TaxonKey, TaxonName, GermanName, Authority, Count };
+inline constexpr std::array<std::string_view, 4> kTaxonColumnNames{"Taxon_List_Item_Key", "Tax_Name",
+                                                                   "Common_Name", "Authority"};
+
+// What the writers read. A taxon missing from the name index drops out of
+// every join on it.
+struct OutputStatements {
+    std::string_view finest;                // FinestColumn, from #interim
+    std::string_view aggregated;            // AggregatedColumn, centres as text
+    std::string_view aggregatedWithPoints;  // AggregatedColumn, centres as numbers
+    std::string_view dbfFinest;             // DbfFinestColumn
+    std::string_view dbfAggregated;         // DbfAggregatedColumn
+    std::string_view taxa;                  // TaxonColumn, the distinct taxa of #interim
+};
+
+struct StatementCatalogue {
+    Dialect dialect;
+    ReportStatements report;
+    InterimStatements interim;
+    GermanGridStatements germanGrids;
+    NonGermanStatements nonGerman;
+    SynonymStatements synonyms;
+    AdditionalDataStatements additionalData;
+    GridCentreStatements gridCentres;
+    OutputStatements output;
+};
+
+// The catalogue of a dialect; lives as long as the program.
+const StatementCatalogue& statementCatalogue(Dialect dialect);
+
+// Column position of a layout enum, for RowSet::field.
+template <typename Column>
+constexpr int at(Column column) {
+    return static_cast<int>(column);
+}
+
+// Each layout names every column it counts.
+template <typename Column, std::size_t N>
+constexpr bool namesEveryColumn(const std::array<std::string_view, N>&) {
+    return static_cast<std::size_t>(Column::Count) == N;
+}
+static_assert(namesEveryColumn<ReferenceColumn>(kReferenceColumnNames));
+static_assert(namesEveryColumn<GridSquareColumn>(kGridSquareColumnNames));
+static_assert(namesEveryColumn<FinestColumn>(kFinestColumnNames));
+static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedColumnNames));
+static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedPointColumnNames));
+static_assert(namesEveryColumn<DbfFinestColumn>(kDbfFinestColumnNames));
+static_assert(namesEveryColumn<DbfAggregatedColumn>(kDbfAggregatedColumnNames));
+static_assert(namesEveryColumn<TaxonColumn>(kTaxonColumnNames));
+
+}  // namespace brindle::db

@@ -1,0 +1,52 @@
+// The options of one export run, typed and frozen: the wizard turns its
+// controls into these once, at Finish, and every step reads them, never a
+// control. The comments name the control each option comes from.
+#pragma once
+
+#include "preparation/GridSystem.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace brindle::preparation {
+
+// Which columns #Report_Output has.
+enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey };
+
+enum class OutputMode { Finest, Aggregated };                // rgOutputMode
+enum class OutputFormat { Dbf, Csv, Shapefile };             // rgOutputFileFormat, in item order
+enum class SynonymHandling { DistinctNames, PreferredOnly };  // rgSynonymHandling
+enum class GridHandling { Convert, Discard };                 // rgNonGermanGridConversion, rgGermanGridConversions
+enum class ConflictResolution { KeepLarger, DiscardLarger };  // rgResolveConflicts
+
+struct RunOptions {
+    OutputMode mode = OutputMode::Finest;
+    OutputFormat format = OutputFormat::Dbf;
+    SynonymHandling synonyms = SynonymHandling::DistinctNames;
+    GridSystemId grid = GridSystemId::MTB;  // rgGridSystem
+    // Aggregated mode: references in any system but the German ones.
+    GridHandling nonGermanGrids = GridHandling::Discard;
+    // Aggregated mode, grids that convert German notations: references of the other notation.
+    GridHandling otherGermanNotation = GridHandling::Convert;
+    // Aggregated mode, grids no finer than a quadrant.
+    bool discardQyx = false;  // chkDiscardQYX
+    bool discardQqq = false;  // chkDiscardQQQ
+    ConflictResolution conflicts = ConflictResolution::KeepLarger;
+    // mmMTBsToInclude: the four-digit sheets to keep; empty keeps the German part of the grid.
+    std::vector<std::string> regionSheets;
+    // The folder of the output, ending in "/" (OutputFolder), and for the
+    // formats that write one file, that file (OutputFile).
+    std::string outputFolder;
+    std::string outputFile;
+
+    bool aggregated() const { return mode == OutputMode::Aggregated; }
+    const GridSystem& gridSystem() const { return preparation::gridSystem(grid); }
+};
+
+// The region memo's text without tabs, line breaks and blanks and without one trailing ";".
+std::string CleanMtbList(const std::string& text);
+// The pieces of a cleaned list between its semicolons; empty text gives none.
+std::vector<std::string> splitMtbList(const std::string& cleaned);
+
+}  // namespace brindle::preparation
