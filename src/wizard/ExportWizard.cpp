@@ -201,7 +201,12 @@ void TdlgExportWizard::rgGridSystemClick() {
     if (!rgGermanGridConversions.items().empty()) rgGermanGridConversions.setItemIndex(0);
 }
 
-void TdlgExportWizard::btnNextClick() {
+void TdlgExportWizard::btnNextClick() { MovePage(+1); }
+
+void TdlgExportWizard::btnPrevClick() { MovePage(-1); }
+
+void TdlgExportWizard::MovePage(int step) {
+    // The page being left is checked in both directions.
     try {
         ValidateActivePage();
     } catch (const EValidation& failed) {
@@ -210,25 +215,11 @@ void TdlgExportWizard::btnNextClick() {
     }
     int page = pcWizard.activePageIndex();
     const int last = pcWizard.pageCount() - 1;
-    if (page < last) {
-        do ++page;
-        while (page < last && !pcWizard.page(page).tabVisible());
-        pcWizard.setActivePageIndex(page);
-    }
-    UpdateButtons();
-}
-
-void TdlgExportWizard::btnPrevClick() {
-    try {
-        ValidateActivePage();
-    } catch (const EValidation& failed) {
-        ShowWizardMessage(failed.what());
-        return;
-    }
-    int page = pcWizard.activePageIndex();
-    if (page > 0) {
-        do --page;
-        while (page > 0 && !pcWizard.page(page).tabVisible());
+    const auto inside = [&](int index) { return index > 0 && index < last; };
+    if (page + step >= 0 && page + step <= last) {
+        // Pages whose tab is hidden are passed over; the first and last never are.
+        do page += step;
+        while (inside(page) && !pcWizard.page(page).tabVisible());
         pcWizard.setActivePageIndex(page);
     }
     UpdateButtons();

@@ -170,6 +170,8 @@ private:
     bool Initialise();
     bool ProbeReport();
     db::Connection& HostConnection();
+    // Next (+1) and Previous (-1): the active page's check, then the next page whose tab shows.
+    void MovePage(int step);
 
     // Finish, phase 1: sets OutputFolder and OutputFile; false when a step stopped.
     bool ChooseOutputTarget();
