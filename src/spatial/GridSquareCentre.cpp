@@ -1,5 +1,6 @@
 #include "spatial/GridSquareCentre.h"
 
+#include "geodll/geodll.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "spatial/GeodeticCalls.h"
@@ -14,11 +15,6 @@ constexpr double kWestOfColumn1 = 35.0 / 6.0;  // 5 degrees 50 minutes
 constexpr double kSheetHeight = 0.1;
 constexpr double kSheetWidth = 1.0 / 6.0;
 constexpr double kMinute = 1.0 / 60.0;
-
-constexpr std::uint32_t kGeographicDegrees = 6;
-constexpr std::uint32_t kDhdn = 17;
-constexpr std::uint32_t kEtrs89 = 10;
-constexpr std::uint32_t kEnglish = 2;
 
 constexpr const char* kInvalidReference = N_("'%s' is not a valid MTB grid reference: %s");
 constexpr const char* kExpectedDigit = N_("character %s must be a digit");
@@ -99,10 +95,11 @@ TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation) 
 }
 
 TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y) {
-    library.setlanguage(kEnglish);
+    library.setlanguage(GEODLL_LANGUAGE_ENGLISH);
     double targetX = 0;
     double targetY = 0;
-    if (library.coordtrans3(x, y, kGeographicDegrees, kDhdn, targetX, targetY, kGeographicDegrees, kEtrs89) == 0) {
+    if (library.coordtrans3(x, y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, targetX, targetY,
+                            GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0) {
         const std::string text = library.geterrorcode();
         throw EGridloreException(text.empty() ? platform::tr(kCentreNotTransformed) : text);
     }
