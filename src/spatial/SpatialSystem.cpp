@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 #include "spatial/GridloreException.h"
+#include "spatial/MtbGraticule.h"
 #include "spatial/ReferenceFormatters.h"
 #include "spatial/ScriptEngine.h"
 #include "spatial/TextCompare.h"
@@ -20,7 +21,7 @@ using platform::formatText;
 using platform::tr;
 
 // The defaults of the custom definitions. The MTB sheets are drawn on the DHDN graticule.
-constexpr GridOrigin kMtbDefaults{35.0 / 6.0, 55.1};
+constexpr GridOrigin kMtbDefaults{mtb::kOriginLongitude, mtb::kOriginLatitude};
 constexpr std::int32_t kMtbCoordSys = GEODLL_COORDSYS_GEOGRAPHIC;
 constexpr std::int32_t kMtbRefSys = GEODLL_REFSYS_DHDN;
 constexpr GridOrigin kIfblDefaults{2012, 258180};
