@@ -3,12 +3,12 @@
 #include "geodll/geodll.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 #include "platform/UiServices.h"
 #include "spatial/GridloreException.h"
 #include "spatial/MtbGraticule.h"
 #include "spatial/ReferenceFormatters.h"
 #include "spatial/ScriptEngine.h"
-#include "spatial/TextCompare.h"
 #include "spatial/Trace.h"
 
 #include <pugixml.hpp>
@@ -233,7 +233,7 @@ TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
                             output.X, output.Y, libraryNumber(coordSys_), libraryNumber(refSys_),
                             libraryNumber(stripNo_)) == 0)
         throw EGridloreException(library_.geterrorcode());
-    if (detail::equalsIgnoringCase(code_, "Bess")) {
+    if (platform::equalsIgnoringCase(code_, "Bess")) {
         output.X *= 60;
         output.Y *= 100;
     }
@@ -256,9 +256,9 @@ std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
 
 std::optional<std::string> TSpatialSystem::formatReference(const TCoordPair& pair) {
     const GridOrigin origin{xOrigin_, yOrigin_};
-    if (detail::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
-    if (detail::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);
-    if (detail::equalsIgnoringCase(code_, "IFBL")) return FormatIfbl(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "IFBL")) return FormatIfbl(pair.X, pair.Y, origin);
     if (scriptEngine_) return runScript(pair);
     return FormatPlainPair(pair.X, pair.Y, platform::regionalSettings());
 }
