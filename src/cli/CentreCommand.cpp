@@ -36,7 +36,7 @@ int runCentre(const CentreOptions& options) {
     const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     platform::bindTranslations(folder / "locale");
     CommandLineUi ui(std::cerr);
-    const spatial::TGridCentre centre =
+    const spatial::GridCentre centre =
         spatial::GridSquareCentre(options.reference, spatial::NotationOfSystem(options.system));
     const spatial::TLatLong output =
         spatial::CentreToOutputLatLong(spatial::BoundGeodeticCalls(folder, ui), centre.X, centre.Y);

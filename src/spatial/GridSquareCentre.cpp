@@ -62,7 +62,7 @@ GridNotation NotationOfSystem(std::string_view outputSys) {
     return outputSys == "QQQ" ? GridNotation::Quadrant : GridNotation::Minute;
 }
 
-TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
+GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
     if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
     const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
     const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
@@ -87,7 +87,7 @@ TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation) 
         cell.height = mtb::kMinute;
         cell.width = mtb::kMinute;
     }
-    return TGridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
+    return GridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
 }
 
 TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y) {

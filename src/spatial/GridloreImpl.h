@@ -7,7 +7,7 @@
 //   std::string ref = qqq->LatLongToRef("52.03", "9.07");  // "3920324" or "LTLN: ..."
 //
 //   GeodeticCalls& library = BoundGeodeticCalls(addinFolder, ui);
-//   TGridCentre c = GridSquareCentre("39203B5", NotationOfSystem("QYX"));
+//   GridCentre c = GridSquareCentre("39203B5", NotationOfSystem("QYX"));
 //   TLatLong centre = CentreToOutputLatLong(library, c.X, c.Y);
 #pragma once
 

@@ -218,8 +218,8 @@ void TSpatialSystem::configureScript(const pugi::xml_node& method) {
         readWholeAttribute(sourceName_, method, "refsys", refSys_);
 }
 
-TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
-    const TLatLongPair input{latitude, longitude};
+CoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
+    const LatLongPair input{latitude, longitude};
     if (hasLastOutput_ && input == lastInput_) return lastOutput_;
 
     // Another user definition may have redefined the library's user system since this one was loaded.
@@ -227,7 +227,7 @@ TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
         library_.defineUserSystem(*userProjection_) == 0)
         throw EGridloreException(library_.geterrorcode());
 
-    TCoordPair output;
+    CoordPair output;
     // The source of every conversion: the host's WGS 84 latitudes and longitudes.
     if (library_.coordtrans(longitude, latitude, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84,
                             output.X, output.Y, libraryNumber(coordSys_), libraryNumber(refSys_),
@@ -243,7 +243,7 @@ TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
     return output;
 }
 
-std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
+std::optional<std::string> TSpatialSystem::runScript(const CoordPair& pair) {
     try {
         return scriptEngine_->runCoordsFunction("CoordsToRef", pair.Y, pair.X,
                                                 std::string(1, platform::regionalSettings().listSeparator));
@@ -254,7 +254,7 @@ std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
     }
 }
 
-std::optional<std::string> TSpatialSystem::formatReference(const TCoordPair& pair) {
+std::optional<std::string> TSpatialSystem::formatReference(const CoordPair& pair) {
     const GridOrigin origin{xOrigin_, yOrigin_};
     if (platform::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
     if (platform::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);

@@ -85,7 +85,7 @@ TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
     TSpatialSystem& qqq = *list.FindSystem("QQQ");
     TSpatialSystem& qyx = *list.FindSystem("QYX");
 
-    EXPECT_EQ(qqq.TransformLatLong(52.03, 9.07), (TCoordPair{9.07, 52.03})) << "not the identity";
+    EXPECT_EQ(qqq.TransformLatLong(52.03, 9.07), (CoordPair{9.07, 52.03})) << "not the identity";
     const struct {
         const char* latitude;
         const char* longitude;
@@ -122,7 +122,7 @@ TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
     for (int i = 0; i < 2000; ++i) {
         const double lat = latitude(random);
         const double lon = longitude(random);
-        const TCoordPair ours = qqq->TransformLatLong(lat, lon);
+        const CoordPair ours = qqq->TransformLatLong(lat, lon);
         const PJ_XY theirs = toDhdn.apply(lon, lat);
         ASSERT_NEAR(ours.X, theirs.x, 1e-9) << lat << " " << lon;
         ASSERT_NEAR(ours.Y, theirs.y, 1e-9) << lat << " " << lon;
@@ -169,7 +169,7 @@ TEST_F(RealLibraryTest, PointsNearSquareBordersLandInTheSquareTheDhdnGraticuleNa
     int neighboursWithoutDatum = 0;
     for (const auto& square : squares) {
         TSpatialSystem& system = *shipped.FindSystem(square.code);
-        const TGridCentre centre = GridSquareCentre(square.reference, NotationOfSystem(square.code));
+        const GridCentre centre = GridSquareCentre(square.reference, NotationOfSystem(square.code));
         std::string digits = square.reference;  // the minute notation's digits, as the conversion writes it
         if (digits[5] >= 'A' && digits[5] <= 'C') digits[5] = static_cast<char>('1' + digits[5] - 'A');
         for (const double north : {-1.0, 1.0})
@@ -192,7 +192,7 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
     const ProjTransformation toEtrs89("EPSG:4314", "EPSG:4258");
     ASSERT_TRUE(toEtrs89.valid());
     for (const char* reference : {"3920324", "5007412", "1049111", "8444444"}) {
-        const TGridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
+        const GridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
         const TLatLong output = CentreToOutputLatLong(calls, centre.X, centre.Y);
         const PJ_XY expected = toEtrs89.apply(centre.X, centre.Y);
         EXPECT_NEAR(std::stod(output.Lat), expected.y, 1e-12) << reference;
