@@ -5,7 +5,7 @@
 #include "platform/Regional.h"
 #include "preparation/RunContext.h"
 #include "preparation/Statements.h"
-#include "spatial/GeodeticCalls.h"
+#include "spatial/GeoDll32.h"
 #include "spatial/GridSquareCentre.h"
 
 #include <vector>
@@ -40,7 +40,8 @@ std::string centreText(const std::string& regionalText) {
 }
 
 void BuildGridCentres(RunContext& context) {
-    BuildGridCentres(context, spatial::BoundGeodeticCalls(context.addinPath(), context.ui()));
+    spatial::GeodeticBinding library(context.addinPath(), context.ui());
+    BuildGridCentres(context, library);
 }
 
 void BuildGridCentres(RunContext& context, spatial::GeodeticCalls& library) {

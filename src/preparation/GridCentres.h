@@ -14,7 +14,8 @@ class RunContext;
 // "." and the text cut to 16 characters.
 std::string centreText(const std::string& regionalText);
 
-// Creates #gridcenter and fills it from #output with the bound geodetic library.
+// Creates #gridcenter and fills it from #output with the geodetic library of
+// the add-in folder, bound for this call.
 // The caller drops the table when it is done (statements::sqlite::kDropGridCenter).
 // A grid reference that is not a grid square throws platform::ConversionError.
 void BuildGridCentres(RunContext& context);

@@ -7,6 +7,7 @@
 #include "platform/Registry.h"
 #include "preparation/RunContext.h"
 #include "preparation/Statements.h"
+#include "spatial/GeoDll32.h"
 #include "spatial/SpatialSystemList.h"
 
 #include <stdexcept>
@@ -19,17 +20,19 @@ namespace {
 
 constexpr int kPumpInterval = 100;  // rows between two looks at the message queue
 
-// Keeps the list alive as long as the definition taken from it.
+// Keeps the library and the list alive as long as the definition taken from them.
 class SpatialConverter final : public ReferenceConverter {
 public:
-    SpatialConverter(std::unique_ptr<spatial::TSpatialSystemList> list, spatial::TSpatialSystem& system)
-        : list_(std::move(list)), system_(system) {}
+    SpatialConverter(std::unique_ptr<spatial::GeodeticBinding> library,
+                     std::unique_ptr<spatial::TSpatialSystemList> list, spatial::TSpatialSystem& system)
+        : library_(std::move(library)), list_(std::move(list)), system_(system) {}
 
     std::string LatLongToRef(const std::string& latitude, const std::string& longitude) override {
         return system_.LatLongToRef(latitude, longitude);
     }
 
 private:
+    std::unique_ptr<spatial::GeodeticBinding> library_;  // declared first: outlives the list
     std::unique_ptr<spatial::TSpatialSystemList> list_;
     spatial::TSpatialSystem& system_;
 };
@@ -83,14 +86,15 @@ bool isOutsideGrid(const std::string& reference) { return reference.compare(0, 4
 std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& context) {
     const std::string folder =
         context.registry().readString(platform::kHostUserSettingsKey, "Addin Path").value_or("");
-    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, context.ui());
+    auto library = std::make_unique<spatial::GeodeticBinding>(folder, context.ui());
+    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, *library, context.ui());
     const std::string& code = context.values().targetRefSystem;
     spatial::TSpatialSystem* system = list->FindSystem(code);
     if (!system)
         throw std::runtime_error("No spatial system definition with the code " + code +
                                  " was found in " + (folder.empty() ? "the current folder" : folder) +
                                  ", so non-German data cannot be converted.");
-    return std::make_unique<SpatialConverter>(std::move(list), *system);
+    return std::make_unique<SpatialConverter>(std::move(library), std::move(list), *system);
 }
 
 void DeleteInterimReference(RunContext& context, const db::Value& spatialRef,

@@ -45,19 +45,8 @@ std::vector<std::filesystem::path> definitionFiles(const std::filesystem::path& 
 
 }  // namespace
 
-TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, platform::UiServices& ui) {
-    load(folder, BoundGeodeticCalls(folder, ui), ui);
-}
-
 TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, GeodeticCalls& library,
                                        platform::UiServices& ui) {
-    load(folder, library, ui);
-}
-
-TSpatialSystemList::~TSpatialSystemList() = default;
-
-void TSpatialSystemList::load(const std::filesystem::path& folder, GeodeticCalls& library,
-                              platform::UiServices& ui) {
     pugi::xml_document document;
     for (const auto& file : definitionFiles(folder)) {
         const pugi::xml_parse_result parsed = document.load_file(file.c_str());
@@ -71,6 +60,8 @@ void TSpatialSystemList::load(const std::filesystem::path& folder, GeodeticCalls
         entries_.emplace_back(std::move(code), std::move(system));
     }
 }
+
+TSpatialSystemList::~TSpatialSystemList() = default;
 
 TSpatialSystem* TSpatialSystemList::FindSystem(std::string_view code) const {
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {

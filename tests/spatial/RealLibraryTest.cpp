@@ -2,7 +2,6 @@
 // the DHDN datum of the shipped MTB definitions compared with PROJ, the
 // fallbacks of a missing library, and the brindle convert and centre commands.
 #include "spatial/GeoDll32.h"
-#include "spatial/GeodeticCalls.h"
 #include "spatial/GridSquareCentre.h"
 #include "spatial/GridloreException.h"
 #include "spatial/SpatialSystemList.h"
@@ -69,8 +68,7 @@ class RealLibraryTest : public ::testing::Test {
 protected:
     RegionalScope point{'.', ','};
     ScriptedUi ui;
-    GeodeticLibrary library{kLibraryFolder, ui};
-    LibraryCalls calls{library};
+    GeodeticBinding library{kLibraryFolder, ui};
 };
 
 }  // namespace
@@ -81,7 +79,7 @@ TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
     folder.write("plain.xml", definition("WGS", R"(<calcmethod type="standard" coordsys="6" refsys="0"/>)"));
-    const TSpatialSystemList list(folder.path(), calls, ui);
+    const TSpatialSystemList list(folder.path(), library, ui);
     TSpatialSystem& qqq = *list.FindSystem("QQQ");
     TSpatialSystem& qyx = *list.FindSystem("QYX");
 
@@ -108,7 +106,7 @@ TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
 }
 
 TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
-    const TSpatialSystemList list(BRINDLE_ADDIN_DIR, calls, ui);
+    const TSpatialSystemList list(BRINDLE_ADDIN_DIR, library, ui);
     TSpatialSystem* qqq = list.FindSystem("QQQ");
     ASSERT_NE(qqq, nullptr);
     const ProjTransformation toDhdn("EPSG:4326", "EPSG:4314");
@@ -145,11 +143,11 @@ TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
 // back to WGS 84 with PROJ, must convert to that square; without the datum
 // shift most of them land in a neighbour.
 TEST_F(RealLibraryTest, PointsNearSquareBordersLandInTheSquareTheDhdnGraticuleNames) {
-    const TSpatialSystemList shipped(BRINDLE_ADDIN_DIR, calls, ui);
+    const TSpatialSystemList shipped(BRINDLE_ADDIN_DIR, library, ui);
     ScratchFolder folder("nodatum");
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
-    const TSpatialSystemList withoutDatum(folder.path(), calls, ui);
+    const TSpatialSystemList withoutDatum(folder.path(), library, ui);
     const ProjTransformation toDhdn("EPSG:4326", "EPSG:4314");
     ASSERT_TRUE(toDhdn.valid());
 
@@ -193,7 +191,7 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
     ASSERT_TRUE(toEtrs89.valid());
     for (const char* reference : {"3920324", "5007412", "1049111", "8444444"}) {
         const GridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
-        const TLatLong output = CentreToOutputLatLong(calls, centre.X, centre.Y);
+        const TLatLong output = CentreToOutputLatLong(library, centre.X, centre.Y);
         const PJ_XY expected = toEtrs89.apply(centre.X, centre.Y);
         EXPECT_NEAR(std::stod(output.Lat), expected.y, 1e-12) << reference;
         EXPECT_NEAR(std::stod(output.Long), expected.x, 1e-12) << reference;
@@ -203,18 +201,17 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
 // The library is missing: one message on binding, one per call, and the list cannot be built.
 TEST(MissingLibrary, ShowsTheFallbackMessagesAndFailsTheList) {
     ScriptedUi ui;
-    GeodeticLibrary missing("/nonexistent-folder", "libno-such-geodll.so", ui);
-    ASSERT_FALSE(missing.loaded());
-    LibraryCalls calls(missing);
+    GeodeticBinding library("/nonexistent-folder", "libno-such-geodll.so", ui);
+    ASSERT_FALSE(library.loaded());
     ScratchFolder folder("missing");
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ"/>)"));
     try {
-        TSpatialSystemList list(folder.path(), calls, ui);
+        TSpatialSystemList list(folder.path(), library, ui);
         FAIL() << "a list was built without the library";
     } catch (const EGridloreException& error) {
         EXPECT_STREQ(error.what(), "Failed to initialise Gridlore addin. Error:\r\n");
     }
-    EXPECT_THROW(CentreToOutputLatLong(calls, 9, 52), EGridloreException);
+    EXPECT_THROW(CentreToOutputLatLong(library, 9, 52), EGridloreException);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to load GeoDLL32.DLL",
                                                     "GeoDLL32 : Function setlanguage() not bound ",
                                                     "GeoDLL32 : Function setlanguage() not bound ",
