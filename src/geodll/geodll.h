@@ -59,7 +59,8 @@ typedef enum geodll_error {
     GEODLL_ERROR_NOT_TRANSFORMABLE = 6,      /* PROJ could not transform this point */
     GEODLL_ERROR_INVALID_ARGUMENT = 7,       /* missing target address, coordinates that are not numbers */
     GEODLL_ERROR_UNKNOWN_LANGUAGE = 8,
-    GEODLL_ERROR_PROJ_DATA = 9,              /* PROJ data missing or unusable; never a less exact fallback */
+    GEODLL_ERROR_PROJ_DATA = 9,              /* PROJ cannot build a system or transformation, as when
+                                                its data is missing; never a less exact fallback */
     GEODLL_ERROR_INTERNAL = 10
 } geodll_error;
 
