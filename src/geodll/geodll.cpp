@@ -11,7 +11,9 @@
 namespace brindle::geodll {
 namespace {
 
-// The library's process-wide state: the language and the last call's error.
+// The state of the loaded library: the language and the last call's error. The
+// C interface has no handle, so it lives here, once in each loaded copy of the
+// library and shared by all its callers.
 struct LibraryState {
     geodll_language language = GEODLL_LANGUAGE_ENGLISH;
     geodll_error code = GEODLL_ERROR_NONE;
