@@ -7,7 +7,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
-#include "spatial/GeodeticCalls.h"
+#include "spatial/GeoDll32.h"
 #include "spatial/GridSquareCentre.h"
 
 #include <CLI/CLI.hpp>
@@ -36,10 +36,10 @@ int runCentre(const CentreOptions& options) {
     const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     platform::bindTranslations(folder / "locale");
     CommandLineUi ui(std::cerr);
-    const spatial::TGridCentre centre =
+    const spatial::GridCentre centre =
         spatial::GridSquareCentre(options.reference, spatial::NotationOfSystem(options.system));
-    const spatial::TLatLong output =
-        spatial::CentreToOutputLatLong(spatial::BoundGeodeticCalls(folder, ui), centre.X, centre.Y);
+    spatial::GeodeticBinding library(folder, ui);
+    const spatial::TLatLong output = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
     // "LAT LONG", the form convert reads.
     std::cout << withDecimalPoint(output.Lat) << ' ' << withDecimalPoint(output.Long) << '\n';
     return kComplete;

@@ -7,6 +7,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
+#include "spatial/GeoDll32.h"
 #include "spatial/SpatialSystemList.h"
 
 #include <CLI/CLI.hpp>
@@ -94,7 +95,8 @@ int runConvert(const ConvertOptions& options) {
     const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     platform::bindTranslations(folder / "locale");
     CommandLineUi ui(std::cerr);
-    const spatial::TSpatialSystemList list(folder, ui);
+    spatial::GeodeticBinding library(folder, ui);
+    const spatial::TSpatialSystemList list(folder, library, ui);
     spatial::TSpatialSystem* system = list.FindSystem(options.system);
     if (system == nullptr) {
         std::cerr << "Error: "

@@ -10,11 +10,11 @@ namespace brindle::geodll {
 
 namespace {
 
-bool usesUserSystem(const SystemId& system) { return system.coordSys == kUserSystem; }
+bool usesUserSystem(const SystemId& system) { return system.coordSys == GEODLL_COORDSYS_USER; }
 
 // Exactly one side on DHDN: then PROJ goes through the BeTA2007 grid.
 bool crossesDhdn(const SystemId& source, const SystemId& target) {
-    return (source.refSys == kDhdn) != (target.refSys == kDhdn);
+    return (source.refSys == GEODLL_REFSYS_DHDN) != (target.refSys == GEODLL_REFSYS_DHDN);
 }
 
 std::string pointText(double x, double y) {
@@ -22,7 +22,7 @@ std::string pointText(double x, double y) {
 }
 
 GeodeticError invalidUser(const std::string& english, const std::string& german) {
-    return GeodeticError(ErrorCode::InvalidUserSystem, english, german);
+    return GeodeticError(GEODLL_ERROR_USER_SYSTEM_INVALID, english, german);
 }
 
 void requireInRange(const UserSystem& user, int index, double limit) {
@@ -77,7 +77,7 @@ void checkUserParameters(const UserSystem& user) {
 
 GeodeticEngine::GeodeticEngine() : context_(proj_context_create()) {
     if (!context_)
-        throw GeodeticError(ErrorCode::ProjSetup, "PROJ could not create its context.",
+        throw GeodeticError(GEODLL_ERROR_PROJ_DATA, "PROJ could not create its context.",
                             "PROJ konnte seinen Kontext nicht anlegen.");
     // Results must never depend on what a machine can download.
     proj_context_set_enable_network(context_.get(), 0);
@@ -89,7 +89,7 @@ void GeodeticEngine::transform(double x, double y, std::uint32_t sourceCoordSys,
                                std::uint32_t targetCoordSys, std::uint32_t targetRefSys,
                                std::uint32_t targetStrip, double& targetX, double& targetY) {
     if (!std::isfinite(x) || !std::isfinite(y))
-        throw GeodeticError(ErrorCode::InvalidArgument,
+        throw GeodeticError(GEODLL_ERROR_INVALID_ARGUMENT,
                             "The source coordinates " + pointText(x, y) + " are not numbers.",
                             "Die Quellkoordinaten " + pointText(x, y) + " sind keine Zahlen.");
     const SystemId source = sourceSystem(sourceCoordSys, sourceRefSys, sourceStrip, x);
@@ -145,7 +145,7 @@ PjPtr GeodeticEngine::buildTransformation(const SystemId& source, const SystemId
                                : nullptr);
     if (!normalised) {
         const std::string why = lastProjError(context_.get());
-        throw GeodeticError(ErrorCode::ProjSetup,
+        throw GeodeticError(GEODLL_ERROR_PROJ_DATA,
                             "PROJ has no transformation from " + describeEnglish(source) + " to " +
                                 describeEnglish(target) + ": " + why + ".",
                             "PROJ hat keine Transformation von " + describeGerman(source) +
@@ -165,7 +165,7 @@ void GeodeticEngine::requireBeta2007Grid() {
             return;
         }
     }
-    throw GeodeticError(ErrorCode::ProjSetup,
+    throw GeodeticError(GEODLL_ERROR_PROJ_DATA,
                         "The BeTA2007 grid of proj-data (BETA2007.gsb) is missing; "
                         "transformations to and from DHDN need it.",
                         "Das BeTA2007-Gitter aus proj-data (BETA2007.gsb) fehlt; "
@@ -175,8 +175,8 @@ void GeodeticEngine::requireBeta2007Grid() {
 void GeodeticEngine::validateUserSystem(const UserSystem& user) {
     checkUserParameters(user);
     // Let PROJ judge the rest by building the system once on WGS 84.
-    const SystemId wgs84{kGeographic, kWgs84, 0};
-    const SystemId trial{kUserSystem, kWgs84, 0};
+    const SystemId wgs84{GEODLL_COORDSYS_GEOGRAPHIC, GEODLL_REFSYS_WGS84, 0};
+    const SystemId trial{GEODLL_COORDSYS_USER, GEODLL_REFSYS_WGS84, 0};
     try {
         const PjPtr sourceCrs = createCrs(context_.get(), wgs84, nullptr);
         const PjPtr targetCrs = createCrs(context_.get(), trial, &user);
@@ -186,7 +186,7 @@ void GeodeticEngine::validateUserSystem(const UserSystem& user) {
     } catch (const GeodeticError&) {
     }
     const std::string why = lastProjError(context_.get());
-    throw GeodeticError(ErrorCode::InvalidUserSystem,
+    throw GeodeticError(GEODLL_ERROR_USER_SYSTEM_INVALID,
                         "PROJ rejects the parameters of the user system: " + why + ".",
                         "PROJ lehnt die Parameter des Benutzersystems ab: " + why + ".");
 }
@@ -197,7 +197,7 @@ void GeodeticEngine::failPoint(PJ* operation, double x, double y, const SystemId
     const char* text = error != 0 ? proj_context_errno_string(context_.get(), error) : nullptr;
     const std::string why = text && *text ? text : "no result";
     proj_errno_reset(operation);
-    throw GeodeticError(ErrorCode::TransformationFailed,
+    throw GeodeticError(GEODLL_ERROR_NOT_TRANSFORMABLE,
                         "The point " + pointText(x, y) + " cannot be transformed from " +
                             describeEnglish(source) + " to " + describeEnglish(target) + ": " +
                             why + ".",

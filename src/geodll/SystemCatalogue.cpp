@@ -4,6 +4,7 @@
 
 #include <proj_experimental.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brindle::geodll {
@@ -15,21 +16,25 @@ constexpr double kDegree = 0.0174532925199433;  // radians, as the EPSG data giv
 // The EPSG geographic system of each datum; every projected system is built on one.
 const char* geodeticCrsCode(std::uint32_t refSys) {
     switch (refSys) {
-    case kWgs84: return "4326";
-    case kEtrs89: return "4258";
-    case kDhdn: return "4314";
-    case kBelge1972: return "4313";
+    case GEODLL_REFSYS_WGS84: return "4326";
+    case GEODLL_REFSYS_ETRS89: return "4258";
+    case GEODLL_REFSYS_DHDN: return "4314";
+    case GEODLL_REFSYS_BELGE_1972: return "4313";
     default: return nullptr;
     }
 }
 
 void checkCoordSys(std::uint32_t coordSys) {
     switch (coordSys) {
-    case kGeographic: case kGeographicDegrees: case kGaussKrueger: case kUtm:
-    case kBelgianLambert72: case kUserSystem:
+    case GEODLL_COORDSYS_GEOGRAPHIC:
+    case GEODLL_COORDSYS_GEOGRAPHIC_DEGREES:
+    case GEODLL_COORDSYS_GAUSS_KRUEGER:
+    case GEODLL_COORDSYS_UTM:
+    case GEODLL_COORDSYS_BELGIAN_LAMBERT_72:
+    case GEODLL_COORDSYS_USER:
         return;
     default:
-        throw GeodeticError(ErrorCode::UnknownCoordinateSystem,
+        throw GeodeticError(GEODLL_ERROR_UNKNOWN_COORDSYS,
                             "Unknown coordinate system " + std::to_string(coordSys) + ".",
                             "Unbekanntes Koordinatensystem " + std::to_string(coordSys) + ".");
     }
@@ -37,20 +42,21 @@ void checkCoordSys(std::uint32_t coordSys) {
 
 void checkRefSys(std::uint32_t refSys) {
     if (geodeticCrsCode(refSys)) return;
-    throw GeodeticError(ErrorCode::UnknownReferenceSystem,
+    throw GeodeticError(GEODLL_ERROR_UNKNOWN_REFSYS,
                         "Unknown reference system " + std::to_string(refSys) + ".",
                         "Unbekanntes Bezugssystem " + std::to_string(refSys) + ".");
 }
 
 std::uint32_t checkedZone(std::uint32_t coordSys, std::uint32_t strip) {
-    if (coordSys == kGaussKrueger && strip >= 1 && strip <= kGaussKruegerZones) return strip;
-    if (coordSys == kUtm && strip >= 1 && strip <= kUtmZones) return strip;
+    if (coordSys == GEODLL_COORDSYS_GAUSS_KRUEGER && strip >= 1 && strip <= GEODLL_GAUSS_KRUEGER_ZONES)
+        return strip;
+    if (coordSys == GEODLL_COORDSYS_UTM && strip >= 1 && strip <= GEODLL_UTM_ZONES) return strip;
     const std::string n = std::to_string(strip);
-    if (coordSys == kGaussKrueger)
-        throw GeodeticError(ErrorCode::InvalidStrip,
+    if (coordSys == GEODLL_COORDSYS_GAUSS_KRUEGER)
+        throw GeodeticError(GEODLL_ERROR_INVALID_STRIP,
                             "Strip " + n + " is not a Gauss-Krueger zone (1 to 120).",
                             "Streifen " + n + " ist keine Gauß-Krüger-Zone (1 bis 120).");
-    throw GeodeticError(ErrorCode::InvalidStrip, "Strip " + n + " is not a UTM zone (1 to 60).",
+    throw GeodeticError(GEODLL_ERROR_INVALID_STRIP, "Strip " + n + " is not a UTM zone (1 to 60).",
                         "Streifen " + n + " ist keine UTM-Zone (1 bis 60).");
 }
 
@@ -62,19 +68,25 @@ double normalisedLongitude(double longitude) {
 
 std::uint32_t zoneOfLongitude(std::uint32_t coordSys, double longitude) {
     const double lon = normalisedLongitude(longitude);
-    if (coordSys == kUtm) {
+    if (coordSys == GEODLL_COORDSYS_UTM) {
         const auto zone = static_cast<std::uint32_t>(std::floor((lon + 180.0) / 6.0)) + 1;
-        return zone > kUtmZones ? kUtmZones : zone;
+        return std::min<std::uint32_t>(zone, GEODLL_UTM_ZONES);
     }
     // Gauss-Krueger: the nearest multiple of 3 degrees is the central meridian.
     long zone = std::lround(lon / 3.0);
-    if (zone <= 0) zone += kGaussKruegerZones;
+    if (zone <= 0) zone += GEODLL_GAUSS_KRUEGER_ZONES;
     return static_cast<std::uint32_t>(zone);
+}
+
+// Coordinate system 6 is stored as 0, so each geographic system has one SystemId.
+std::uint32_t storedCoordSys(std::uint32_t coordSys) {
+    if (coordSys == GEODLL_COORDSYS_GEOGRAPHIC_DEGREES) return GEODLL_COORDSYS_GEOGRAPHIC;
+    return coordSys;
 }
 
 PjPtr checked(PJ_CONTEXT* context, PJ* object, const std::string& what) {
     if (!object)
-        throw GeodeticError(ErrorCode::ProjSetup,
+        throw GeodeticError(GEODLL_ERROR_PROJ_DATA,
                             "PROJ cannot build " + what + ": " + lastProjError(context) + ".",
                             "PROJ kann " + what + " nicht bilden: " + lastProjError(context) + ".");
     return PjPtr(object);
@@ -102,16 +114,16 @@ PjPtr userConversion(PJ_CONTEXT* context, const UserSystem& user) {
 
 PjPtr conversionFor(PJ_CONTEXT* context, const SystemId& system, const UserSystem* user) {
     switch (system.coordSys) {
-    case kGaussKrueger:
+    case GEODLL_COORDSYS_GAUSS_KRUEGER:
         return checked(context,
                        proj_create_conversion_transverse_mercator(
                            context, 0.0, 3.0 * system.zone, 1.0, system.zone * 1e6 + 500000.0, 0.0,
                            "Degree", kDegree, "Metre", 1.0),
                        "Gauss-Krueger zone " + std::to_string(system.zone));
-    case kUtm:
+    case GEODLL_COORDSYS_UTM:
         return checked(context, proj_create_conversion_utm(context, static_cast<int>(system.zone), 1),
                        "UTM zone " + std::to_string(system.zone));
-    case kBelgianLambert72: {
+    case GEODLL_COORDSYS_BELGIAN_LAMBERT_72: {
         // Belge 1972 / Belgian Lambert 72: its conversion, put on whichever datum is asked for.
         const PjPtr lambert = epsgCrs(context, "31370");
         return checked(context, proj_crs_get_coordoperation(context, lambert.get()),
@@ -119,7 +131,7 @@ PjPtr conversionFor(PJ_CONTEXT* context, const SystemId& system, const UserSyste
     }
     default:
         if (!user)
-            throw GeodeticError(ErrorCode::UserSystemUndefined,
+            throw GeodeticError(GEODLL_ERROR_USER_SYSTEM_UNDEFINED,
                                 "Coordinate system 1000 is used before setusercoordsys1 defined it.",
                                 "Koordinatensystem 1000 wird benutzt, bevor setusercoordsys1 es "
                                 "definiert hat.");
@@ -133,11 +145,11 @@ SystemId sourceSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_
                       double sourceX) {
     checkCoordSys(coordSys);
     checkRefSys(refSys);
-    if (coordSys == kGaussKrueger) {
+    if (coordSys == GEODLL_COORDSYS_GAUSS_KRUEGER) {
         const double millions = std::floor(sourceX / 1e6);
-        if (!(millions >= 1 && millions <= kGaussKruegerZones)) {
+        if (!(millions >= 1 && millions <= static_cast<double>(GEODLL_GAUSS_KRUEGER_ZONES))) {
             const std::string x = formatNumber(sourceX);
-            throw GeodeticError(ErrorCode::InvalidStrip,
+            throw GeodeticError(GEODLL_ERROR_INVALID_STRIP,
                                 "The Gauss-Krueger easting " + x +
                                     " carries no zone number (1 to 120) in its millions.",
                                 "Der Gauß-Krüger-Rechtswert " + x +
@@ -145,25 +157,25 @@ SystemId sourceSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_
         }
         return {coordSys, refSys, static_cast<std::uint32_t>(millions)};
     }
-    if (coordSys == kUtm) {
+    if (coordSys == GEODLL_COORDSYS_UTM) {
         if (strip == 0)
-            throw GeodeticError(ErrorCode::InvalidStrip,
+            throw GeodeticError(GEODLL_ERROR_INVALID_STRIP,
                                 "UTM source coordinates need their zone as strip number (1 to 60).",
                                 "UTM-Quellkoordinaten brauchen ihre Zone als Streifennummer "
                                 "(1 bis 60).");
         return {coordSys, refSys, checkedZone(coordSys, strip)};
     }
-    return {coordSys == kGeographicDegrees ? kGeographic : coordSys, refSys, 0};
+    return {storedCoordSys(coordSys), refSys, 0};
 }
 
 SystemId targetSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_t strip,
                       const SystemId& source, double sourceX) {
     checkCoordSys(coordSys);
     checkRefSys(refSys);
-    if (coordSys == kGaussKrueger || coordSys == kUtm) {
+    if (coordSys == GEODLL_COORDSYS_GAUSS_KRUEGER || coordSys == GEODLL_COORDSYS_UTM) {
         if (strip != 0) return {coordSys, refSys, checkedZone(coordSys, strip)};
         if (!isGeographic(source))
-            throw GeodeticError(ErrorCode::InvalidStrip,
+            throw GeodeticError(GEODLL_ERROR_INVALID_STRIP,
                                 "Strip 0 takes the zone from the longitude and needs geographic "
                                 "source coordinates; give the zone as strip number.",
                                 "Streifen 0 wählt die Zone nach der geographischen Länge und "
@@ -171,10 +183,10 @@ SystemId targetSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_
                                 "Streifennummer an.");
         return {coordSys, refSys, zoneOfLongitude(coordSys, sourceX)};
     }
-    return {coordSys == kGeographicDegrees ? kGeographic : coordSys, refSys, 0};
+    return {storedCoordSys(coordSys), refSys, 0};
 }
 
-bool isGeographic(const SystemId& system) { return system.coordSys == kGeographic; }
+bool isGeographic(const SystemId& system) { return system.coordSys == GEODLL_COORDSYS_GEOGRAPHIC; }
 
 PjPtr createCrs(PJ_CONTEXT* context, const SystemId& system, const UserSystem* user) {
     PjPtr geodetic = epsgCrs(context, geodeticCrsCode(system.refSys));

@@ -1,36 +1,20 @@
-// The library's numbering of coordinate and reference systems, and how each
-// numbered system is built as a PROJ coordinate reference system.
+// How each numbered system of the library (geodll.h) is built as a PROJ
+// coordinate reference system.
 #pragma once
 
 #include "geodll/ProjHandle.h"
+#include "geodll/geodll.h"
 
 #include <cstdint>
 #include <string>
 
 namespace brindle::geodll {
 
-// Coordinate systems.
-inline constexpr std::uint32_t kGeographic = 0;
-inline constexpr std::uint32_t kGeographicDegrees = 6;  // the same as 0
-inline constexpr std::uint32_t kGaussKrueger = 2;       // 3-degree zones
-inline constexpr std::uint32_t kUtm = 3;                // northern zones
-inline constexpr std::uint32_t kBelgianLambert72 = 54;
-inline constexpr std::uint32_t kUserSystem = 1000;
-
-// Reference systems (datums).
-inline constexpr std::uint32_t kWgs84 = 0;
-inline constexpr std::uint32_t kEtrs89 = 10;
-inline constexpr std::uint32_t kDhdn = 17;
-inline constexpr std::uint32_t kBelge1972 = 34;
-
-inline constexpr std::uint32_t kGaussKruegerZones = 120;  // 3-degree zones round the globe
-inline constexpr std::uint32_t kUtmZones = 60;
-
 // One system as PROJ sees it: coordinate system 6 is stored as 0, and zone is
 // 0 for every system without zones.
 struct SystemId {
-    std::uint32_t coordSys = kGeographic;
-    std::uint32_t refSys = kWgs84;
+    std::uint32_t coordSys = GEODLL_COORDSYS_GEOGRAPHIC;
+    std::uint32_t refSys = GEODLL_REFSYS_WGS84;
     std::uint32_t zone = 0;
     bool operator==(const SystemId&) const = default;
 };
@@ -55,7 +39,7 @@ SystemId targetSystem(std::uint32_t coordSys, std::uint32_t refSys, std::uint32_
 bool isGeographic(const SystemId& system);
 
 // The coordinate reference system, axes in (X, Y) order once normalised.
-// user must be set for kUserSystem.
+// user must be set for GEODLL_COORDSYS_USER.
 PjPtr createCrs(PJ_CONTEXT* context, const SystemId& system, const UserSystem* user);
 
 // "coordinate system 2 (zone 3), reference system 17" for messages.

@@ -11,19 +11,21 @@
 namespace brindle::geodll {
 namespace {
 
-// The library's process-wide state: the language and the last call's error.
+// The state of the loaded library: the language and the last call's error. The
+// C interface has no handle, so it lives here, once in each loaded copy of the
+// library and shared by all its callers.
 struct LibraryState {
-    Language language = Language::English;
-    ErrorCode code = ErrorCode::None;
+    geodll_language language = GEODLL_LANGUAGE_ENGLISH;
+    geodll_error code = GEODLL_ERROR_NONE;
     std::string english;
     std::string german;
 
     void clear() {
-        code = ErrorCode::None;
+        code = GEODLL_ERROR_NONE;
         english.clear();  // keeps the buffers: nothing is allocated on success
         german.clear();
     }
-    void record(ErrorCode error, const char* englishText, const char* germanText) noexcept {
+    void record(geodll_error error, const char* englishText, const char* germanText) noexcept {
         code = error;
         try {
             english = englishText;
@@ -33,7 +35,7 @@ struct LibraryState {
             german.clear();
         }
     }
-    const std::string& text() const { return language == Language::German ? german : english; }
+    const std::string& text() const { return language == GEODLL_LANGUAGE_GERMAN ? german : english; }
 };
 
 LibraryState& state() {
@@ -54,13 +56,13 @@ Result guarded(Result failure, Body&& body) noexcept {
     try {
         return body();
     } catch (const GeodeticError& e) {
-        s.record(e.code(), e.text(Language::English), e.text(Language::German));
+        s.record(e.code(), e.text(GEODLL_LANGUAGE_ENGLISH), e.text(GEODLL_LANGUAGE_GERMAN));
     } catch (const std::bad_alloc&) {
-        s.record(ErrorCode::Internal, "Out of memory.", "Nicht genug Speicher.");
+        s.record(GEODLL_ERROR_INTERNAL, "Out of memory.", "Nicht genug Speicher.");
     } catch (const std::exception& e) {
-        s.record(ErrorCode::Internal, e.what(), e.what());
+        s.record(GEODLL_ERROR_INTERNAL, e.what(), e.what());
     } catch (...) {
-        s.record(ErrorCode::Internal, "Unexpected failure in the geodetic library.",
+        s.record(GEODLL_ERROR_INTERNAL, "Unexpected failure in the geodetic library.",
                  "Unerwarteter Fehler in der geodätischen Bibliothek.");
     }
     return failure;
@@ -68,7 +70,7 @@ Result guarded(Result failure, Body&& body) noexcept {
 
 void requireTargets(const double* targetX, const double* targetY) {
     if (!targetX || !targetY)
-        throw GeodeticError(ErrorCode::InvalidArgument,
+        throw GeodeticError(GEODLL_ERROR_INVALID_ARGUMENT,
                             "No address was given for the target coordinates.",
                             "Für die Zielkoordinaten wurde keine Adresse angegeben.");
 }
@@ -86,14 +88,13 @@ using namespace brindle::geodll;
 
 extern "C" int32_t setlanguage(uint32_t language) {
     return guarded<int32_t>(0, [&] {
-        if (language != static_cast<uint32_t>(Language::German) &&
-            language != static_cast<uint32_t>(Language::English)) {
+        if (language != GEODLL_LANGUAGE_GERMAN && language != GEODLL_LANGUAGE_ENGLISH) {
             const std::string n = std::to_string(language);
-            throw GeodeticError(ErrorCode::UnknownLanguage,
+            throw GeodeticError(GEODLL_ERROR_UNKNOWN_LANGUAGE,
                                 "Unknown language " + n + " (1 German, 2 English).",
                                 "Unbekannte Sprache " + n + " (1 Deutsch, 2 Englisch).");
         }
-        state().language = static_cast<Language>(language);
+        state().language = static_cast<geodll_language>(language);
         return int32_t{1};
     });
 }

@@ -4,7 +4,7 @@
 #include "db/Connection.h"
 #include "db/Statements.h"
 #include "preparation/GridCentres.h"
-#include "spatial/GeodeticCalls.h"
+#include "spatial/GeoDll32.h"
 
 namespace brindle::preparation {
 
@@ -18,7 +18,10 @@ RunContext::RunContext(const RunEnvironment& environment, RunOptions options, Ru
 RunContext::~RunContext() = default;
 
 spatial::GeodeticCalls& RunContext::geodesy() {
-    if (geodesy_ == nullptr) geodesy_ = &spatial::BoundGeodeticCalls(environment_.addinPath, environment_.ui);
+    if (geodesy_ == nullptr) {
+        binding_ = std::make_unique<spatial::GeodeticBinding>(environment_.addinPath, environment_.ui);
+        geodesy_ = binding_.get();
+    }
     return *geodesy_;
 }
 

@@ -1,5 +1,5 @@
 // The run-time binding of the geodetic library: dlopen, symbol lookup, and the
-// fallbacks that stand in for operations the process could not bind.
+// fallbacks that stand in for operations a binding could not resolve.
 #include "spatial/GeoDll32.h"
 
 #include "geodll/geodll.h"
@@ -46,9 +46,9 @@ Fn resolve(void* handle, const char* name) {
 
 }  // namespace
 
-struct GeodeticLibrary::Impl {
+struct GeodeticBinding::Impl {
     LibraryHandle handle;
-    platform::UiServices* ui = nullptr;
+    platform::UiServices& ui;
     // Null when the library did not load or lacks the symbol; the fallback answers then.
     SetLanguageFn setlanguage = nullptr;
     CoordtransFn coordtrans = nullptr;
@@ -58,9 +58,9 @@ struct GeodeticLibrary::Impl {
 
     Impl(const std::filesystem::path& preferredFolder, const std::string& fileName,
          platform::UiServices& ui_)
-        : handle(openLibrary(preferredFolder, fileName)), ui(&ui_) {
+        : handle(openLibrary(preferredFolder, fileName)), ui(ui_) {
         if (!handle) {
-            ui->showMessage(kUnableToLoad);
+            ui.showMessage(kUnableToLoad);
             return;
         }
         void* h = handle.get();
@@ -72,24 +72,22 @@ struct GeodeticLibrary::Impl {
     }
 
     // What every fallback does besides clearing its targets: tell the user and fail.
-    void reportNotBound(const char* operation) const { ui->showMessage(notBoundText(operation)); }
+    void reportNotBound(const char* operation) const { ui.showMessage(notBoundText(operation)); }
 };
 
-GeodeticLibrary::GeodeticLibrary(const std::filesystem::path& preferredFolder,
+GeodeticBinding::GeodeticBinding(const std::filesystem::path& preferredFolder,
                                  platform::UiServices& ui)
-    : GeodeticLibrary(preferredFolder, kGeodeticLibraryFileName, ui) {}
+    : GeodeticBinding(preferredFolder, kGeodeticLibraryFileName, ui) {}
 
-GeodeticLibrary::GeodeticLibrary(const std::filesystem::path& preferredFolder,
+GeodeticBinding::GeodeticBinding(const std::filesystem::path& preferredFolder,
                                  const std::string& fileName, platform::UiServices& ui)
     : impl_(std::make_unique<Impl>(preferredFolder, fileName, ui)) {}
 
-GeodeticLibrary::~GeodeticLibrary() = default;
+GeodeticBinding::~GeodeticBinding() = default;
 
-bool GeodeticLibrary::loaded() const { return impl_->handle != nullptr; }
+bool GeodeticBinding::loaded() const { return impl_->handle != nullptr; }
 
-void GeodeticLibrary::setUi(platform::UiServices& ui) { impl_->ui = &ui; }
-
-std::int32_t GeodeticLibrary::setlanguage(std::uint32_t language) {
+std::int32_t GeodeticBinding::setlanguage(std::uint32_t language) {
     if (!impl_->setlanguage) {
         impl_->reportNotBound("setlanguage");
         return 0;
@@ -97,7 +95,7 @@ std::int32_t GeodeticLibrary::setlanguage(std::uint32_t language) {
     return impl_->setlanguage(language);
 }
 
-std::uint16_t GeodeticLibrary::coordtrans(double sourceX, double sourceY,
+std::uint16_t GeodeticBinding::coordtrans(double sourceX, double sourceY,
                                           std::uint32_t sourceCoordSys, std::uint32_t sourceRefSys,
                                           double& targetX, double& targetY,
                                           std::uint32_t targetCoordSys, std::uint32_t targetRefSys,
@@ -112,7 +110,7 @@ std::uint16_t GeodeticLibrary::coordtrans(double sourceX, double sourceY,
                              &targetY, nullptr, targetCoordSys, targetRefSys, targetStrip);
 }
 
-std::uint16_t GeodeticLibrary::coordtrans3(double sourceX, double sourceY,
+std::uint16_t GeodeticBinding::coordtrans3(double sourceX, double sourceY,
                                            std::uint32_t sourceCoordSys, std::uint32_t sourceRefSys,
                                            double& targetX, double& targetY,
                                            std::uint32_t targetCoordSys, std::uint32_t targetRefSys) {
@@ -126,31 +124,22 @@ std::uint16_t GeodeticLibrary::coordtrans3(double sourceX, double sourceY,
                               &targetY, targetCoordSys, targetRefSys, 0, 0);
 }
 
-std::int32_t GeodeticLibrary::setusercoordsys1(std::int32_t projection,
-                                               const double (&parameters)[8]) {
+std::int32_t GeodeticBinding::setusercoordsys1(const UserProjection& projection) {
     if (!impl_->setusercoordsys1) {
         impl_->reportNotBound("setusercoordsys1");
         return 0;
     }
-    return impl_->setusercoordsys1(projection, parameters[0], parameters[1], parameters[2],
-                                   parameters[3], parameters[4], parameters[5], parameters[6],
-                                   parameters[7]);
+    const auto& p = projection.parameters;
+    return impl_->setusercoordsys1(projection.projection, p[0], p[1], p[2], p[3], p[4], p[5],
+                                   p[6], p[7]);
 }
 
 // Without the library there is no error text to give; the callers show an empty one.
-std::string GeodeticLibrary::geterrorcode() {
+std::string GeodeticBinding::geterrorcode() {
     if (!impl_->geterrorcode) return {};
     const char* text = nullptr;
     impl_->geterrorcode(&text);
     return text ? std::string(text) : std::string();
-}
-
-GeodeticLibrary& BindGeodeticLibrary(const std::filesystem::path& preferredFolder,
-                                     platform::UiServices& ui) {
-    // Process-wide by design: the library is bound once and stays until the process ends.
-    static GeodeticLibrary library(preferredFolder, ui);
-    library.setUi(ui);
-    return library;
 }
 
 }  // namespace brindle::spatial

@@ -1,6 +1,9 @@
-// The run-time binding of the geodetic library. When the library cannot be
-// loaded, fallbacks stand in that tell the user and fail every call.
+// The run-time binding of the geodetic library, owned by whoever converts (a
+// run, a wizard, a command). When the library cannot be loaded, fallbacks stand
+// in that tell the user and fail every call.
 #pragma once
+
+#include "spatial/GeodeticCalls.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,45 +17,46 @@ namespace brindle::spatial {
 // The file name the build gives the geodetic library (in build/lib and the add-in folder).
 inline constexpr const char* kGeodeticLibraryFileName = "libgeodll32.so";
 
-class GeodeticLibrary {
+// The geodetic library loaded for one owner. Each binding loads and reports on
+// its own: bindings of two library files use two libraries. A file is loaded
+// once per process, though, so bindings of the same file share its state (the
+// language, the last error and the user system); the user system a binding
+// remembers (GeodeticCalls::userSystemIs) is only what it set itself.
+class GeodeticBinding final : public GeodeticCalls {
 public:
-    // Loads the library from preferredFolder, else by the normal library search,
-    // and resolves its five operations. When it does not load, shows
-    // "Unable to load GeoDLL32.DLL" through ui and installs the fallbacks; an
-    // operation a loaded library lacks gets its fallback too.
-    GeodeticLibrary(const std::filesystem::path& preferredFolder, platform::UiServices& ui);
+    // Loads the library from preferredFolder, else by the normal library search
+    // (an empty folder: the search alone), and resolves its five operations.
+    // When it does not load, shows "Unable to load GeoDLL32.DLL" through ui and
+    // installs the fallbacks; an operation a loaded library lacks gets its
+    // fallback too. Each fallback call shows its message through ui, sets any
+    // target X and Y to 0 and returns 0. ui must outlive the binding.
+    GeodeticBinding(const std::filesystem::path& preferredFolder, platform::UiServices& ui);
     // The same with another file name in place of kGeodeticLibraryFileName (tests
     // point it at a name nothing can find).
-    GeodeticLibrary(const std::filesystem::path& preferredFolder, const std::string& fileName,
+    GeodeticBinding(const std::filesystem::path& preferredFolder, const std::string& fileName,
                     platform::UiServices& ui);
-    ~GeodeticLibrary();
-    GeodeticLibrary(const GeodeticLibrary&) = delete;
-    GeodeticLibrary& operator=(const GeodeticLibrary&) = delete;
+    // Releases the library; it is unloaded when no other binding holds it.
+    ~GeodeticBinding() override;
+    GeodeticBinding(const GeodeticBinding&) = delete;
+    GeodeticBinding& operator=(const GeodeticBinding&) = delete;
 
     bool loaded() const;
-    // Where the fallbacks' messages go from now on.
-    void setUi(platform::UiServices& ui);
 
-    std::int32_t setlanguage(std::uint32_t language);
+    std::int32_t setlanguage(std::uint32_t language) override;
     std::uint16_t coordtrans(double sourceX, double sourceY, std::uint32_t sourceCoordSys,
                              std::uint32_t sourceRefSys, double& targetX, double& targetY,
                              std::uint32_t targetCoordSys, std::uint32_t targetRefSys,
-                             std::uint32_t targetStrip);
+                             std::uint32_t targetStrip) override;
     std::uint16_t coordtrans3(double sourceX, double sourceY, std::uint32_t sourceCoordSys,
                               std::uint32_t sourceRefSys, double& targetX, double& targetY,
-                              std::uint32_t targetCoordSys, std::uint32_t targetRefSys);
-    std::int32_t setusercoordsys1(std::int32_t projection, const double (&parameters)[8]);
-    // The library's text for its last error; empty when none or not loaded.
-    std::string geterrorcode();
+                              std::uint32_t targetCoordSys, std::uint32_t targetRefSys) override;
+    std::int32_t setusercoordsys1(const UserProjection& projection) override;
+    // Empty when the library has no text or is not loaded.
+    std::string geterrorcode() override;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The process-wide binding, made by the first call; later calls return it
-// unchanged except that its fallbacks' messages go to the latest ui.
-GeodeticLibrary& BindGeodeticLibrary(const std::filesystem::path& preferredFolder,
-                                     platform::UiServices& ui);
 
 }  // namespace brindle::spatial

@@ -1,19 +1,14 @@
 // The geodetic library's operations as the spatial module calls them: an
-// interface, so the definitions can be tested against a scripted library, and
-// its implementation over the run-time binding.
+// interface, so the definitions can be tested against a scripted library. The
+// run-time binding (GeoDll32.h) implements it over the loaded library.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
-namespace brindle::platform { class UiServices; }
-
 namespace brindle::spatial {
-
-class GeodeticLibrary;
 
 // A user projection for setusercoordsys1: its number and eight parameters.
 struct UserProjection {
@@ -44,6 +39,7 @@ public:
 
     // setusercoordsys1 that remembers which projection coordinate system 1000
     // now stands for, so a definition can tell whether another one replaced it.
+    // Only calls made through this object count.
     std::int32_t defineUserSystem(const UserProjection& projection);
     bool userSystemIs(const UserProjection& projection) const {
         return currentUserSystem_ && *currentUserSystem_ == projection;
@@ -52,31 +48,5 @@ public:
 private:
     std::optional<UserProjection> currentUserSystem_;
 };
-
-// The operations of a bound GeodeticLibrary.
-class LibraryCalls final : public GeodeticCalls {
-public:
-    explicit LibraryCalls(GeodeticLibrary& library) : library_(library) {}
-
-    std::int32_t setlanguage(std::uint32_t language) override;
-    std::uint16_t coordtrans(double sourceX, double sourceY, std::uint32_t sourceCoordSys,
-                             std::uint32_t sourceRefSys, double& targetX, double& targetY,
-                             std::uint32_t targetCoordSys, std::uint32_t targetRefSys,
-                             std::uint32_t targetStrip) override;
-    std::uint16_t coordtrans3(double sourceX, double sourceY, std::uint32_t sourceCoordSys,
-                              std::uint32_t sourceRefSys, double& targetX, double& targetY,
-                              std::uint32_t targetCoordSys, std::uint32_t targetRefSys) override;
-    std::int32_t setusercoordsys1(const UserProjection& projection) override;
-    std::string geterrorcode() override;
-
-private:
-    GeodeticLibrary& library_;
-};
-
-// The process-wide binding (BindGeodeticLibrary) seen through GeodeticCalls.
-// preferredFolder is where the library is looked for first (the add-in folder);
-// messages of its fallbacks go to ui. Lives until the process ends.
-GeodeticCalls& BoundGeodeticCalls(const std::filesystem::path& preferredFolder,
-                                  platform::UiServices& ui);
 
 }  // namespace brindle::spatial

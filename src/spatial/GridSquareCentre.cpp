@@ -1,24 +1,14 @@
 #include "spatial/GridSquareCentre.h"
 
+#include "geodll/geodll.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridloreException.h"
+#include "spatial/MtbGraticule.h"
 
 namespace brindle::spatial {
 namespace {
-
-// The MTB sheet of row 8's southern edge and column 1's western edge.
-constexpr double kNorthOfRow8 = 55.1;
-constexpr double kWestOfColumn1 = 35.0 / 6.0;  // 5 degrees 50 minutes
-constexpr double kSheetHeight = 0.1;
-constexpr double kSheetWidth = 1.0 / 6.0;
-constexpr double kMinute = 1.0 / 60.0;
-
-constexpr std::uint32_t kGeographicDegrees = 6;
-constexpr std::uint32_t kDhdn = 17;
-constexpr std::uint32_t kEtrs89 = 10;
-constexpr std::uint32_t kEnglish = 2;
 
 constexpr const char* kInvalidReference = N_("'%s' is not a valid MTB grid reference: %s");
 constexpr const char* kExpectedDigit = N_("character %s must be a digit");
@@ -72,37 +62,40 @@ GridNotation NotationOfSystem(std::string_view outputSys) {
     return outputSys == "QQQ" ? GridNotation::Quadrant : GridNotation::Minute;
 }
 
-TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
+GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
     if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
     const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
     const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
-    Cell cell{kNorthOfRow8 - (row - 8) * kSheetHeight, kWestOfColumn1 + (column - 1) * kSheetWidth,
-              kSheetHeight, kSheetWidth};
+    // The origin latitude is the north edge of its row, the south edge of the row above.
+    Cell cell{mtb::kOriginLatitude - (row - (mtb::kOriginRow - 1)) * mtb::kSheetHeight,
+              mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth,
+              mtb::kSheetHeight, mtb::kSheetWidth};
 
     if (reference.size() >= 5) cell.enterQuadrant(quadrantAt(reference, 4));
     if (notation == GridNotation::Quadrant) {
         if (reference.size() >= 6) cell.enterQuadrant(quadrantAt(reference, 5));
         if (reference.size() >= 7) cell.enterQuadrant(quadrantAt(reference, 6));
     } else if (reference.size() >= 7) {
-        // A quadrant is 3 minutes high (rows A to C from the north) and 5 wide.
+        // Minute rows A to C of a quadrant from the north, columns 1 to 5 from the west.
         const char letter = reference[5];
-        if (letter < 'A' || letter > 'C') rejectAt(reference, kExpectedRowLetter, 5);
+        if (letter < 'A' || letter >= 'A' + mtb::kMinuteRowsPerQuadrant) rejectAt(reference, kExpectedRowLetter, 5);
         const int y = letter - 'A' + 1;
         const int x = digitAt(reference, 6);
-        if (x < 1 || x > 5) rejectAt(reference, kExpectedColumn, 6);
-        cell.south += (3 - y) / 60.0;
-        cell.west += (x - 1) / 60.0;
-        cell.height = kMinute;
-        cell.width = kMinute;
+        if (x < 1 || x > mtb::kMinuteColumnsPerQuadrant) rejectAt(reference, kExpectedColumn, 6);
+        cell.south += (mtb::kMinuteRowsPerQuadrant - y) / mtb::kMinutesPerDegree;
+        cell.west += (x - 1) / mtb::kMinutesPerDegree;
+        cell.height = mtb::kMinute;
+        cell.width = mtb::kMinute;
     }
-    return TGridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
+    return GridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
 }
 
 TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y) {
-    library.setlanguage(kEnglish);
+    library.setlanguage(GEODLL_LANGUAGE_ENGLISH);
     double targetX = 0;
     double targetY = 0;
-    if (library.coordtrans3(x, y, kGeographicDegrees, kDhdn, targetX, targetY, kGeographicDegrees, kEtrs89) == 0) {
+    if (library.coordtrans3(x, y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, targetX, targetY,
+                            GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0) {
         const std::string text = library.geterrorcode();
         throw EGridloreException(text.empty() ? platform::tr(kCentreNotTransformed) : text);
     }

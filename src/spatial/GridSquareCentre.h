@@ -17,7 +17,7 @@ enum class GridNotation {
 // The notation of a system code: quadrant for "QQQ", minute for anything else.
 GridNotation NotationOfSystem(std::string_view outputSys);
 
-struct TGridCentre {
+struct GridCentre {
     double X = 0;  // longitude in the MTB graticule (DHDN)
     double Y = 0;  // latitude
 };
@@ -26,7 +26,7 @@ struct TGridCentre {
 // Throws platform::ConversionError for a reference of fewer than four
 // characters, a non-digit where a digit belongs, a quadrant digit outside 1 to
 // 4, a minute row letter other than A, B, C or a minute column outside 1 to 5.
-TGridCentre GridSquareCentre(std::string_view reference, GridNotation notation);
+GridCentre GridSquareCentre(std::string_view reference, GridNotation notation);
 
 // A centre as the output gives it: general text form, regional decimal separator.
 struct TLatLong {

@@ -1,16 +1,17 @@
 // The spatial module in one include: definitions and their conversions, the
-// geodetic library's operations, and the grid-square centres.
+// geodetic library's binding, and the grid-square centres.
 //
 //   platform::ScriptedUi ui;                        // or the run's UiServices
-//   TSpatialSystemList list(addinFolder, ui);       // binds the library, loads *.xml
+//   GeodeticBinding library(addinFolder, ui);       // loads the library; outlives the list
+//   TSpatialSystemList list(addinFolder, library, ui);      // loads *.xml
 //   TSpatialSystem* qqq = list.FindSystem("QQQ");   // null when no such definition
 //   std::string ref = qqq->LatLongToRef("52.03", "9.07");  // "3920324" or "LTLN: ..."
 //
-//   GeodeticCalls& library = BoundGeodeticCalls(addinFolder, ui);
-//   TGridCentre c = GridSquareCentre("39203B5", NotationOfSystem("QYX"));
+//   GridCentre c = GridSquareCentre("39203B5", NotationOfSystem("QYX"));
 //   TLatLong centre = CentreToOutputLatLong(library, c.X, c.Y);
 #pragma once
 
+#include "spatial/GeoDll32.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridSquareCentre.h"
 #include "spatial/GridloreException.h"

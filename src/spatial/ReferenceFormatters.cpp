@@ -1,16 +1,12 @@
 #include "spatial/ReferenceFormatters.h"
 
+#include "spatial/MtbGraticule.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace brindle::spatial {
 namespace {
-
-// MTB sheets are 0.1 degree high and 1/6 degree wide; row 9 starts at the origin latitude.
-constexpr double kSheetHeight = 0.1;
-constexpr double kSheetsPerDegreeOfLongitude = 6;
-constexpr int kFirstRowAtOrigin = 9;
-constexpr int kLastSheetNumber = 99;  // two digits each for row and column
 
 // IFBL blocks are 32 km by 20 km of 8 by 5 squares of 4 km.
 constexpr double kBlockWidth = 32000;
@@ -31,11 +27,11 @@ struct SheetPosition {
 // Empty when the point lies outside rows and columns 1 to 99; checked on the
 // doubles so huge values never reach an integer conversion.
 std::optional<SheetPosition> sheetPosition(double x, double y, const GridOrigin& origin) {
-    const double r = (origin.y - y) / kSheetHeight + kFirstRowAtOrigin;
-    const double c = (x - origin.x) * kSheetsPerDegreeOfLongitude + 1;
+    const double r = (origin.y - y) / mtb::kSheetHeight + mtb::kOriginRow;
+    const double c = (x - origin.x) * mtb::kSheetsPerDegreeOfLongitude + mtb::kOriginColumn;
     const double row = std::floor(r);
     const double column = std::floor(c);
-    if (!(row >= 1 && column >= 1 && row <= kLastSheetNumber && column <= kLastSheetNumber))
+    if (!(row >= 1 && column >= 1 && row <= mtb::kLastSheetNumber && column <= mtb::kLastSheetNumber))
         return std::nullopt;
     return SheetPosition{r, c, static_cast<int>(row), static_cast<int>(column)};
 }
@@ -71,11 +67,12 @@ std::optional<std::string> FormatMtbMinute(double x, double y, const GridOrigin&
     const auto sheet = sheetPosition(x, y, origin);
     if (!sheet) return std::nullopt;
     // Minutes from the north (a, 1 to 6) and from the west (b, 1 to 10).
-    const int a = partOf(sheet->r - sheet->row, 6);
-    const int b = partOf(sheet->c - sheet->column, 10);
-    const int quadrant = 1 + (a >= 4 ? 2 : 0) + (b >= 6 ? 1 : 0);
-    const int rowInQuadrant = (a - 1) % 3 + 1;
-    const int columnInQuadrant = (b - 1) % 5 + 1;
+    const int a = partOf(sheet->r - sheet->row, mtb::kMinuteRowsPerSheet);
+    const int b = partOf(sheet->c - sheet->column, mtb::kMinuteColumnsPerSheet);
+    const int quadrant =
+        1 + (a > mtb::kMinuteRowsPerQuadrant ? 2 : 0) + (b > mtb::kMinuteColumnsPerQuadrant ? 1 : 0);
+    const int rowInQuadrant = (a - 1) % mtb::kMinuteRowsPerQuadrant + 1;
+    const int columnInQuadrant = (b - 1) % mtb::kMinuteColumnsPerQuadrant + 1;
     return sheetReference(*sheet, quadrant, rowInQuadrant, columnInQuadrant);
 }
 

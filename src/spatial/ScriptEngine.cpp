@@ -1,7 +1,7 @@
 #include "spatial/ScriptEngine.h"
 
 #include "platform/Regional.h"
-#include "spatial/TextCompare.h"
+#include "platform/TextCompare.h"
 
 #include <duktape.h>
 
@@ -42,7 +42,7 @@ ScriptEngine::~ScriptEngine() = default;
 bool ScriptEngine::supportsLanguage(std::string_view language) {
     constexpr std::array<std::string_view, 3> names{"JScript", "JavaScript", "ECMAScript"};
     return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return detail::equalsIgnoringCase(language, name); });
+                       [&](std::string_view name) { return platform::equalsIgnoringCase(language, name); });
 }
 
 void ScriptEngine::addCode(const std::string& source) {

@@ -1,12 +1,14 @@
 #include "spatial/SpatialSystem.h"
 
+#include "geodll/geodll.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 #include "platform/UiServices.h"
 #include "spatial/GridloreException.h"
+#include "spatial/MtbGraticule.h"
 #include "spatial/ReferenceFormatters.h"
 #include "spatial/ScriptEngine.h"
-#include "spatial/TextCompare.h"
 #include "spatial/Trace.h"
 
 #include <pugixml.hpp>
@@ -18,18 +20,13 @@ using platform::ConversionError;
 using platform::formatText;
 using platform::tr;
 
-// The library's numbers for the source of every conversion: WGS 84 latitudes and longitudes.
-constexpr std::uint32_t kGeographicDegrees = 6;
-constexpr std::uint32_t kWgs84 = 0;
-constexpr std::uint32_t kEnglish = 2;
-constexpr std::int32_t kUserCoordSys = 1000;
-
-constexpr GridOrigin kMtbDefaults{35.0 / 6.0, 55.1};
-constexpr std::int32_t kMtbCoordSys = 0;
-constexpr std::int32_t kMtbRefSys = 17;  // DHDN: the graticule the MTB sheets are drawn on
+// The defaults of the custom definitions. The MTB sheets are drawn on the DHDN graticule.
+constexpr GridOrigin kMtbDefaults{mtb::kOriginLongitude, mtb::kOriginLatitude};
+constexpr std::int32_t kMtbCoordSys = GEODLL_COORDSYS_GEOGRAPHIC;
+constexpr std::int32_t kMtbRefSys = GEODLL_REFSYS_DHDN;
 constexpr GridOrigin kIfblDefaults{2012, 258180};
-constexpr std::int32_t kIfblCoordSys = 54;
-constexpr std::int32_t kIfblRefSys = 34;
+constexpr std::int32_t kIfblCoordSys = GEODLL_COORDSYS_BELGIAN_LAMBERT_72;
+constexpr std::int32_t kIfblRefSys = GEODLL_REFSYS_BELGE_1972;
 
 constexpr const char* kFailedToInitialise = N_("Failed to initialise Gridlore addin. Error:\r\n%s");
 constexpr const char* kInvalidParameter =
@@ -84,7 +81,7 @@ void TSpatialSystem::Configure(const pugi::xml_node& root) {
         TraceIndent indent;
         coordSys_ = refSys_ = stripNo_ = 0;
         xOrigin_ = yOrigin_ = 0;
-        CheckLibraryResult(library_.setlanguage(kEnglish));
+        CheckLibraryResult(library_.setlanguage(GEODLL_LANGUAGE_ENGLISH));
 
         const auto requiredAttribute = [&](const pugi::xml_node& node, const char* name) {
             const pugi::xml_attribute attribute = node.attribute(name);
@@ -163,7 +160,7 @@ void TSpatialSystem::configureUser(const pugi::xml_node& method) {
     }
     CheckLibraryResult(library_.defineUserSystem(projection));
     userProjection_ = projection;
-    coordSys_ = kUserCoordSys;
+    coordSys_ = GEODLL_COORDSYS_USER;
 }
 
 void TSpatialSystem::configureCustom(const pugi::xml_node& method) {
@@ -221,8 +218,8 @@ void TSpatialSystem::configureScript(const pugi::xml_node& method) {
         readWholeAttribute(sourceName_, method, "refsys", refSys_);
 }
 
-TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
-    const TLatLongPair input{latitude, longitude};
+CoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
+    const LatLongPair input{latitude, longitude};
     if (hasLastOutput_ && input == lastInput_) return lastOutput_;
 
     // Another user definition may have redefined the library's user system since this one was loaded.
@@ -230,11 +227,13 @@ TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
         library_.defineUserSystem(*userProjection_) == 0)
         throw EGridloreException(library_.geterrorcode());
 
-    TCoordPair output;
-    if (library_.coordtrans(longitude, latitude, kGeographicDegrees, kWgs84, output.X, output.Y,
-                            libraryNumber(coordSys_), libraryNumber(refSys_), libraryNumber(stripNo_)) == 0)
+    CoordPair output;
+    // The source of every conversion: the host's WGS 84 latitudes and longitudes.
+    if (library_.coordtrans(longitude, latitude, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84,
+                            output.X, output.Y, libraryNumber(coordSys_), libraryNumber(refSys_),
+                            libraryNumber(stripNo_)) == 0)
         throw EGridloreException(library_.geterrorcode());
-    if (detail::equalsIgnoringCase(code_, "Bess")) {
+    if (platform::equalsIgnoringCase(code_, "Bess")) {
         output.X *= 60;
         output.Y *= 100;
     }
@@ -244,7 +243,7 @@ TCoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
     return output;
 }
 
-std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
+std::optional<std::string> TSpatialSystem::runScript(const CoordPair& pair) {
     try {
         return scriptEngine_->runCoordsFunction("CoordsToRef", pair.Y, pair.X,
                                                 std::string(1, platform::regionalSettings().listSeparator));
@@ -255,11 +254,11 @@ std::optional<std::string> TSpatialSystem::runScript(const TCoordPair& pair) {
     }
 }
 
-std::optional<std::string> TSpatialSystem::formatReference(const TCoordPair& pair) {
+std::optional<std::string> TSpatialSystem::formatReference(const CoordPair& pair) {
     const GridOrigin origin{xOrigin_, yOrigin_};
-    if (detail::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
-    if (detail::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);
-    if (detail::equalsIgnoringCase(code_, "IFBL")) return FormatIfbl(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "QQQ")) return FormatMtbQuadrant(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "QYX")) return FormatMtbMinute(pair.X, pair.Y, origin);
+    if (platform::equalsIgnoringCase(code_, "IFBL")) return FormatIfbl(pair.X, pair.Y, origin);
     if (scriptEngine_) return runScript(pair);
     return FormatPlainPair(pair.X, pair.Y, platform::regionalSettings());
 }

@@ -18,16 +18,16 @@ namespace brindle::spatial {
 class ScriptEngine;
 
 // A pair of the library: X longitude or easting, Y latitude or northing.
-struct TCoordPair {
+struct CoordPair {
     double X = 0;
     double Y = 0;
-    bool operator==(const TCoordPair&) const = default;
+    bool operator==(const CoordPair&) const = default;
 };
 
-struct TLatLongPair {
+struct LatLongPair {
     double Latitude = 0;
     double Longitude = 0;
-    bool operator==(const TLatLongPair&) const = default;
+    bool operator==(const LatLongPair&) const = default;
 };
 
 class TSpatialSystem {
@@ -48,7 +48,7 @@ public:
     std::string LatLongToRef(const std::string& latitudeText, const std::string& longitudeText);
     // (X, Y) of the point in the definition's system; the same pair twice in a
     // row asks the library once. Throws EGridloreException with the library's text.
-    TCoordPair TransformLatLong(double latitude, double longitude);
+    CoordPair TransformLatLong(double latitude, double longitude);
 
     const std::string& Caption() const { return caption_; }
     const std::string& Code() const { return code_; }
@@ -59,8 +59,8 @@ public:
     double XOrigin() const { return xOrigin_; }
     double YOrigin() const { return yOrigin_; }
     bool hasScriptEngine() const { return scriptEngine_ != nullptr; }
-    const TLatLongPair& LastInput() const { return lastInput_; }
-    const TCoordPair& LastOutput() const { return lastOutput_; }
+    const LatLongPair& LastInput() const { return lastInput_; }
+    const CoordPair& LastOutput() const { return lastOutput_; }
     // Message of the last failed conversion; empty until one fails.
     const std::string& LastError() const { return lastError_; }
 
@@ -78,15 +78,15 @@ private:
     void CheckLibraryResult(std::int32_t result);
 
     // The reference text, or empty when the point has none (beyond the grid or a failed script).
-    std::optional<std::string> formatReference(const TCoordPair& pair);
-    std::optional<std::string> runScript(const TCoordPair& pair);
+    std::optional<std::string> formatReference(const CoordPair& pair);
+    std::optional<std::string> runScript(const CoordPair& pair);
 
     GeodeticCalls& library_;
     platform::UiServices& ui_;
     std::string sourceName_;
 
-    TLatLongPair lastInput_;
-    TCoordPair lastOutput_;
+    LatLongPair lastInput_;
+    CoordPair lastOutput_;
     bool hasLastOutput_ = false;  // (0, 0) is a real point, not "nothing cached"
     std::string lastError_;
     std::string caption_;

@@ -1,9 +1,9 @@
 #include "spatial/SpatialSystemList.h"
 
 #include "platform/I18n.h"
+#include "platform/TextCompare.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridloreException.h"
-#include "spatial/TextCompare.h"
 
 #include <pugixml.hpp>
 
@@ -19,7 +19,7 @@ constexpr const char* kUnreadableFolder = N_("The folder %s of the spatial syste
 
 // "*.xml" as the Windows file search matches it: the extension in any letter case.
 bool isDefinitionFileName(const std::filesystem::path& path) {
-    return detail::equalsIgnoringCase(path.extension().string(), ".xml");
+    return platform::equalsIgnoringCase(path.extension().string(), ".xml");
 }
 
 // Files sorted by name, so the first of two definitions with one code is always the same one.
@@ -45,19 +45,8 @@ std::vector<std::filesystem::path> definitionFiles(const std::filesystem::path& 
 
 }  // namespace
 
-TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, platform::UiServices& ui) {
-    load(folder, BoundGeodeticCalls(folder, ui), ui);
-}
-
 TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, GeodeticCalls& library,
                                        platform::UiServices& ui) {
-    load(folder, library, ui);
-}
-
-TSpatialSystemList::~TSpatialSystemList() = default;
-
-void TSpatialSystemList::load(const std::filesystem::path& folder, GeodeticCalls& library,
-                              platform::UiServices& ui) {
     pugi::xml_document document;
     for (const auto& file : definitionFiles(folder)) {
         const pugi::xml_parse_result parsed = document.load_file(file.c_str());
@@ -72,9 +61,11 @@ void TSpatialSystemList::load(const std::filesystem::path& folder, GeodeticCalls
     }
 }
 
+TSpatialSystemList::~TSpatialSystemList() = default;
+
 TSpatialSystem* TSpatialSystemList::FindSystem(std::string_view code) const {
     const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
-        return detail::equalsIgnoringCase(entry.first, code);
+        return platform::equalsIgnoringCase(entry.first, code);
     });
     return found == entries_.end() ? nullptr : found->second.get();
 }

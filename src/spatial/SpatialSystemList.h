@@ -18,13 +18,11 @@ class GeodeticCalls;
 
 class TSpatialSystemList {
 public:
-    // Binds the geodetic library if this process has not yet done so (looking
-    // for it in folder first), then loads every definition "*.xml" of folder.
-    // An empty folder means the current directory. Any failing file ends the
-    // construction with its error (EGridloreException, platform::ConversionError);
-    // ui receives the library's and the scripts' messages and must outlive the list.
-    TSpatialSystemList(const std::filesystem::path& folder, platform::UiServices& ui);
-    // The same on a given library, which must outlive the list.
+    // Loads every definition "*.xml" of folder on library (for example a
+    // GeodeticBinding of the same folder). An empty folder means the current
+    // directory. Any failing file ends the construction with its error
+    // (EGridloreException, platform::ConversionError). library and ui (the
+    // scripts' messages) must outlive the list.
     TSpatialSystemList(const std::filesystem::path& folder, GeodeticCalls& library,
                        platform::UiServices& ui);
     ~TSpatialSystemList();
@@ -42,8 +40,6 @@ public:
     }
 
 private:
-    void load(const std::filesystem::path& folder, GeodeticCalls& library, platform::UiServices& ui);
-
     std::vector<std::pair<std::string, std::unique_ptr<TSpatialSystem>>> entries_;
 };
 

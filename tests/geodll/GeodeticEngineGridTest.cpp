@@ -28,7 +28,7 @@ TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximat
             engine.transform(9, 52, 6, 0, 0, 6, 17, 0, x, y);
             ADD_FAILURE() << "transformed to DHDN without the grid: " << x << " " << y;
         } catch (const GeodeticError& e) {
-            EXPECT_EQ(e.code(), ErrorCode::ProjSetup);
+            EXPECT_EQ(e.code(), GEODLL_ERROR_PROJ_DATA);
             EXPECT_STREQ(e.what(), "The BeTA2007 grid of proj-data (BETA2007.gsb) is missing; "
                                    "transformations to and from DHDN need it.");
         }

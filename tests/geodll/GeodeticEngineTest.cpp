@@ -63,8 +63,8 @@ TEST(GeodeticEngine, failuresCarryTheirNumber) {
         engine.transform(9, 52, 6, 0, 0, 1000, 17, 0, x, y);
         FAIL() << "transformed into an undefined user system";
     } catch (const GeodeticError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::UserSystemUndefined);
-        EXPECT_STREQ(e.text(Language::German),
+        EXPECT_EQ(e.code(), GEODLL_ERROR_USER_SYSTEM_UNDEFINED);
+        EXPECT_STREQ(e.text(GEODLL_LANGUAGE_GERMAN),
                      "Koordinatensystem 1000 wird benutzt, bevor setusercoordsys1 es definiert hat.");
     }
 }

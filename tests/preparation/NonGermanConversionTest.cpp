@@ -3,7 +3,7 @@
 #include "PreparationFixture.h"
 
 #include "platform/Regional.h"
-#include "spatial/GeodeticCalls.h"
+#include "spatial/GeoDll32.h"
 #include "support/RegionalScope.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/InterimTable.h"
@@ -114,8 +114,9 @@ class ShippedDefinitionsTest : public PreparationTest {
 protected:
     ShippedDefinitionsTest() {
         registry.writeString(platform::kHostUserSettingsKey, "Addin Path", std::string(BRINDLE_ADDIN_DIR) + "/");
-        useGeodesy(spatial::BoundGeodeticCalls(BRINDLE_ADDIN_DIR, ui));
+        useGeodesy(shippedLibrary);
     }
+    spatial::GeodeticBinding shippedLibrary{BRINDLE_ADDIN_DIR, ui};
     brindle_test::RegionalScope point{'.', ','};
 };
 

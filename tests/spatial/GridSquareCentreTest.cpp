@@ -34,7 +34,7 @@ TEST(GridSquareCentre, GivesTheCentreOfSheetsQuadrantsAndMinuteCells) {
         {"39202", GridNotation::Quadrant, 9.125, 52.075},
     };
     for (const auto& c : cases) {
-        const TGridCentre centre = GridSquareCentre(c.reference, c.notation);
+        const GridCentre centre = GridSquareCentre(c.reference, c.notation);
         EXPECT_DOUBLE_EQ(centre.X, c.x) << c.reference;
         EXPECT_DOUBLE_EQ(centre.Y, c.y) << c.reference;
     }
@@ -111,7 +111,7 @@ TEST(GridSquareCentre, APointLiesInsideTheSquareItsReferenceNames) {
     TSpatialSystem qqq(document.document_element(), library, ui);
     const std::string reference = qqq.LatLongToRef("52.03", "9.07");
     ASSERT_EQ(reference, "3920324");
-    const TGridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
+    const GridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
     EXPECT_DOUBLE_EQ(centre.X, 9.072916666666666);
     EXPECT_DOUBLE_EQ(centre.Y, 52.03125);
     EXPECT_LE(std::abs(centre.X - 9.07), 1.0 / 96);

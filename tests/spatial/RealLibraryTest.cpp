@@ -2,7 +2,6 @@
 // the DHDN datum of the shipped MTB definitions compared with PROJ, the
 // fallbacks of a missing library, and the brindle convert and centre commands.
 #include "spatial/GeoDll32.h"
-#include "spatial/GeodeticCalls.h"
 #include "spatial/GridSquareCentre.h"
 #include "spatial/GridloreException.h"
 #include "spatial/SpatialSystemList.h"
@@ -69,8 +68,7 @@ class RealLibraryTest : public ::testing::Test {
 protected:
     RegionalScope point{'.', ','};
     ScriptedUi ui;
-    GeodeticLibrary library{kLibraryFolder, ui};
-    LibraryCalls calls{library};
+    GeodeticBinding library{kLibraryFolder, ui};
 };
 
 }  // namespace
@@ -81,11 +79,11 @@ TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
     folder.write("plain.xml", definition("WGS", R"(<calcmethod type="standard" coordsys="6" refsys="0"/>)"));
-    const TSpatialSystemList list(folder.path(), calls, ui);
+    const TSpatialSystemList list(folder.path(), library, ui);
     TSpatialSystem& qqq = *list.FindSystem("QQQ");
     TSpatialSystem& qyx = *list.FindSystem("QYX");
 
-    EXPECT_EQ(qqq.TransformLatLong(52.03, 9.07), (TCoordPair{9.07, 52.03})) << "not the identity";
+    EXPECT_EQ(qqq.TransformLatLong(52.03, 9.07), (CoordPair{9.07, 52.03})) << "not the identity";
     const struct {
         const char* latitude;
         const char* longitude;
@@ -108,7 +106,7 @@ TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
 }
 
 TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
-    const TSpatialSystemList list(BRINDLE_ADDIN_DIR, calls, ui);
+    const TSpatialSystemList list(BRINDLE_ADDIN_DIR, library, ui);
     TSpatialSystem* qqq = list.FindSystem("QQQ");
     ASSERT_NE(qqq, nullptr);
     const ProjTransformation toDhdn("EPSG:4326", "EPSG:4314");
@@ -122,7 +120,7 @@ TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
     for (int i = 0; i < 2000; ++i) {
         const double lat = latitude(random);
         const double lon = longitude(random);
-        const TCoordPair ours = qqq->TransformLatLong(lat, lon);
+        const CoordPair ours = qqq->TransformLatLong(lat, lon);
         const PJ_XY theirs = toDhdn.apply(lon, lat);
         ASSERT_NEAR(ours.X, theirs.x, 1e-9) << lat << " " << lon;
         ASSERT_NEAR(ours.Y, theirs.y, 1e-9) << lat << " " << lon;
@@ -145,11 +143,11 @@ TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
 // back to WGS 84 with PROJ, must convert to that square; without the datum
 // shift most of them land in a neighbour.
 TEST_F(RealLibraryTest, PointsNearSquareBordersLandInTheSquareTheDhdnGraticuleNames) {
-    const TSpatialSystemList shipped(BRINDLE_ADDIN_DIR, calls, ui);
+    const TSpatialSystemList shipped(BRINDLE_ADDIN_DIR, library, ui);
     ScratchFolder folder("nodatum");
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
-    const TSpatialSystemList withoutDatum(folder.path(), calls, ui);
+    const TSpatialSystemList withoutDatum(folder.path(), library, ui);
     const ProjTransformation toDhdn("EPSG:4326", "EPSG:4314");
     ASSERT_TRUE(toDhdn.valid());
 
@@ -169,7 +167,7 @@ TEST_F(RealLibraryTest, PointsNearSquareBordersLandInTheSquareTheDhdnGraticuleNa
     int neighboursWithoutDatum = 0;
     for (const auto& square : squares) {
         TSpatialSystem& system = *shipped.FindSystem(square.code);
-        const TGridCentre centre = GridSquareCentre(square.reference, NotationOfSystem(square.code));
+        const GridCentre centre = GridSquareCentre(square.reference, NotationOfSystem(square.code));
         std::string digits = square.reference;  // the minute notation's digits, as the conversion writes it
         if (digits[5] >= 'A' && digits[5] <= 'C') digits[5] = static_cast<char>('1' + digits[5] - 'A');
         for (const double north : {-1.0, 1.0})
@@ -192,8 +190,8 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
     const ProjTransformation toEtrs89("EPSG:4314", "EPSG:4258");
     ASSERT_TRUE(toEtrs89.valid());
     for (const char* reference : {"3920324", "5007412", "1049111", "8444444"}) {
-        const TGridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
-        const TLatLong output = CentreToOutputLatLong(calls, centre.X, centre.Y);
+        const GridCentre centre = GridSquareCentre(reference, GridNotation::Quadrant);
+        const TLatLong output = CentreToOutputLatLong(library, centre.X, centre.Y);
         const PJ_XY expected = toEtrs89.apply(centre.X, centre.Y);
         EXPECT_NEAR(std::stod(output.Lat), expected.y, 1e-12) << reference;
         EXPECT_NEAR(std::stod(output.Long), expected.x, 1e-12) << reference;
@@ -203,18 +201,17 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
 // The library is missing: one message on binding, one per call, and the list cannot be built.
 TEST(MissingLibrary, ShowsTheFallbackMessagesAndFailsTheList) {
     ScriptedUi ui;
-    GeodeticLibrary missing("/nonexistent-folder", "libno-such-geodll.so", ui);
-    ASSERT_FALSE(missing.loaded());
-    LibraryCalls calls(missing);
+    GeodeticBinding library("/nonexistent-folder", "libno-such-geodll.so", ui);
+    ASSERT_FALSE(library.loaded());
     ScratchFolder folder("missing");
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ"/>)"));
     try {
-        TSpatialSystemList list(folder.path(), calls, ui);
+        TSpatialSystemList list(folder.path(), library, ui);
         FAIL() << "a list was built without the library";
     } catch (const EGridloreException& error) {
         EXPECT_STREQ(error.what(), "Failed to initialise Gridlore addin. Error:\r\n");
     }
-    EXPECT_THROW(CentreToOutputLatLong(calls, 9, 52), EGridloreException);
+    EXPECT_THROW(CentreToOutputLatLong(library, 9, 52), EGridloreException);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to load GeoDLL32.DLL",
                                                     "GeoDLL32 : Function setlanguage() not bound ",
                                                     "GeoDLL32 : Function setlanguage() not bound ",

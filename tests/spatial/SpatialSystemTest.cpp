@@ -96,8 +96,8 @@ TEST_F(SpatialSystemTest, TakesCaptionCodeAndEquivalentBaseCode) {
     const auto unnamed = load(definition("QYX", R"(<calcmethod type="none"/>)", ""));
     EXPECT_EQ(unnamed->Caption(), "QYX");
     EXPECT_EQ(unnamed->EquivalentBaseCode(), "");
-    EXPECT_EQ(unnamed->LastInput(), (TLatLongPair{0, 0}));
-    EXPECT_EQ(unnamed->LastOutput(), (TCoordPair{0, 0}));
+    EXPECT_EQ(unnamed->LastInput(), (LatLongPair{0, 0}));
+    EXPECT_EQ(unnamed->LastOutput(), (CoordPair{0, 0}));
     EXPECT_EQ(unnamed->LastError(), "");
 }
 
@@ -251,10 +251,10 @@ TEST_F(SpatialSystemTest, AnUnreadableNumberFailsTheCallAndNothingElseDoes) {
 TEST_F(SpatialSystemTest, TheBessCodeScalesTheLibrarysResult) {
     library.fixedResult = {{2, 3}};
     const auto bess = load("bESS", R"(<calcmethod type="standard" coordsys="2"/>)");
-    EXPECT_EQ(bess->TransformLatLong(52, 9), (TCoordPair{120, 300}));
+    EXPECT_EQ(bess->TransformLatLong(52, 9), (CoordPair{120, 300}));
     EXPECT_EQ(bess->LatLongToRef("51", "9"), "120.00, 300.00");
     const auto plain = load("GK", R"(<calcmethod type="standard" coordsys="2"/>)");
-    EXPECT_EQ(plain->TransformLatLong(52, 9), (TCoordPair{2, 3}));
+    EXPECT_EQ(plain->TransformLatLong(52, 9), (CoordPair{2, 3}));
 }
 
 TEST_F(SpatialSystemTest, ConsecutiveEqualPointsAskTheLibraryOnce) {
@@ -265,7 +265,7 @@ TEST_F(SpatialSystemTest, ConsecutiveEqualPointsAskTheLibraryOnce) {
     qqq->LatLongToRef("52.03", "9.08");
     qqq->LatLongToRef("52.03", "9.07");
     EXPECT_EQ(library.calls.size(), 3u);
-    EXPECT_EQ(qqq->LastInput(), (TLatLongPair{52.03, 9.07}));
+    EXPECT_EQ(qqq->LastInput(), (LatLongPair{52.03, 9.07}));
 }
 
 // A fresh definition's empty cache must not answer for the point (0, 0).

@@ -179,7 +179,9 @@ TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_neither_asked_about_
     ui.queueSaveFile(out("Brindle.shp").string());
     // The shapefile writer asks about it itself.
     steps.hook = [&](const std::string& call) {
-        if (call == "prepare") EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
+        if (call == "prepare") {
+            EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
+        }
     };
     w.btnFinishClick();
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
@@ -235,7 +237,9 @@ TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_in
     TdlgExportWizard& w = ready(0, 1);
     w.eOutputDir.setText((folder / "out").string() + "/");
     steps.hook = [&](const std::string& call) {
-        if (call == "write dbf aggregated") EXPECT_FALSE(fs::exists(out("settings.ini")));
+        if (call == "write dbf aggregated") {
+            EXPECT_FALSE(fs::exists(out("settings.ini")));
+        }
     };
     w.btnFinishClick();
     EXPECT_TRUE(ui.saveRequests.empty());

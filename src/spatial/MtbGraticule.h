@@ -1,0 +1,32 @@
+// The MTB grid on its graticule (DHDN latitude and longitude, in degrees):
+// where sheets are counted from and how large a sheet, a quadrant and a minute
+// field are. The one home of these numbers.
+#pragma once
+
+namespace brindle::spatial::mtb {
+
+// Sheets are numbered "RRCC": row from the north, column from the west, two digits each.
+inline constexpr int kOriginRow = 9;
+inline constexpr int kOriginColumn = 1;
+inline constexpr int kLastSheetNumber = 99;
+// The origin is the north-west corner of sheet row kOriginRow, column kOriginColumn.
+inline constexpr double kOriginLatitude = 55.1;         // north edge of row 9
+inline constexpr double kOriginLongitude = 35.0 / 6.0;  // west edge of column 1: 5 degrees 50 minutes
+
+inline constexpr double kMinutesPerDegree = 60;
+inline constexpr double kMinute = 1.0 / kMinutesPerDegree;
+
+// A sheet is 6 minutes of latitude high and 10 minutes of longitude wide; its
+// four quadrants halve it both ways.
+inline constexpr double kSheetHeight = 0.1;
+inline constexpr double kSheetsPerDegreeOfLongitude = 6;
+inline constexpr double kSheetWidth = 1.0 / kSheetsPerDegreeOfLongitude;
+inline constexpr int kMinuteRowsPerSheet = 6;
+inline constexpr int kMinuteColumnsPerSheet = 10;
+inline constexpr int kMinuteRowsPerQuadrant = kMinuteRowsPerSheet / 2;
+inline constexpr int kMinuteColumnsPerQuadrant = kMinuteColumnsPerSheet / 2;
+
+static_assert(kSheetHeight * kMinutesPerDegree == kMinuteRowsPerSheet);
+static_assert(kSheetWidth * kMinutesPerDegree == kMinuteColumnsPerSheet);
+
+}  // namespace brindle::spatial::mtb
