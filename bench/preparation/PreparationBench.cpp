@@ -5,7 +5,7 @@
 //
 // The databases are generated once into <build>/bench-data/. Arguments after
 // the benchmark library's own: none.
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
@@ -30,7 +30,7 @@ fs::path sampleDatabase(long occurrences) {
     const fs::path folder = fs::path(BRINDLE_BINARY_DIR) / "bench-data";
     fs::create_directories(folder);
     const fs::path file = folder / ("sample-" + std::to_string(occurrences) + ".sqlite");
-    if (!fs::exists(file)) db::writeSampleDatabase(file, {.occurrences = occurrences, .seed = 1});
+    if (!fs::exists(file)) sample::writeSampleDatabase(file, {.occurrences = occurrences, .seed = 1});
     return file;
 }
 

@@ -2,7 +2,7 @@
 // paths the preparation and the writers use: a row set walk and a repeated
 // parameterised statement.
 #include "db/SqliteConnection.h"
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace brindle::db;
+using namespace brindle::sample;
 
 // A whole file, as `brindle sample-db` writes it; the argument is the number of occurrences.
 void BM_WriteSampleDatabase(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // brindle sample-db: writes the deterministic sample records database.
 #include "cli/Commands.h"
 
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,7 +19,7 @@ struct SampleDbOptions {
 };
 
 int runSampleDb(const SampleDbOptions& options) {
-    const db::SampleSummary summary = db::writeSampleDatabase(options.out, {options.occurrences, options.seed});
+    const sample::SampleSummary summary = sample::writeSampleDatabase(options.out, {options.occurrences, options.seed});
     std::cout << "Wrote " << options.out << ": " << summary.occurrences << " taxon occurrences in "
               << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
               << summary.occurrenceData + summary.sampleData << " measurements\n";

@@ -2,7 +2,7 @@
 #include "cli/AddinFolder.h"
 #include "cli/Host.h"
 #include "db/Connection.h"
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 #include "db/TableChecksum.h"
 #include "platform/Registry.h"
 
@@ -26,7 +26,7 @@ protected:
         folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / ("db-host-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        db::writeSampleDatabase(folder / "records.db", {1500, 11});
+        sample::writeSampleDatabase(folder / "records.db", {1500, 11});
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
     void SetUp() override { connection = openRecordsDatabase(folder / "records.db"); }

@@ -2,7 +2,7 @@
 // when it is cancelled, the host's tables stay exactly as they were.
 #include "PreparationFixture.h"
 
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 #include "db/TableChecksum.h"
 #include "preparation/InterimTable.h"
 
@@ -17,7 +17,7 @@ protected:
                                   "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data",
                                   "Sample_Data"})
             connection.execute(std::string("DROP TABLE ") + table);
-        db::fillSampleDatabase(connection, {.occurrences = 3000, .seed = 7});
+        sample::fillSampleDatabase(connection, {.occurrences = 3000, .seed = 7});
         connection.execute("INSERT INTO [#Report_Output] SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
         before = db::hostTableChecksums(connection);
     }

@@ -2,8 +2,8 @@
 #include "db/SqliteConnection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
-#include "db/SampleDatabase.h"
-#include "db/SampleGeography.h"
+#include "sample/SampleDatabase.h"
+#include "sample/SampleGeography.h"
 #include "db/TableChecksum.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,10 @@
 #include <memory>
 #include <set>
 
-namespace brindle::db {
+namespace brindle::sample {
 namespace {
+
+using namespace db;
 
 long count(Connection& db, const std::string& sql, const Parameters& parameters = {}) {
     return static_cast<long>(db.query(sql, parameters).field(0).asInteger());
@@ -51,15 +53,15 @@ TEST(RecordsSchemaTest, HoldsEveryHostTableAndColumnBrindleReads) {
 
 TEST(SampleGeographyTest, ReferencesAgreeWithTheMtbGraticule) {
     // 52.03 N, 9.07 E lies in sheet 3920, quadrant 3, quarters 2 and 4; minute row 2, column 5.
-    EXPECT_EQ(sample::qqqReference(52.03, 9.07, 3), "3920324");
-    EXPECT_EQ(sample::qqqReference(52.03, 9.07, 0), "3920");
-    EXPECT_EQ(sample::qyxReference(52.03, 9.07), "3920325");
+    EXPECT_EQ(qqqReference(52.03, 9.07, 3), "3920324");
+    EXPECT_EQ(qqqReference(52.03, 9.07, 0), "3920");
+    EXPECT_EQ(qyxReference(52.03, 9.07), "3920325");
     // Sheet 0900 would be column 0: outside; row 9, column 1 is the grid's north-west sheet.
-    EXPECT_EQ(sample::qqqReference(55.07, 5.9, 1), "09011");
-    EXPECT_EQ(sample::qqqReference(52.0, 5.5, 1), std::nullopt);
-    EXPECT_EQ(sample::latLongReference(52.03, -0.5), "52.0300N, 0.5000W");
-    EXPECT_EQ(sample::utmReference(52.0, 9.0), "32U 500000 5761038");
-    EXPECT_EQ(sample::osgbReference(51.5007, -0.1246), "TQ 3015 7969");
+    EXPECT_EQ(qqqReference(55.07, 5.9, 1), "09011");
+    EXPECT_EQ(qqqReference(52.0, 5.5, 1), std::nullopt);
+    EXPECT_EQ(latLongReference(52.03, -0.5), "52.0300N, 0.5000W");
+    EXPECT_EQ(utmReference(52.0, 9.0), "32U 500000 5761038");
+    EXPECT_EQ(osgbReference(51.5007, -0.1246), "TQ 3015 7969");
 }
 
 class SampleDatabaseTest : public ::testing::Test {
@@ -137,8 +139,8 @@ TEST_F(SampleDatabaseTest, GermanReferencesLieWhereTheirSamplesAre) {
         const std::string reference = rows.field(0).asText();
         const double lat = rows.field(2).asFloat();
         const double lon = rows.field(3).asFloat();
-        const auto full = rows.field(1).asText() == "QQQ" ? sample::qqqReference(lat, lon, 3)
-                                                          : sample::qyxReference(lat, lon);
+        const auto full = rows.field(1).asText() == "QQQ" ? qqqReference(lat, lon, 3)
+                                                          : qyxReference(lat, lon);
         ASSERT_TRUE(full.has_value());
         EXPECT_EQ(full->substr(0, reference.size()), reference);
     }
@@ -254,4 +256,4 @@ TEST_F(SampleFileTest, TheFileIsAnIntactDatabaseThatAnotherSqliteReaderOpens) {
 }
 
 }  // namespace
-}  // namespace brindle::db
+}  // namespace brindle::sample

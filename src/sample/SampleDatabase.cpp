@@ -1,10 +1,10 @@
-#include "db/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 
 #include "db/SqliteConnection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
-#include "db/SampleGeography.h"
-#include "db/SampleTaxa.h"
+#include "sample/SampleGeography.h"
+#include "sample/SampleTaxa.h"
 
 #include <array>
 #include <cmath>
@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace brindle::db {
+namespace brindle::sample {
+
+using namespace db;
 namespace {
 
 // splitmix64: the same numbers on every platform and library, unlike the
@@ -315,4 +317,4 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
     return summary;
 }
 
-}  // namespace brindle::db
+}  // namespace brindle::sample

@@ -1,17 +1,21 @@
-#include "db/SampleGeography.h"
+// The spatial references of the sample database; see SampleGeography.h.
+#include "sample/SampleGeography.h"
+
+#include "spatial/MtbGraticule.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
-namespace brindle::db::sample {
+namespace brindle::sample {
+
 namespace {
 
-constexpr double kGridNorth = 55.1;        // northern edge of sheet row 9
-constexpr double kGridWest = 35.0 / 6.0;   // western edge of sheet column 1
-constexpr double kSheetHeight = 0.1;
-constexpr double kSheetWidth = 1.0 / 6.0;
+using spatial::mtb::kOriginLatitude;
+using spatial::mtb::kOriginLongitude;
+using spatial::mtb::kSheetHeight;
+using spatial::mtb::kSheetWidth;
 
 struct SheetPosition {
     int row, column;
@@ -19,11 +23,12 @@ struct SheetPosition {
 };
 
 std::optional<SheetPosition> sheetOf(double lat, double lon) {
-    const double rowsDown = (kGridNorth - lat) / kSheetHeight;
-    const double columnsRight = (lon - kGridWest) / kSheetWidth;
-    const int row = 9 + static_cast<int>(std::floor(rowsDown));
-    const int column = 1 + static_cast<int>(std::floor(columnsRight));
-    if (row < 1 || row > 99 || column < 1 || column > 99) return std::nullopt;
+    const double rowsDown = (kOriginLatitude - lat) / kSheetHeight;
+    const double columnsRight = (lon - kOriginLongitude) / kSheetWidth;
+    const int row = spatial::mtb::kOriginRow + static_cast<int>(std::floor(rowsDown));
+    const int column = spatial::mtb::kOriginColumn + static_cast<int>(std::floor(columnsRight));
+    constexpr int kLast = spatial::mtb::kLastSheetNumber;
+    if (row < 1 || row > kLast || column < 1 || column > kLast) return std::nullopt;
     return SheetPosition{row, column, (rowsDown - std::floor(rowsDown)) * kSheetHeight,
                          (columnsRight - std::floor(columnsRight)) * kSheetWidth};
 }
@@ -151,4 +156,4 @@ std::string latLongReference(double lat, double lon) {
     return text;
 }
 
-}  // namespace brindle::db::sample
+}  // namespace brindle::sample

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace brindle::db::sample {
+namespace brindle::sample {
 
 // Sheet number and quadrant digits ("4321413"), digits 0 to 3; empty when the
 // point lies outside sheet rows and columns 1 to 99.
@@ -21,4 +21,4 @@ std::optional<std::string> osgbReference(double lat, double lon);
 // "52.0312N, 9.0712E"
 std::string latLongReference(double lat, double lon);
 
-}  // namespace brindle::db::sample
+}  // namespace brindle::sample

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace brindle::db {
+namespace brindle::db { class Connection; }
 
-class Connection;
+namespace brindle::sample {
 
 struct SampleOptions {
     long occurrences = 10000;
@@ -31,6 +31,6 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
 
 // Creates the schema on an empty connection (an in-memory one, say) and fills
 // it in one transaction. The same options give the same rows.
-SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& options);
+SampleSummary fillSampleDatabase(db::Connection& connection, const SampleOptions& options);
 
-}  // namespace brindle::db
+}  // namespace brindle::sample

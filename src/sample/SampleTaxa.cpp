@@ -1,10 +1,12 @@
-#include "db/SampleTaxa.h"
+#include "sample/SampleTaxa.h"
 
 #include "db/RecordsWriter.h"
 
 #include <array>
 
-namespace brindle::db {
+namespace brindle::sample {
+
+using namespace db;
 namespace {
 
 struct LatinName {
@@ -120,4 +122,4 @@ std::vector<SampleTaxonName> writeSampleTaxa(RecordsWriter& writer) {
     return names;
 }
 
-}  // namespace brindle::db
+}  // namespace brindle::sample

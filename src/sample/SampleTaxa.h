@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace brindle::db {
+namespace brindle::db { class RecordsWriter; }
 
-class RecordsWriter;
+namespace brindle::sample {
 
 enum class NameRole {
     Preferred,    // the Latin name the list prefers
@@ -32,10 +32,10 @@ struct SampleTaxonName {
 
 // Writes every name and returns them in writing order; the keys are the same
 // for every database (they do not depend on the seed).
-std::vector<SampleTaxonName> writeSampleTaxa(RecordsWriter& writer);
+std::vector<SampleTaxonName> writeSampleTaxa(db::RecordsWriter& writer);
 
 // Number of taxa in the dictionary; a taxon's weight makes common plants frequent.
 int sampleTaxonCount();
 int sampleTaxonWeight(int taxon);
 
-}  // namespace brindle::db
+}  // namespace brindle::sample
