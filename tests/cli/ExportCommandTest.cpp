@@ -1,6 +1,9 @@
 // `brindle export` end to end, as a newcomer runs it: the sample records
 // database exported in every format and mode, the files read back by
 // independent readers, and a second run from the settings copy.
+#include "support/IndependentReaders.h"
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,7 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,17 +49,13 @@ std::string quoted(const std::string& text) {
 class ExportCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::random_device random;
-        folder_ = fs::temp_directory_path() / ("brindle-export-" + std::to_string(random()));
-        fs::create_directories(folder_);
+        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
+        folder_ = scratch_->path();
         database_ = folder_ / "records.db";
         const Result made = run(kBrindle + " sample-db --out " + quoted(database_.string()) + " --occurrences 400");
         ASSERT_EQ(made.status, 0) << made.err;
     }
-    static void TearDownTestSuite() {
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
+    static void TearDownTestSuite() { scratch_.reset(); }
 
     // Runs a shell command with its own home, so no user's settings or registry take part.
     static Result run(const std::string& command) {
@@ -76,13 +75,10 @@ protected:
     static Result exportWith(const std::string& arguments) {
         return run(kBrindle + " export --database " + quoted(database_.string()) + " " + arguments);
     }
-    // The number of records dbfread reads; TAXA.DBF holds its names in the OEM code page.
+    // The number of records dbfread reads (after its line of fields); TAXA.DBF
+    // holds its names in the OEM code page.
     static int recordsOf(const fs::path& dbf, const char* encoding = "cp1252") {
-        const Result read = run(std::string(BRINDLE_PYTHON) +
-                                " -c \"import sys, dbfread; print(len(list(dbfread.DBF(sys.argv[1], "
-                                "encoding=sys.argv[2]))))\" " + quoted(dbf.string()) + " " + encoding);
-        EXPECT_EQ(read.status, 0) << read.err;
-        return std::atoi(read.out.c_str());
+        return static_cast<int>(brindle_test::readDbf(dbf, encoding).size()) - 1;
     }
     static std::vector<std::string> settingsLines(const fs::path& file) {
         const std::string text = readAll(file);
@@ -94,6 +90,7 @@ protected:
         return lines;
     }
 
+    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
     static inline fs::path folder_;
     static inline fs::path database_;
 };
@@ -139,11 +136,11 @@ TEST_P(ExportEveryFormat, completes_writes_readable_files_and_the_settings_copy_
     } else {
         outputs = {target, first / "atlas.shx", first / "atlas.dbf"};
         settingsCopy = target.string() + ".settings.ini";
-        const Result dump = run(std::string(BRINDLE_SHPDUMP) + " " + quoted(target.string()));
-        EXPECT_EQ(dump.status, 0) << dump.err;
+        const auto dump = brindle_test::shpdump(target);
+        EXPECT_EQ(dump.status, 0) << dump.output;
         const std::string kind = "Shapefile Type: Point   # of Shapes: ";
-        ASSERT_EQ(dump.out.rfind(kind, 0), 0u) << dump.out.substr(0, 300);
-        const int shapes = std::atoi(dump.out.c_str() + kind.size());
+        ASSERT_EQ(dump.output.rfind(kind, 0), 0u) << dump.output.substr(0, 300);
+        const int shapes = std::atoi(dump.output.c_str() + kind.size());
         EXPECT_GT(shapes, 0);
         EXPECT_EQ(recordsOf(first / "atlas.dbf"), shapes);
     }

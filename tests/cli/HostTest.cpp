@@ -2,9 +2,10 @@
 #include "cli/AddinFolder.h"
 #include "cli/Host.h"
 #include "db/Connection.h"
-#include "sample/SampleDatabase.h"
 #include "db/TableChecksum.h"
 #include "platform/Registry.h"
+#include "sample/SampleDatabase.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,18 @@ using platform::kHostUserSettingsKey;
 class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // One folder per process: ctest runs the cases of this suite side by side.
-        folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / ("db-host-" + std::to_string(getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        sample::writeSampleDatabase(folder / "records.db", {1500, 11});
+        folder = std::make_unique<brindle_test::ScratchFolder>();
+        sample::writeSampleDatabase(*folder / "records.db", {1500, 11});
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
-    void SetUp() override { connection = openRecordsDatabase(folder / "records.db"); }
+    static void TearDownTestSuite() { folder.reset(); }
+    void SetUp() override { connection = openRecordsDatabase(*folder / "records.db"); }
 
     long count(const std::string& sql) { return static_cast<long>(connection->query(sql).field(0).asInteger()); }
 
-    static std::filesystem::path folder;
+    static std::unique_ptr<brindle_test::ScratchFolder> folder;
     std::unique_ptr<db::Connection> connection;
 };
-std::filesystem::path HostTest::folder;
+std::unique_ptr<brindle_test::ScratchFolder> HostTest::folder;
 
 TEST_F(HostTest, ReportAllHoldsEveryTaxonOccurrenceByItsKey) {
     fillReportOutputAll(*connection);
@@ -85,8 +83,8 @@ TEST_F(HostTest, AReportQueryThatWouldWriteIsRefusedAndNothingChanges) {
 
 TEST_F(HostTest, TheRecordsDatabaseIsNeverWritten) {
     EXPECT_THROW(connection->execute("DELETE FROM Sample"), db::DatabaseError);
-    EXPECT_THROW(openRecordsDatabase(folder / "missing.db"), db::DatabaseError);
-    EXPECT_FALSE(std::filesystem::exists(folder / "missing.db"));
+    EXPECT_THROW(openRecordsDatabase(*folder / "missing.db"), db::DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(*folder / "missing.db"));
 }
 
 class HostRegistryTest : public ::testing::Test {

@@ -85,7 +85,7 @@ TEST(GeodeticBinding, parameters_and_error_texts_pass_through) {
 }
 
 TEST(GeodeticBinding, a_missing_library_is_reported_once_and_every_call_falls_back) {
-    ScratchFolder folder("binding-missing");
+    ScratchFolder folder;
     Bound bound(folder.path(), kMissingFile);
     GeodeticBinding& library = bound.binding;
     ScriptedUi& ui = bound.ui;
@@ -126,7 +126,7 @@ TEST(GeodeticBinding, the_preferred_folder_wins_over_the_search_and_a_missing_op
 }
 
 TEST(GeodeticBinding, without_the_library_in_the_folder_the_normal_search_finds_it) {
-    ScratchFolder folder("binding-empty");
+    ScratchFolder folder;
     Bound bound(folder.path());
     expectLoadedSilently(bound, 1);
 }
@@ -134,7 +134,7 @@ TEST(GeodeticBinding, without_the_library_in_the_folder_the_normal_search_finds_
 // Two add-in folders in one process: neither binding sees the other's library,
 // its state or its messages.
 TEST(GeodeticBinding, bindings_on_two_folders_each_use_their_own_library) {
-    ScratchFolder copyFolder("binding-copy");
+    ScratchFolder copyFolder;
     std::filesystem::copy_file(std::filesystem::path(GEODLL_DIR) / kGeodeticLibraryFileName,
                                copyFolder.path() / kGeodeticLibraryFileName);
     Bound built(GEODLL_DIR);
@@ -157,7 +157,7 @@ TEST(GeodeticBinding, bindings_on_two_folders_each_use_their_own_library) {
 }
 
 TEST(GeodeticBinding, each_binding_of_a_missing_library_reports_it_once_to_its_own_ui) {
-    ScratchFolder folder("binding-missing-twice");
+    ScratchFolder folder;
     Bound first(folder.path(), kMissingFile);
     Bound second(folder.path(), kMissingFile);
     EXPECT_THAT(first.ui.texts(), ElementsAre("Unable to load GeoDLL32.DLL"));

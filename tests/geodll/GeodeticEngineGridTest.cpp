@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include "support/ScratchFolder.h"
+
 #include <unistd.h>
 
 namespace brindle::geodll {
@@ -15,9 +17,8 @@ namespace {
 // PROJ would fall back to a Helmert transformation some metres off without a
 // word; the library refuses instead.
 TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximated) {
-    const auto data = std::filesystem::temp_directory_path() /
-                      ("geodll-proj-data-" + std::to_string(getpid()));
-    std::filesystem::create_directories(data);
+    const brindle_test::ScratchFolder folder;
+    const std::filesystem::path data = folder.path();
     std::filesystem::create_symlink(PROJ_DATABASE, data / "proj.db");
     ASSERT_EQ(setenv("PROJ_DATA", data.c_str(), 1), 0);
     {
@@ -34,7 +35,6 @@ TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximat
         }
     }
     unsetenv("PROJ_DATA");
-    std::filesystem::remove_all(data);
 }
 
 }  // namespace

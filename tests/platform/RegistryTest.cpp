@@ -1,19 +1,17 @@
 #include "platform/Registry.h"
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 using namespace brindle::platform;
-
-namespace {
-std::filesystem::path tempFile(const char* name) {
-    return std::filesystem::temp_directory_path() / (std::string("brindle-registry-") + name);
-}
-}  // namespace
+using brindle_test::ScratchFolder;
 
 TEST(Registry, ReadsRegeditFourFilesWithoutRegardToLetterCase) {
-    const auto path = tempFile("read.reg");
+    const ScratchFolder folder;
+    const auto path = folder / "read.reg";
     std::ofstream(path) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Dorset Software\\Recorder 6\\Settings]\n"
                            "\"Addin Path\"=\"/opt/addins/\"\n\"Use Recommended Taxon Names\"=dword:00000001\n"
                            "\"Quoted\"=\"a \\\"b\\\" c\\\\d\"\n";
@@ -25,12 +23,11 @@ TEST(Registry, ReadsRegeditFourFilesWithoutRegardToLetterCase) {
     EXPECT_TRUE(registry.readBool(kHostUserSettingsKey, "Use Recommended Taxon Names", false));
     EXPECT_FALSE(registry.readString(kHostMachineKey, "Addin Path").has_value());
     EXPECT_TRUE(registry.readBool(kHostMachineKey, "Missing", true));
-    std::filesystem::remove(path);
 }
 
 TEST(Registry, AMissingFileIsEmptyAndSavingRoundTrips) {
-    const auto path = tempFile("dir") / "sub" / "registry.reg";
-    std::filesystem::remove_all(tempFile("dir"));
+    const ScratchFolder folder;
+    const auto path = folder / "dir" / "sub" / "registry.reg";
     Registry registry(path);
     EXPECT_FALSE(registry.keyExists(kHostMachineKey));
     registry.writeString(kHostMachineKey, "Addin Path", "C:\\with \"quotes\"\\");
@@ -42,5 +39,4 @@ TEST(Registry, AMissingFileIsEmptyAndSavingRoundTrips) {
     EXPECT_EQ(reread.readDword(kHostMachineKey, "Flag"), 0xFFFFFFFFu);
     reread.deleteKey(kHostMachineKey);
     EXPECT_FALSE(reread.keyExists(std::string(kHostMachineKey) + "\\Sub"));
-    std::filesystem::remove_all(tempFile("dir"));
 }

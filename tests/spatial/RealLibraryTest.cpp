@@ -75,7 +75,7 @@ protected:
 
 TEST_F(RealLibraryTest, IdentityDefinitionsGiveTheEdgeCasesOfTheGrid) {
     ASSERT_TRUE(library.loaded());
-    ScratchFolder folder("identity");
+    ScratchFolder folder;
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
     folder.write("plain.xml", definition("WGS", R"(<calcmethod type="standard" coordsys="6" refsys="0"/>)"));
@@ -144,7 +144,7 @@ TEST_F(RealLibraryTest, TheShippedMtbDefinitionsGoThroughDhdnAsProjDoes) {
 // shift most of them land in a neighbour.
 TEST_F(RealLibraryTest, PointsNearSquareBordersLandInTheSquareTheDhdnGraticuleNames) {
     const TSpatialSystemList shipped(BRINDLE_ADDIN_DIR, library, ui);
-    ScratchFolder folder("nodatum");
+    ScratchFolder folder;
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ" refsys="0"/>)"));
     folder.write("qyx.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX" refsys="0"/>)"));
     const TSpatialSystemList withoutDatum(folder.path(), library, ui);
@@ -203,7 +203,7 @@ TEST(MissingLibrary, ShowsTheFallbackMessagesAndFailsTheList) {
     ScriptedUi ui;
     GeodeticBinding library("/nonexistent-folder", "libno-such-geodll.so", ui);
     ASSERT_FALSE(library.loaded());
-    ScratchFolder folder("missing");
+    ScratchFolder folder;
     folder.write("qqq.xml", definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ"/>)"));
     try {
         TSpatialSystemList list(folder.path(), library, ui);
@@ -229,7 +229,7 @@ struct CommandResult {
 
 // Runs brindle with the build's add-in folder; input goes to its standard input.
 CommandResult runBrindle(const std::string& arguments, const std::string& input = {}) {
-    ScratchFolder folder("cli");
+    ScratchFolder folder;
     const auto inputFile = folder.path() / "input.txt";
     const auto outputFile = folder.path() / "output.txt";
     folder.write("input.txt", input);

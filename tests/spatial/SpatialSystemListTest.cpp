@@ -40,7 +40,7 @@ private:
 }  // namespace
 
 TEST_F(SpatialSystemListTest, LoadsEveryDefinitionFileAndFindsTheFirstOfACode) {
-    ScratchFolder folder("list");
+    ScratchFolder folder;
     folder.write("a.xml", definition("QQQ", kCustomQqq, "First"));
     folder.write("b.xml", definition("qqq", kCustomQqq, "Second"));
     folder.write("c.xml", R"(<SpatialRefSystem caption="Other root" code="QYX">
@@ -64,14 +64,14 @@ TEST_F(SpatialSystemListTest, LoadsEveryDefinitionFileAndFindsTheFirstOfACode) {
 }
 
 TEST_F(SpatialSystemListTest, AFolderWithoutDefinitionsGivesAnEmptyList) {
-    ScratchFolder folder("empty");
+    ScratchFolder folder;
     folder.write("readme.txt", "nothing here");
     EXPECT_EQ(TSpatialSystemList(folder.path(), library, ui).size(), 0u);
     EXPECT_EQ(TSpatialSystemList(folder.path() / "missing", library, ui).FindSystem("QQQ"), nullptr);
 }
 
 TEST_F(SpatialSystemListTest, AnyFailingFileEndsTheConstruction) {
-    ScratchFolder folder("failing");
+    ScratchFolder folder;
     folder.write("a.xml", definition("QQQ", kCustomQqq));
     folder.write("b.xml", "<spatialrefsystem caption=\"x\" code=\"QYX\"><calcmethod type=\"custom\"></spatialrefsystem>");
     try {
@@ -86,7 +86,7 @@ TEST_F(SpatialSystemListTest, AnyFailingFileEndsTheConstruction) {
 }
 
 TEST_F(SpatialSystemListTest, AnEmptyFolderTextSearchesTheCurrentDirectory) {
-    ScratchFolder folder("current");
+    ScratchFolder folder;
     folder.write("here.xml", definition("QYX", R"(<calcmethod type="custom" name="MTBQYX"/>)"));
     CurrentDirectory inside(folder.path());
     const TSpatialSystemList list("", library, ui);
@@ -94,7 +94,7 @@ TEST_F(SpatialSystemListTest, AnEmptyFolderTextSearchesTheCurrentDirectory) {
 }
 
 TEST_F(SpatialSystemListTest, TheTraceWritesAFileOnlyWhenTheBuildSwitchesItOn) {
-    ScratchFolder folder("trace");
+    ScratchFolder folder;
     folder.write("q.xml", definition("QQQ", kCustomQqq));
     {
         CurrentDirectory inside(folder.path());

@@ -1,11 +1,11 @@
-// Helpers of the spatial tests: a scripted geodetic library, a scratch folder of
-// definition files, and a scope that sets the regional settings.
+// Helpers of the spatial tests: a scripted geodetic library and definition
+// documents; the scratch folder and the regional scope of every layer's tests.
 #pragma once
 
 #include "platform/Regional.h"
 #include "spatial/GeodeticCalls.h"
-
-#include <unistd.h>
+#include "support/RegionalScope.h"
+#include "support/ScratchFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,41 +64,8 @@ private:
     }
 };
 
-// A fresh folder under the temporary directory, removed with its content.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("brindle-spatial-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& fileName, const std::string& content) const {
-        std::ofstream(path_ / fileName, std::ios::binary) << content;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Sets the regional settings for a scope and restores "." and "," after it.
-class RegionalScope {
-public:
-    explicit RegionalScope(char decimalSeparator, char listSeparator) {
-        platform::setRegionalSettings({decimalSeparator, listSeparator});
-    }
-    ~RegionalScope() { platform::setRegionalSettings({'.', ','}); }
-    RegionalScope(const RegionalScope&) = delete;
-    RegionalScope& operator=(const RegionalScope&) = delete;
-};
+using brindle_test::RegionalScope;
+using brindle_test::ScratchFolder;
 
 // A definition document: "<spatialrefsystem caption code><calcmethod .../></spatialrefsystem>".
 inline std::string definition(const std::string& code, const std::string& calcmethod,
