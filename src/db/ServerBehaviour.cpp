@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -34,8 +35,17 @@ char32_t decode(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
+// The texts of the grid (references, codes, keys) are ASCII, where a byte is a
+// character; the functions and the collation take that short way first.
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // Number of code points; a function argument is counted as SQLite stores it.
 std::size_t charCount(std::string_view text) {
+    if (isAscii(text)) return text.size();
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); ++count) decode(text, pos);
     return count;
@@ -43,6 +53,7 @@ std::size_t charCount(std::string_view text) {
 
 // Byte offset of the code point with 0-based index n (text.size() past the end).
 std::size_t byteOffset(std::string_view text, std::size_t n) {
+    if (isAscii(text)) return std::min(n, text.size());
     std::size_t pos = 0;
     for (std::size_t i = 0; i < n && pos < text.size(); ++i) decode(text, pos);
     return pos;
@@ -236,8 +247,19 @@ std::size_t skipQuoted(std::string_view sql, std::size_t pos) {
 int compareAsServer(std::string_view left, std::string_view right) {
     left = withoutTrailingBlanks(left);
     right = withoutTrailingBlanks(right);
+    // Byte by byte while both sides are ASCII, where folding is one subtraction;
+    // the first other byte hands over to decoding.
     std::size_t i = 0;
-    std::size_t j = 0;
+    for (const std::size_t n = std::min(left.size(), right.size()); i < n; ++i) {
+        const auto a = static_cast<unsigned char>(left[i]);
+        const auto b = static_cast<unsigned char>(right[i]);
+        if ((a | b) >= 0x80) break;
+        if (a == b) continue;
+        const char32_t x = fold(a);
+        const char32_t y = fold(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    std::size_t j = i;
     while (i < left.size() && j < right.size()) {
         const char32_t a = fold(decode(left, i));
         const char32_t b = fold(decode(right, j));

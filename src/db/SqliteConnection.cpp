@@ -246,7 +246,8 @@ namespace {
 
 std::unique_ptr<SqliteConnection::Impl> openImpl(const std::string& name, int flags, const std::string& shownName) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+    // A connection is used by one thread at a time, so SQLite's own locking is not needed.
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
     DatabasePtr database(raw);
     if (rc != SQLITE_OK)
         throw DatabaseError("Cannot open the database " + shownName + ": " +

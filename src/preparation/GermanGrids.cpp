@@ -81,8 +81,10 @@ void FillConvertor(RunContext& run) {
     auto& connection = run.connection();
     const auto& sql = run.sql().germanGrids;
     connection.execute(sql.createConvertor);
+    db::Transaction transaction(connection);
     for (const auto& row : run.options().gridSystem().conversions())
         connection.execute(sql.insertConvertor, {row.fromRef, row.toref});
+    transaction.commit();
 }
 
 void ConvertGermanGrids(RunContext& run) {

@@ -51,11 +51,15 @@ void BuildGridCentres(RunContext& run) {
                         set.field(db::at(GridSquareColumn::OutputSys)).asText()});
 
     spatial::GeodeticCalls& library = run.geodesy();
+    // One transaction for all the rows: each statement on its own would end a
+    // transaction of its own, whose cost grows with the temporary tables.
+    db::Transaction transaction(connection);
     for (const auto& row : rows) {
         const auto centre = spatial::GridSquareCentre(trimmed(row.grid), spatial::NotationOfSystem(row.outputsys));
         const auto latLong = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
         connection.execute(sql.set, {centreText(latLong.Long), centreText(latLong.Lat), row.grid, row.outputsys});
     }
+    transaction.commit();
 }
 
 }  // namespace brindle::preparation

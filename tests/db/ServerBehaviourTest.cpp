@@ -88,6 +88,8 @@ TEST(ServerCollationTest, LetterCaseAndTrailingBlanksAreIgnoredButAccentsAndLead
         {"qqq", "QQQ", 0},   {"QQQ ", "QQQ", 0},  {"QYX", "QQQ", 1},   {"Ä", "ä", 0},   {"a", "ä", -1},
         {" QQQ", "QQQ", -1}, {"abc", "ABD", -1},  {"", "  ", 0},       {"Œ", "œ", 0},   {"Ł", "ł", 0},
         {"ab", "abc", -1},   {"\xff", "\xff", 0}, {"ß", "SS", 1},
+        // An ASCII start hands over to the letters after it; letters fold to lower case.
+        {"MüLLER", "müller", 0}, {"abÄ x", "ABä x  ", 0}, {"Mu", "Mü", -1}, {"Z", "_", 1},
     };
     const auto db = SqliteConnection::openInMemory();
     for (const auto& c : cases) {
