@@ -136,19 +136,27 @@ const StatementCatalogue kSqlite{
         "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
     },
     NonGermanStatements{
-        // Each distinct reference is applied by one statement; the index keeps
-        // that statement from reading the whole table each time.
-        "CREATE INDEX IF NOT EXISTS temp.[#interim_reference] ON [#interim] (SPATREF, SPATREFSYS)",
         // A row without a system is converted from its latitude and longitude as
-        // well. The sort gathers every row before the first one is returned, so
-        // the updates and deletes of the walk cannot change what the walk sees.
-        // Taking the references in the order their rows stand in the table lets
-        // each update find its rows near those of the one before.
+        // well. The sort gathers every row before the first one is returned.
+        // Taking the references in the order their rows stand in the table keeps
+        // the order of the walk, and so the order of its warnings, stable.
         "SELECT Lat, Long, SPATREF AS SpatRef, SPATREFSYS AS SpatRefSys FROM [#interim] "
         "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ') "
         "GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
-        "UPDATE [#interim] SET MTBQ = ?1, OUTPUTSYS = ?2 WHERE SPATREF IS ?3 AND SPATREFSYS IS ?4",
-        "DELETE FROM [#interim] WHERE SPATREF IS ?1 AND SPATREFSYS IS ?2",
+        "DROP TABLE IF EXISTS temp.[#converted]",
+        // References match as the rows of #interim match them: by the server's comparison.
+        "CREATE TEMP TABLE [#converted] (seq INTEGER PRIMARY KEY, SPATREF VARCHAR(40)" HOST_COLLATE
+        ", SPATREFSYS VARCHAR(4)" HOST_COLLATE ", MTBQ VARCHAR(40))",
+        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ) VALUES (?1, ?2, ?3)",
+        "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS, seq)",
+        "DELETE FROM [#interim] WHERE (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
+        "AND EXISTS (SELECT 1 FROM [#converted] c WHERE c.SPATREF IS [#interim].SPATREF "
+        "AND c.SPATREFSYS IS [#interim].SPATREFSYS AND c.MTBQ IS NULL)",
+        "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = (SELECT c.MTBQ FROM [#converted] c "
+        "WHERE c.SPATREF IS [#interim].SPATREF AND c.SPATREFSYS IS [#interim].SPATREFSYS ORDER BY c.seq DESC LIMIT 1) "
+        "WHERE (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
+        "AND EXISTS (SELECT 1 FROM [#converted] c WHERE c.SPATREF IS [#interim].SPATREF "
+        "AND c.SPATREFSYS IS [#interim].SPATREFSYS)",
     },
     SynonymStatements{
         TO_RECOMMENDED(""),

@@ -63,11 +63,18 @@ struct GermanGridStatements {
 enum class ReferenceColumn { Lat, Long, SpatRef, SpatRefSys, Count };
 inline constexpr std::array<std::string_view, 4> kReferenceColumnNames{"Lat", "Long", "SpatRef", "SpatRefSys"};
 
+// The conversions of a walk are recorded in #converted in walk order (a NULL
+// MTBQ for a point outside the grid) and then applied at once: the rows of a
+// reference with any point outside go, the others take the last conversion of
+// their reference.
 struct NonGermanStatements {
-    std::string_view indexReference;
     std::string_view selectReferences;  // ReferenceColumn
-    std::string_view setConvertedReference;  // ?1 MTBQ, ?2 OUTPUTSYS, ?3 SPATREF, ?4 SPATREFSYS
-    std::string_view deleteReference;        // ?1 SPATREF, ?2 SPATREFSYS
+    std::string_view dropConverted;     // also when there is none
+    std::string_view createConverted;
+    std::string_view insertConverted;   // ?1 SPATREF, ?2 SPATREFSYS, ?3 MTBQ or NULL
+    std::string_view indexConverted;
+    std::string_view deleteOutside;
+    std::string_view applyConverted;    // ?1 OUTPUTSYS
 };
 
 // Which names take the place of a taxon's: all names or only those in a

@@ -33,42 +33,6 @@ private:
     spatial::TSpatialSystem& system_;
 };
 
-// Puts the per-reference statements into one transaction: each statement on its
-// own would be a transaction of its own, and SQLite's cost of ending one grows
-// with the size of the temporary tables. What was done stays done: the work is
-// committed, never rolled back, when the walk ends, is cancelled or fails.
-// Inside a transaction of the caller it does nothing.
-class CommitAtEnd {
-public:
-    explicit CommitAtEnd(db::Connection& connection) : connection_(connection) {
-        try {
-            connection_.execute("BEGIN");
-            open_ = true;
-        } catch (const db::DatabaseError&) {
-            // Already inside the caller's transaction.
-        }
-    }
-    CommitAtEnd(const CommitAtEnd&) = delete;
-    CommitAtEnd& operator=(const CommitAtEnd&) = delete;
-    ~CommitAtEnd() {
-        if (!open_) return;
-        try {
-            connection_.execute("COMMIT");
-        } catch (...) {
-            // Reported by finish() on the normal path; an error already on its way wins.
-        }
-    }
-    void finish() {
-        if (!open_) return;
-        open_ = false;
-        connection_.execute("COMMIT");
-    }
-
-private:
-    db::Connection& connection_;
-    bool open_ = false;
-};
-
 // A number of the database as the definitions read it: regional decimal separator.
 std::string regionalText(const db::Value& value) {
     if (value.isNumber()) return platform::formatGeneral(value.asFloat());
@@ -92,45 +56,58 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
     return std::make_unique<SpatialConverter>(std::move(list), *system);
 }
 
-void DeleteInterimReference(RunContext& run, const db::Value& spatialRef, const db::Value& spatialRefSystem) {
-    run.connection().execute(run.sql().nonGerman.deleteReference, {spatialRef, spatialRefSystem});
-}
-
 void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeConverter) {
     using db::ReferenceColumn;
     run.setProgressCaption(platform::tr(N_("Converting non-German grid data")));
     run.setProgress(0);
     auto& connection = run.connection();
     const auto& sql = run.sql().nonGerman;
-    connection.execute(sql.indexReference);
 
-    auto rows = connection.query(sql.selectReferences);
-    const long count = rows.recordCount();
-    const auto converter = makeConverter(run);
-    const std::string target(run.options().gridSystem().refSystem);
-
-    CommitAtEnd transaction(connection);
-    while (!rows.eof()) {
-        const db::Value spatialRef = rows.field(db::at(ReferenceColumn::SpatRef));
-        const db::Value system = rows.field(db::at(ReferenceColumn::SpatRefSys));
-        const std::string reference = converter->LatLongToRef(regionalText(rows.field(db::at(ReferenceColumn::Lat))),
-                                                              regionalText(rows.field(db::at(ReferenceColumn::Long))));
-        if (!isOutsideGrid(reference)) {
-            connection.execute(sql.setConvertedReference, {reference, target, spatialRef, system});
-        } else {
-            DeleteInterimReference(run, spatialRef, system);
-            run.addRunWarning(platform::tr(
-                N_("Some of the data in the output is outside the range of the selected output grid "
-                   "system so has been removed from the export.")));
+    connection.execute(sql.dropConverted);
+    connection.execute(sql.createConverted);
+    try {
+        {
+            auto rows = connection.query(sql.selectReferences);
+            const long count = rows.recordCount();
+            const auto converter = makeConverter(run);
+            // One transaction for the walk's records: each insert on its own would
+            // end a transaction of its own, whose cost grows with the temporary tables.
+            db::Transaction transaction(connection);
+            while (!rows.eof()) {
+                const db::Value& spatialRef = rows.field(db::at(ReferenceColumn::SpatRef));
+                const db::Value& system = rows.field(db::at(ReferenceColumn::SpatRefSys));
+                const std::string reference = converter->LatLongToRef(
+                    regionalText(rows.field(db::at(ReferenceColumn::Lat))),
+                    regionalText(rows.field(db::at(ReferenceColumn::Long))));
+                if (isOutsideGrid(reference)) {
+                    connection.execute(sql.insertConverted, {spatialRef, system, db::Value()});
+                    run.addRunWarning(platform::tr(
+                        N_("Some of the data in the output is outside the range of the selected output grid "
+                           "system so has been removed from the export.")));
+                } else {
+                    connection.execute(sql.insertConverted, {spatialRef, system, reference});
+                }
+                run.setProgress(count > 0 ? static_cast<int>(rows.position() * 100 / count) : 0);
+                rows.next();
+                if (rows.position() % kPumpInterval == 0) {
+                    run.ui().processMessages();
+                    if (run.cancelRequested()) break;
+                }
+            }
+            transaction.commit();
         }
-        run.setProgress(count > 0 ? static_cast<int>(rows.position() * 100 / count) : 0);
-        rows.next();
-        if (rows.position() % kPumpInterval == 0) {
-            run.ui().processMessages();
-            if (run.cancelRequested()) break;
+        connection.execute(sql.indexConverted);
+        connection.execute(sql.deleteOutside);
+        connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
+    } catch (...) {
+        try {
+            connection.execute(sql.dropConverted);
+        } catch (...) {
+            // The first error is the one to report.
         }
+        throw;
     }
-    transaction.finish();
+    connection.execute(sql.dropConverted);
 }
 
 }  // namespace brindle::preparation

@@ -28,14 +28,10 @@ using ConverterFactory = std::function<std::unique_ptr<ReferenceConverter>(RunCo
 // Throws when the definitions cannot be loaded or none has that code.
 std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run);
 
-// Converts each distinct (Lat, Long, SPATREF, SPATREFSYS) once and applies the
-// result to all rows of its reference. Every hundredth row pumps messages and
-// stops when cancel was requested; what was converted by then stays converted.
-void ConvertNonGermanReferences(RunContext& run,
-                                const ConverterFactory& makeConverter = makeSpatialConverter);
-
-// Deletes the #interim rows with this SPATREF and SPATREFSYS (either may be null).
-void DeleteInterimReference(RunContext& run, const db::Value& spatialRef,
-                            const db::Value& spatialRefSystem);
+// Converts each distinct (Lat, Long, SPATREF, SPATREFSYS) once, then applies
+// the results to all rows of their reference at once. Every hundredth point
+// pumps messages and stops when cancel was requested; what was converted by
+// then is applied.
+void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeConverter = makeSpatialConverter);
 
 }  // namespace brindle::preparation
