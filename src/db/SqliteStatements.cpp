@@ -27,9 +27,11 @@ namespace {
 
 // --- synonyms --------------------------------------------------------------------
 
-#define SYNONYMS(newKey, source, keyHolder, joins)                                            \
-    "UPDATE [#interim] SET Taxon_List_Item_Key = " newKey " FROM " source " " joins "WHERE " \
-    keyHolder ".Taxon_List_Item_Key = [#interim].Taxon_List_Item_Key"
+// The distinct taxa of #interim with the key that takes their place, where it differs.
+#define SYNONYMS(newKey, source, keyHolder, joins)                                                   \
+    "INSERT INTO [#synonyms] (fromKey, toKey) SELECT i.Taxon_List_Item_Key, " newKey " "              \
+    "FROM (SELECT DISTINCT Taxon_List_Item_Key FROM [#interim]) i INNER JOIN " source " ON " keyHolder \
+    ".Taxon_List_Item_Key = i.Taxon_List_Item_Key " joins "WHERE " newKey " IS NOT i.Taxon_List_Item_Key"
 #define TO_RECOMMENDED(joins) SYNONYMS("ITN.Recommended_Taxon_List_Item_Key", "Index_Taxon_Name ITN", "ITN", joins)
 #define TO_PREFERRED(joins) SYNONYMS("TLI.Preferred_Name", "Taxon_List_Item TLI", "TLI", joins)
 #define NON_LATIN_OF_TLI                                                          \
@@ -38,10 +40,7 @@ namespace {
 
 // --- additional data -------------------------------------------------------------
 
-#define OCCURRENCE_DATA(column)                                                   \
-    "UPDATE [#interim] SET " column " = TOD.Data FROM Taxon_Occurrence_Data TOD " \
-    "WHERE TOD.Taxon_Occurrence_Key = [#interim].Taxon_Occurrence_Key "           \
-    "AND TOD.Measurement_Unit_Key = ?1 AND TOD.Measurement_Qualifier_Key = ?2"
+#define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
 
 // --- output ----------------------------------------------------------------------
 
@@ -103,14 +102,11 @@ const StatementCatalogue kSqlite{
         "date_to INTEGER)",
         INTERIM_FILL("Occurrence_Key", "RO.Type COLLATE DATABASE_DEFAULT = 'T' AND "),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
-        // The measurement updates join on these keys; without the indexes each
-        // update would search #interim once per measurement row.
-        "CREATE INDEX temp.[#interim_occurrence] ON [#interim] (Taxon_Occurrence_Key)",
-        "CREATE INDEX temp.[#interim_sample] ON [#interim] (Sample_Key)",
     },
     GermanGridStatements{
+        // Only the rows that hold a slash are written again.
         "UPDATE [#interim] SET MTBQ = REPLACE(MTBQ, '/', ''), SPATREF = REPLACE(SPATREF, '/', '') "
-        "WHERE SPATREFSYS IN ('QYX', 'QQQ')",
+        "WHERE (INSTR(SPATREF, '/') > 0 OR INSTR(MTBQ, '/') > 0) AND SPATREFSYS IN ('QYX', 'QQQ')",
         // A row without a system is none of the listed codes either.
         "DELETE FROM [#interim] WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN (",
         ")",
@@ -159,28 +155,40 @@ const StatementCatalogue kSqlite{
         "AND c.SPATREFSYS IS [#interim].SPATREFSYS)",
     },
     SynonymStatements{
+        "DROP TABLE IF EXISTS temp.[#synonyms]",
+        "CREATE TEMP TABLE [#synonyms] (fromKey CHAR(16) PRIMARY KEY, toKey CHAR(16))",
         TO_RECOMMENDED(""),
         TO_PREFERRED(""),
         TO_RECOMMENDED("INNER JOIN Taxon_List_Item TLI ON TLI.Taxon_List_Item_Key = ITN.Taxon_List_Item_Key "
                        NON_LATIN_OF_TLI),
         TO_PREFERRED(NON_LATIN_OF_TLI),
+        "UPDATE [#interim] SET Taxon_List_Item_Key = s.toKey FROM [#synonyms] s "
+        "WHERE s.fromKey = [#interim].Taxon_List_Item_Key",
     },
     AdditionalDataStatements{
-        OCCURRENCE_DATA("STATUS")
-        " AND TOD.Data COLLATE DATABASE_DEFAULT IN ('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K')",
-        "UPDATE [#interim] SET RAST_UN = LEFT(SD.Data, 1) FROM Sample_Data SD "
-        "WHERE SD.Sample_Key = [#interim].Sample_Key "
-        "AND SD.Measurement_Unit_Key = ?1 AND SD.Measurement_Qualifier_Key = ?2",
-        "UPDATE [#interim] SET RAST_UN = 'O' WHERE RAST_UN = 'E'",
-        // A measurement row without a value leaves NULL behind; it is empty as well.
-        "UPDATE [#interim] SET RAST_UN = '' WHERE RAST_UN IS NULL "
-        "OR RAST_UN NOT IN ('N', 'O', 'S', 'W', 'U', '') "
-        "OR SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')",
-        OCCURRENCE_DATA("FE_U"),
-        OCCURRENCE_DATA("FE_H"),
-        OCCURRENCE_DATA("USR"),
+        "UPDATE [#interim] SET STATUS = COALESCE(d.status, [#interim].STATUS), "
+        "FE_U = COALESCE(d.feU, [#interim].FE_U), FE_H = COALESCE(d.feH, [#interim].FE_H), "
+        "USR = COALESCE(d.usr, [#interim].USR) "
+        "FROM (SELECT Taxon_Occurrence_Key AS occurrence, "
+        "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "
+        "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END) AS status, "
+        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END) AS feU, "
+        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END) AS feH, "
+        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) AS usr "
+        "FROM Taxon_Occurrence_Data WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4")
+        " OR " MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") ")) "
+        "GROUP BY Taxon_Occurrence_Key) d "
+        "WHERE d.occurrence = [#interim].Taxon_Occurrence_Key",
+        // A measurement row without a value leaves nothing to keep: empty as well.
+        "UPDATE [#interim] SET RAST_UN = CASE WHEN [#interim].SPATREFSYS IN ('QYX', 'QQQ') "
+        "AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') THEN sd.rastUn ELSE '' END "
+        "FROM (SELECT Sample_Key AS sample, "
+        "CASE WHEN first COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE first END AS rastUn "
+        "FROM (SELECT Sample_Key, LEFT(Data, 1) AS first FROM Sample_Data WHERE " MEASURED("?1", "?2") ")) sd "
+        "WHERE sd.sample = [#interim].Sample_Key",
+        // Only the references longer than the cut are written again.
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, ?1) "
-        "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')",
+        "WHERE LENGTH(MTBQ) > ?1 AND (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ'))",
     },
     GridCentreStatements{
         "CREATE TEMP TABLE [#gridcenter] (grid VARCHAR(8)" HOST_COLLATE " PRIMARY KEY, "

@@ -37,8 +37,6 @@ struct InterimStatements {
     std::string_view create;
     std::string_view fillFromOccurrenceKeyAndType;  // report kind 0
     std::string_view fillFromTaxonOccurrenceKey;    // report kind 1
-    std::string_view indexOccurrence;
-    std::string_view indexSample;
 };
 
 struct GermanGridStatements {
@@ -78,23 +76,30 @@ struct NonGermanStatements {
 };
 
 // Which names take the place of a taxon's: all names or only those in a
-// language other than Latin, by the preferred or the recommended name.
+// language other than Latin, by the preferred or the recommended name. The
+// taxa of #interim whose key changes are gathered in #synonyms first (there
+// are few), then one statement changes only their rows.
 struct SynonymStatements {
-    std::string_view allToRecommended;
-    std::string_view allToPreferred;
-    std::string_view nonLatinToRecommended;
-    std::string_view nonLatinToPreferred;
+    std::string_view drop;  // also when there is none
+    std::string_view create;
+    std::string_view fillAllToRecommended;
+    std::string_view fillAllToPreferred;
+    std::string_view fillNonLatinToRecommended;
+    std::string_view fillNonLatinToPreferred;
+    std::string_view apply;
 };
 
-// The additional data columns: ?1 measurement unit key, ?2 measurement qualifier key.
+// The additional data columns, each from the measurement its unit and qualifier
+// keys name. A row without the measurement keeps its column's value.
 struct AdditionalDataStatements {
-    std::string_view setStatus;
+    // STATUS (?1, ?2; only the accepted codes) and, when ?9 is 1, the field
+    // columns FE_U (?3, ?4), FE_H (?5, ?6) and USR (?7, ?8), in one pass over
+    // the occurrences' measurements.
+    std::string_view setOccurrenceData;
+    // RAST_UN (?1, ?2): the first letter of the sample's measurement, E read as
+    // O, kept only when it is one of the accepted letters and the row's
+    // reference is German; every other row keeps its empty RAST_UN.
     std::string_view setRastUn;
-    std::string_view rastUnEToO;
-    std::string_view rastUnNormalise;
-    std::string_view setFeU;
-    std::string_view setFeH;
-    std::string_view setUsr;
     std::string_view precisionCut;  // ?1 number of characters kept
 };
 

@@ -12,14 +12,6 @@
 
 namespace brindle::preparation {
 
-namespace {
-
-void setMeasurement(RunContext& run, std::string_view statement, const db::MeasurementKeys& keys) {
-    run.connection().execute(statement, {keys.unit, keys.qualifier});
-}
-
-}  // namespace
-
 void CreateInterimTable(RunContext& run) {
     auto& connection = run.connection();
     const auto& sql = run.sql().interim;
@@ -27,8 +19,6 @@ void CreateInterimTable(RunContext& run) {
     connection.execute(sql.create);
     connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
                                                                             : sql.fillFromTaxonOccurrenceKey);
-    connection.execute(sql.indexOccurrence);
-    connection.execute(sql.indexSample);
 }
 
 void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
@@ -45,21 +35,21 @@ void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverte
 }
 
 void FillAdditionalData(RunContext& run) {
+    using namespace db;
     run.setProgressCaption(platform::tr(N_("Processing additional data columns")));
     const auto& sql = run.sql().additionalData;
-    setMeasurement(run, sql.setStatus, db::kStatusMeasurement);
-    setMeasurement(run, sql.setRastUn, db::kRastUnMeasurement);
-    run.connection().execute(sql.rastUnEToO);
-    run.connection().execute(sql.rastUnNormalise);
+    // The field columns of finest mode come in the same pass over the measurements.
+    const int fieldColumns = run.options().aggregated() ? 0 : 1;
+    run.connection().execute(sql.setOccurrenceData,
+                             {kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
+                              kFeUMeasurement.qualifier, kFeHMeasurement.unit, kFeHMeasurement.qualifier,
+                              kUsrMeasurement.unit, kUsrMeasurement.qualifier, fieldColumns});
+    run.connection().execute(sql.setRastUn, {kRastUnMeasurement.unit, kRastUnMeasurement.qualifier});
 }
 
 void FillFinestModeColumns(RunContext& run) {
-    const auto& sql = run.sql().additionalData;
-    setMeasurement(run, sql.setFeU, db::kFeUMeasurement);
-    setMeasurement(run, sql.setFeH, db::kFeHMeasurement);
-    setMeasurement(run, sql.setUsr, db::kUsrMeasurement);
     // The sheet's four digits and the grid's quadrant digits.
-    run.connection().execute(sql.precisionCut, {run.options().gridSystem().precision + 4});
+    run.connection().execute(run.sql().additionalData.precisionCut, {run.options().gridSystem().precision + 4});
 }
 
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {

@@ -18,9 +18,9 @@ void CreateInterimTable(RunContext& run);
 // Slash removal, the non-German and German grid steps, region and letter form.
 void PrepareGridReferences(RunContext& run,
                            const ConverterFactory& makeConverter = makeSpatialConverter);
-// STATUS and RAST_UN with their normalisation.
+// STATUS and RAST_UN with their normalisation, and in finest mode FE_U, FE_H and USR.
 void FillAdditionalData(RunContext& run);
-// FE_U, FE_H, USR and the cut of converted references to the output precision.
+// Finest mode: the cut of converted references to the output precision.
 void FillFinestModeColumns(RunContext& run);
 
 }  // namespace brindle::preparation

@@ -29,9 +29,23 @@ void ApplySynonyms(RunContext& run) {
     const bool recommended = readUseRecommendedNames(run.registry());
     const bool allNames = run.options().synonyms == SynonymHandling::PreferredOnly;
     const auto& sql = run.sql().synonyms;
-    const std::string_view statement = allNames ? (recommended ? sql.allToRecommended : sql.allToPreferred)
-                                                : (recommended ? sql.nonLatinToRecommended : sql.nonLatinToPreferred);
-    run.connection().execute(statement);
+    const std::string_view fill = allNames ? (recommended ? sql.fillAllToRecommended : sql.fillAllToPreferred)
+                                           : (recommended ? sql.fillNonLatinToRecommended : sql.fillNonLatinToPreferred);
+    auto& connection = run.connection();
+    connection.execute(sql.drop);
+    connection.execute(sql.create);
+    try {
+        connection.execute(fill);
+        connection.execute(sql.apply);
+    } catch (...) {
+        try {
+            connection.execute(sql.drop);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    connection.execute(sql.drop);
 }
 
 }  // namespace brindle::preparation
