@@ -2,6 +2,7 @@
 
 #include "gui/ControlWidgets.h"
 #include "gui/WizardIcon.h"
+#include "platform/I18n.h"
 #include "wizard/ExportWizard.h"
 
 #include <QCheckBox>
@@ -310,7 +311,7 @@ void ExportWizardView::act(const std::function<void()>& handler) {
     } catch (const std::exception& error) {
         reportError(error);
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error(platform::tr("Unknown error")));
     }
     closeWhenDone();
 }
@@ -327,7 +328,7 @@ void ExportWizardView::finish() {
         reportError(error);
         failed = true;
     } catch (...) {
-        reportError(std::runtime_error("Unknown error"));
+        reportError(std::runtime_error(platform::tr("Unknown error")));
         failed = true;
     }
     running_ = false;

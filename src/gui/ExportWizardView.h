@@ -9,6 +9,7 @@
 #include "wizard/Controls.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QSize>
 
 #include <functional>

@@ -1,10 +1,14 @@
 #include "gui/QtUi.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace brindle::gui {
 namespace {
@@ -43,11 +47,21 @@ QString nameFilterOf(const platform::FileFilter& filter) {
     return qs(filter.description) + " (" + qs(filter.pattern) + ")";
 }
 
-// Qt's folder dialog refuses a folder that does not exist; this one takes a
-// typed new name as chosen and leaves its creation to whoever writes there.
+// Qt's folder dialog refuses a folder that does not exist: it disables its
+// Choose button while such a name is typed, and its accept() rejects it. This
+// one keeps the button for any typed name and takes a new name as chosen,
+// leaving its creation to whoever writes there.
 class FolderDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    // Call once the dialog's options are set, when its parts exist.
+    void allowNewFolderNames() {
+        nameBox_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            choose_ = buttons->button(QDialogButtonBox::Open);
+        if (choose_ != nullptr) choose_->installEventFilter(this);
+    }
 
     void accept() override {
         const QStringList files = selectedFiles();
@@ -67,7 +81,17 @@ public:
         return files.isEmpty() ? QString() : files.first();
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == choose_ && event->type() == QEvent::EnabledChange && !choose_->isEnabled() &&
+            nameBox_ != nullptr && !nameBox_->text().isEmpty())
+            choose_->setEnabled(true);
+        return QFileDialog::eventFilter(watched, event);
+    }
+
 private:
+    QPointer<QLineEdit> nameBox_;
+    QPointer<QPushButton> choose_;
     QString typedFolder_;
 };
 
@@ -149,6 +173,7 @@ std::optional<std::string> QtUi::selectFolderDialog(const std::string& startFold
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.allowNewFolderNames();
     runModal(dialog);
 
     if (dialog.result() != QDialog::Accepted) return std::nullopt;
