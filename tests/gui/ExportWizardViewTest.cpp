@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -425,6 +428,31 @@ std::map<QString, QString> textsOf(QWidget& dialog, const QTabWidget& pages) {
     return texts;
 }
 
+// The captions of the dialog's own buttons that do not fit their button, and
+// whether all four tabs fit in one row.
+struct Crowding {
+    std::vector<QString> tightButtons;
+    bool tabsFit = false;
+};
+
+Crowding crowdingOf(ExportWizardView& dialog, QTabWidget& pages) {
+    Crowding crowding;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->parentWidget() != &dialog) continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (button->fontMetrics().horizontalAdvance(button->text()) > contents.width())
+            crowding.tightButtons.push_back(button->objectName());
+    }
+    const bool hidden = !pages.isTabVisible(2);
+    pages.setTabVisible(2, true);
+    crowding.tabsFit = pages.tabBar()->sizeHint().width() <= pages.width();
+    pages.setTabVisible(2, !hidden);
+    return crowding;
+}
+
 // Messages in a language from a folder of catalogues, for a scope.
 class LanguageScope {
 public:
@@ -457,10 +485,16 @@ TEST_F(WizardViewTest, under_a_german_locale_every_text_is_german_and_without_a_
     const std::set<QString> names = {"Brindle", "MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX", "dBase 3 (dbf)", "...",
                                      "Region"};
 
+    const Crowding englishCrowding = crowdingOf(*view, pages());
+    EXPECT_TRUE(englishCrowding.tightButtons.empty());
+    EXPECT_TRUE(englishCrowding.tabsFit);
     std::map<QString, QString> german;
     {
         const LanguageScope scope("de", fs::path(BRINDLE_ADDIN_DIR) / "locale");
         german = allTexts();
+        const Crowding germanCrowding = crowdingOf(*view, pages());
+        EXPECT_EQ(germanCrowding.tightButtons, std::vector<QString>{});
+        EXPECT_TRUE(germanCrowding.tabsFit);
         // The save dialog's fixed German texts stay as they are.
         chooseValidOptions(0, 1);
         clickTab(3);
