@@ -94,6 +94,8 @@ struct ModeWalk {
     std::vector<QString> pages;  // visited by Next, in order
 };
 
+void PrintTo(const ModeWalk& walk, std::ostream* out) { *out << (walk.mode == 0 ? "finest" : "aggregated"); }
+
 class PageWalkTest : public WizardViewTest, public ::testing::WithParamInterface<ModeWalk> {};
 
 TEST_P(PageWalkTest, next_and_previous_walk_the_pages_of_the_mode) {
@@ -126,7 +128,10 @@ TEST_P(PageWalkTest, next_and_previous_walk_the_pages_of_the_mode) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, PageWalkTest,
                          ::testing::Values(ModeWalk{0, {"tsOutput", "tsGrid", "tsRegion"}},
-                                           ModeWalk{1, {"tsOutput", "tsGrid", "tsNonCompatibleGrids", "tsRegion"}}));
+                                           ModeWalk{1, {"tsOutput", "tsGrid", "tsNonCompatibleGrids", "tsRegion"}}),
+                         [](const ::testing::TestParamInfo<ModeWalk>& info) {
+                             return std::string(info.param.mode == 0 ? "Finest" : "Aggregated");
+                         });
 
 TEST_F(WizardViewTest, the_non_compatible_grids_tab_shows_only_while_aggregating) {
     open();
@@ -304,6 +309,8 @@ struct DuringRun {
     const char* outcome;
     bool cancelRequested;  // and so the writer stops early
 };
+
+void PrintTo(const DuringRun& during, std::ostream* out) { *out << during.name; }
 
 class RunInterruptTest : public WizardViewTest, public ::testing::WithParamInterface<DuringRun> {};
 
