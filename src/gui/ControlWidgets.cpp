@@ -1,3 +1,4 @@
+// Binding widgets to controls, and the radio group's wrapping items.
 #include "gui/ControlWidgets.h"
 
 #include <QStyleOptionButton>
@@ -97,9 +98,12 @@ RadioGroupBox::RadioGroupBox(wizard::RadioGroup& group, std::function<void(int i
 }
 
 void RadioGroupBox::showItems() {
+    // The old items may be in the middle of telling of a click: they go at
+    // the next turn of the event loop, out of the group and the box at once.
     for (QAbstractButton* button : buttons_.buttons()) {
         buttons_.removeButton(button);
-        delete button;
+        button->setParent(nullptr);
+        button->deleteLater();
     }
     const auto& items = group_.items();
     for (std::size_t i = 0; i < items.size(); ++i) {

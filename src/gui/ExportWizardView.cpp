@@ -1,3 +1,5 @@
+// The dialog's widgets, where they lie, what they follow in the model and
+// where a person's action goes.
 #include "gui/ExportWizardView.h"
 
 #include "gui/ControlWidgets.h"
@@ -73,7 +75,7 @@ ExportWizardView::ExportWizardView(wizard::TdlgExportWizard& wizard, QWidget* pa
     // The page control covers the progress caption and bar until a run hides it.
     pcWizard_->raise();
     bindPageControl();
-    setTabOrder();
+    orderTabs();
 }
 
 ExportWizardView::~ExportWizardView() = default;
@@ -267,7 +269,7 @@ void ExportWizardView::bindPageControl() {
     pcWizard_->tabBar()->installEventFilter(this);
 }
 
-void ExportWizardView::setTabOrder() {
+void ExportWizardView::orderTabs() {
     QWidget::setTabOrder(pcWizard_, btnCancel_);
     QWidget::setTabOrder(btnCancel_, btnPrev_);
     QWidget::setTabOrder(btnPrev_, btnNext_);

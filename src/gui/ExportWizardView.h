@@ -56,7 +56,7 @@ private:
     void buildPages();
     void buildProgressAndButtons();
     void bindPageControl();
-    void setTabOrder();
+    void orderTabs();
     // Calls a model handler; an error leaving it goes to the general error
     // report. Afterwards the dialog closes if the model has a result.
     void act(const std::function<void()>& handler);

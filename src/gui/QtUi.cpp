@@ -1,3 +1,5 @@
+// Message boxes and file dialogs built from the requests, and what a
+// person's answer to each means.
 #include "gui/QtUi.h"
 
 #include <QApplication>

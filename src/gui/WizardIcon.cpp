@@ -1,3 +1,4 @@
+// The icon drawn with QPainter.
 #include "gui/WizardIcon.h"
 
 #include <QPainter>

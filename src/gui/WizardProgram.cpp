@@ -1,3 +1,4 @@
+// Opening the wizard as a records host does, and drawing its pages.
 #include "gui/WizardProgram.h"
 
 #include "cli/AddinFolder.h"
