@@ -158,6 +158,7 @@ TEST_F(WizardViewTest, leaving_a_page_that_fails_its_check_shows_the_message_and
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Next", [this] { clickButton("btnNext"); }},
         {"a tab", [this] { clickTab(1); }},
+        {"Ctrl+Tab", [this] { QTest::keyClick(&pages(), Qt::Key_Tab, Qt::ControlModifier); }},
     };
     for (const auto& [way, leave] : ways) {
         open();
