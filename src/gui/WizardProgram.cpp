@@ -1,0 +1,129 @@
+// Opening the wizard as a records host does, and drawing its pages.
+#include "gui/WizardProgram.h"
+
+#include "cli/AddinFolder.h"
+#include "cli/Commands.h"
+#include "cli/Host.h"
+#include "db/Connection.h"
+#include "gui/ExportWizardView.h"
+#include "gui/QtUi.h"
+#include "platform/I18n.h"
+#include "platform/Registry.h"
+#include "wizard/ExportWizard.h"
+#include "wizard/PipelineSteps.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+namespace brindle::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::tr;
+
+// The program as the records host: its settings object hands out the
+// connection to the records database.
+class WizardHost final : public wizard::IHostApplication, public wizard::IRecorder2000, public wizard::IHostDataAccess {
+public:
+    explicit WizardHost(db::Connection& connection) : connection_(connection) {}
+    std::shared_ptr<wizard::IRecorder2000> CreateAutoApplicationSettings() override {
+        return std::shared_ptr<wizard::IRecorder2000>(this, [](wizard::IRecorder2000*) {});
+    }
+    wizard::IHostDataAccess& GetDataAccess() override { return *this; }
+    db::Connection& GetConnection() override { return connection_; }
+
+private:
+    db::Connection& connection_;
+};
+
+// The dialog's owner for the messages while it is open.
+class OwnerScope {
+public:
+    OwnerScope(QtUi& ui, QWidget& owner) : ui_(ui) { ui_.setOwner(&owner); }
+    ~OwnerScope() { ui_.setOwner(nullptr); }
+    OwnerScope(const OwnerScope&) = delete;
+    OwnerScope& operator=(const OwnerScope&) = delete;
+
+private:
+    QtUi& ui_;
+};
+
+void drawPages(ExportWizardView& view, const fs::path& folder) {
+    fs::create_directories(folder);
+    view.show();
+    QCoreApplication::processEvents();
+    for (int page = 0; page < 4; ++page) {
+        const fs::path file = folder / ("page" + std::to_string(page + 1) + ".png");
+        if (!view.pagePicture(page).save(QString::fromStdString(file.string()), "PNG"))
+            throw std::runtime_error(platform::formatText(tr("The picture %s cannot be written"), {file.string()}));
+    }
+    view.hide();
+}
+
+}  // namespace
+
+void execDialog(ExportWizardView& view) { view.exec(); }
+
+int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& show) {
+    const platform::Registry registry = cli::hostRegistry(platform::Registry::openDefault());
+    const fs::path addinFolder = cli::resolveAddinFolder({}, registry);
+    platform::bindTranslations(addinFolder / "locale");
+
+    // What a host does before its report button can be pressed.
+    std::unique_ptr<db::Connection> connection;
+    try {
+        connection = cli::openRecordsDatabase(command.database);
+        if (command.reportSql.empty())
+            cli::fillReportOutputAll(*connection);
+        else
+            cli::fillReportOutputFromQuery(*connection, command.reportSql);
+    } catch (const std::exception& error) {
+        ui.showError(error.what(), tr("Brindle"));
+        return cli::kFailed;
+    }
+
+    WizardHost host(*connection);
+    wizard::PipelineSteps steps(ui);
+    wizard::WizardEnvironment environment(ui, host, registry, steps);
+    environment.addinPath = addinFolder;
+    const bool pictures = !command.screenshots.empty();
+    if (pictures) {
+        // The pictures show the dialog as it first opens and leave the user's settings alone.
+        environment.settingsFile.clear();
+        environment.saveSettingsOnClose = false;
+    }
+
+    std::unique_ptr<wizard::TdlgExportWizard> wizard;
+    try {
+        wizard = wizard::TdlgExportWizard::Create(environment);
+    } catch (const wizard::SettingsValueError& error) {
+        ui.showError(error.what(), tr("Brindle"));
+        return cli::kFailed;
+    }
+    if (!wizard) return cli::kFailed;  // the report was refused with its message
+
+    int status = cli::kFailed;
+    {
+        ExportWizardView view(*wizard);
+        const OwnerScope owner(ui, view);
+        if (pictures) {
+            drawPages(view, command.screenshots);
+            return cli::kComplete;
+        }
+        show(view);
+        if (view.result() != QDialog::Accepted) {
+            status = cli::kCancelled;
+        } else {
+            switch (wizard->LastOutcome()) {
+                case wizard::RunOutcome::Complete: status = cli::kComplete; break;
+                case wizard::RunOutcome::Cancelled: status = cli::kCancelled; break;
+                default: status = cli::kFailed; break;
+            }
+        }
+    }
+    // The wizard saves the settings as it goes, its messages without the dialog.
+    wizard.reset();
+    return status;
+}
+
+}  // namespace brindle::gui
