@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
+#include "shapefile/ByteOrder.h"
 #include "shapefile/ShapefileErrors.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@
 
 namespace brindle::shapefile {
 namespace {
-
-void PutLe16(char* at, std::uint16_t v) {
-    at[0] = static_cast<char>(v & 0xFF);
-    at[1] = static_cast<char>(v >> 8);
-}
-
-void PutLe32(char* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 bool IsAscii(std::string_view text) {
     for (unsigned char c : text)

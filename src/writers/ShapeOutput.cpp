@@ -91,7 +91,7 @@ public:
         writer.FileType = shapefile::sftArcView;
         writer.SetShapeList(&list_);
         writer.ExportFileName = outputFile.string();
-        shapefile::TSVOWriteStatus status;
+        shapefile::WriteStatus status;
         {
             platform::BusyCursor busy(run.ui());
             try {
@@ -102,7 +102,7 @@ public:
             }
         }
         writer.SetShapeList(nullptr);  // the list goes with this object
-        if (status == shapefile::TSVOWriteStatus::Failed) throw ShapeWriteError(failureText(writer));
+        if (status == shapefile::WriteStatus::Failed) throw ShapeWriteError(failureText(writer));
     }
 
 private:

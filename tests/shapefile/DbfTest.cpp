@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include "platform/ScriptedUi.h"
 #include "shapefile/ShapefileErrors.h"
+#include "OutputFields.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,32 +13,6 @@ using namespace brindle::shapefile::test;
 using brindle::platform::ScriptedUi;
 
 namespace {
-
-struct FieldSpec {
-    const char* name;
-    std::uint8_t code;
-    std::uint16_t width;  // 0: the type's default
-};
-
-// The attribute fields of the shape output, finest mode (the aggregated mode has the first 9).
-const FieldSpec kOutputFields[] = {
-    {"ID", FieldTypes::ftInteger, 0},  {"TLI_KEY", FieldTypes::ftString, 16},
-    {"TAXNAME", FieldTypes::ftString, 200}, {"TAXNAME_D", FieldTypes::ftString, 200},
-    {"AUTOR", FieldTypes::ftString, 100}, {"MTBQ", FieldTypes::ftString, 8},
-    {"QUTPUTSYS", FieldTypes::ftString, 4}, {"STATUS", FieldTypes::ftString, 1},
-    {"RAST_UN", FieldTypes::ftString, 4}, {"FE_U", FieldTypes::ftString, 1},
-    {"FE_H", FieldTypes::ftString, 1},  {"USR", FieldTypes::ftString, 4},
-    {"SAMPLE_KEY", FieldTypes::ftString, 16},
-};
-
-void DefineFields(TSVODataFields& fields, std::span<const FieldSpec> specs) {
-    for (const auto& spec : specs) {
-        auto& field = fields.AddField();
-        field.SetName(spec.name);
-        field.SetFieldType(spec.code);
-        if (spec.width != 0) field.SetWidth(spec.width);
-    }
-}
 
 // A record of the field list's store with the given cell values, in field order.
 TSVODataRecord& AddRecord(TSVODataFields& fields, std::initializer_list<FieldValue> values) {
@@ -97,9 +72,7 @@ TEST_F(DbfWriter, ATableWithoutRecordsIsHeaderDescriptorsAndTerminatorOnly) {
     EXPECT_EQ(bytes.substr(64, 32), key);
     EXPECT_EQ(bytes.back(), '\x0D');
 
-    const auto read = ReadWithDbfread(folder / "empty.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16\n");
+    EXPECT_TRUE(DbfreadReads(folder / "empty.dbf", "ID:N:15 TLI_KEY:C:16\n"));
 }
 
 TEST_F(DbfWriter, TheShapeOutputTablesHaveTheirHeaderAndRecordLengths) {
@@ -144,12 +117,11 @@ TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
                                     "G\xE4nsebl\xFC" "mchen" + std::string(187, ' '));
     EXPECT_EQ(Record(bytes, 2), std::string(1 + 15 + 16 + 200, ' '));
 
-    const auto read = ReadWithDbfread(folder / "t.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
-                           "7|ABCDEFGHIJ|" + longName.substr(0, 200) + "\n"
-                           "-12|padded|Gänseblümchen\n"
-                           "None||\n");
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf",
+                             "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                             "7|ABCDEFGHIJ|" + longName.substr(0, 200) + "\n"
+                             "-12|padded|Gänseblümchen\n"
+                             "None||\n"));
 }
 
 TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
@@ -199,12 +171,11 @@ TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
     EXPECT_EQ(bytes[32 + 32 + 17], 2);  // AREA: N with 2 decimals
     EXPECT_EQ(Record(bytes, 7), std::string(1 + 1 + 15 + 8 + 6, ' '));
 
-    const auto read = ReadWithDbfread(folder / "t.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "FLAG:L:1 AREA:N:15 SEEN:D:8 SMALL:N:6\n"
-                           "False|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\n"
-                           "False|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\n"
-                           "True|12.35|2024-03-05|-5\nNone|None|None|None\n");
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf",
+                             "FLAG:L:1 AREA:N:15 SEEN:D:8 SMALL:N:6\n"
+                             "False|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\n"
+                             "False|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\n"
+                             "True|12.35|2024-03-05|-5\nNone|None|None|None\n"));
 }
 
 TEST_F(DbfWriter, AFieldOfWidthZeroIsAOneByteColumn) {

@@ -109,4 +109,13 @@ inline CommandResult ReadWithDbfread(const fs::path& table) {
     return result;
 }
 
+// Passes when dbfread reads the table as the expected lines (see ReadWithDbfread).
+inline ::testing::AssertionResult DbfreadReads(const fs::path& table, const std::string& expected) {
+    const CommandResult read = ReadWithDbfread(table);
+    if (read.status != 0) return ::testing::AssertionFailure() << "dbfread failed: " << read.output;
+    if (read.output != expected)
+        return ::testing::AssertionFailure() << "dbfread read\n" << read.output << "instead of\n" << expected;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace brindle::shapefile::test
