@@ -1,6 +1,5 @@
 // Writing a shapefile of 300,000 and 1,000,000 points with the 13 attribute fields
-// of the finest shape output, against a plain sequential write of the same bytes and
-// against the bare system calls that per-record consistency needs.
+// of the finest shape output, against a plain sequential write of the same bytes.
 //
 //   build-*/bin/shapefile_bench [--points=N[,N...]] [--folder=DIR] [benchmark options]
 //
@@ -12,12 +11,9 @@
 #include "tests/shapefile/OutputFields.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -151,32 +147,6 @@ void BM_SequentialWriteSameBytes(benchmark::State& state, const fs::path& folder
     state.SetBytesProcessed(static_cast<std::int64_t>(total * state.iterations()));
 }
 
-// One write system call per record and file, nothing else: the least that keeps
-// all three files complete after every record.
-void BM_PerRecordWriteFloor(benchmark::State& state, const fs::path& folder) {
-    const long points = state.range(0);
-    const std::array<fs::path, 3> files = {folder / "brindle-floor.dbf", folder / "brindle-floor.shp",
-                                           folder / "brindle-floor.shx"};
-    const std::array<std::size_t, 3> sizes = {kDbfRecordLength + 1, 28, 8};
-    std::string record(kDbfRecordLength + 1, ' ');
-    for (auto _ : state) {
-        std::array<int, 3> fds{};
-        for (std::size_t f = 0; f < 3; ++f)
-            fds[f] = ::open(files[f].c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::array<std::uint64_t, 3> offsets = {kDbfHeaderLength, 100, 100};
-        for (long i = 0; i < points; ++i) {
-            for (std::size_t f = 0; f < 3; ++f) {
-                if (::pwrite(fds[f], record.data(), sizes[f], static_cast<off_t>(offsets[f])) < 0)
-                    state.SkipWithError("write failed");
-                offsets[f] += f == 0 ? kDbfRecordLength : sizes[f];
-            }
-        }
-        for (int fd : fds) ::close(fd);
-    }
-    for (const auto& file : files) fs::remove(file);
-    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(points) * state.iterations()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,8 +172,6 @@ int main(int argc, char** argv) {
     for (const long points : sizes) {
         benchmark::RegisterBenchmark("BM_SequentialWriteSameBytes", BM_SequentialWriteSameBytes, folder)
             ->Arg(points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-        benchmark::RegisterBenchmark("BM_PerRecordWriteFloor", BM_PerRecordWriteFloor, folder)
-            ->Arg(points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
         benchmark::RegisterBenchmark("BM_WriteShapefile", BM_WriteShapefile, folder)
             ->Arg(points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }

@@ -49,8 +49,8 @@ ShapefileHeader HeaderOf(TSVOShapeList& list) {
     return header;
 }
 
-// Appends every shape of the list to the shapefile and the table; a shape whose
-// record the table does not take is taken back, so the files agree.
+// Appends every shape of the list to the shapefile and the table. After a failed
+// write each file holds whole records only, though not always as many as the others.
 void WriteShapes(TSVOShapeList& list, PointShapefileWriter& shapes, TSVODbf& dbf) {
     for (int i = 0; i < list.Count(); ++i) {
         const TSVOShapeObject& shape = list.Shapes(i);
@@ -59,12 +59,7 @@ void WriteShapes(TSVOShapeList& list, PointShapefileWriter& shapes, TSVODbf& dbf
             throw EGISReadWrite(platform::tr("Only point shapes can be written to a shapefile."));
         const auto& point = static_cast<const TSVOPointShape&>(shape);
         shapes.AppendPoint(point.X(), point.Y());
-        try {
-            dbf.AppendRecord(shape.Record());
-        } catch (...) {
-            shapes.TakeBackLastPoint();
-            throw;
-        }
+        dbf.AppendRecord(shape.Record());
     }
 }
 

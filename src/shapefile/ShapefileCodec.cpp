@@ -4,12 +4,17 @@
 #include "shapefile/ByteOrder.h"
 #include "shapefile/ShapefileErrors.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace brindle::shapefile {
 namespace {
+
+constexpr std::int64_t kPointWords = kShpPointRecordSize / 2;
+// The most points a main file takes.
+constexpr std::int64_t kMaxPoints = (kShpMaxWords - kShpHeaderWords) / kPointWords;
 
 std::string HeaderBytes(const ShapefileHeader& header) {
     std::string bytes(kShpHeaderSize, '\0');
@@ -28,17 +33,21 @@ std::string HeaderBytes(const ShapefileHeader& header) {
     return bytes;
 }
 
-void PatchLength(BinaryFile& file, std::int64_t words) {
+void WriteLength(BinaryFile& file, std::int64_t words) {
     char length[4];
     PutBe32(length, static_cast<std::uint32_t>(words));
-    file.PatchHeader(kShpFileLengthOffset, std::string_view(length, 4));
+    file.WriteAt(kShpFileLengthOffset, std::string_view(length, 4));
 }
 
-std::int64_t IndexWords(std::int64_t records) {
-    return kShpHeaderWords + static_cast<std::int64_t>(kShxRecordSize / 2) * records;
+// Whole records of size bytes after the header that reached the file.
+std::int64_t WholeRecords(const BinaryFile& file, std::size_t size) {
+    const std::uint64_t flushed = file.Flushed();
+    return flushed > kShpHeaderSize ? static_cast<std::int64_t>((flushed - kShpHeaderSize) / size) : 0;
 }
 
 }  // namespace
+
+PointShapefileWriter::~PointShapefileWriter() { CloseQuietly(); }
 
 void PointShapefileWriter::Create(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
                                   const ShapefileHeader& header, BinaryFile::Mode mode) {
@@ -48,72 +57,94 @@ void PointShapefileWriter::Create(const std::filesystem::path& mainPath, const s
     BinaryFile mainFile(mainPath, mode);
     BinaryFile indexFile(indexPath, mode);
     const std::string bytes = HeaderBytes(header);
-    mainFile.WriteAt(0, bytes);
-    indexFile.WriteAt(0, bytes);
-    mainFile.MapHeader(kShpHeaderSize);
-    indexFile.MapHeader(kShpHeaderSize);
+    mainFile.Append(bytes);
+    indexFile.Append(bytes);
+    mainFile.Flush();
+    indexFile.Flush();
     main_ = std::move(mainFile);
     index_ = std::move(indexFile);
     recordCount_ = 0;
-    mainWords_ = kShpHeaderWords;
 }
 
 void PointShapefileWriter::AppendPoint(double x, double y) {
     if (!IsOpen()) throw EGISReadWrite(platform::tr("The shapefile is not open."));
-    const std::int64_t endWords = mainWords_ + static_cast<std::int64_t>(kShpPointRecordSize / 2);
-    if (endWords > kShpMaxWords)
+    if (recordCount_ >= kMaxPoints)
         throw EGISReadWrite(platform::tr("The shapefile would pass its size limit of 4 GB."));
 
+    const std::int64_t offsetWords = kShpHeaderWords + kPointWords * recordCount_;
     char mainRecord[kShpPointRecordSize];
     char indexRecord[kShxRecordSize];
-    PutBe32(&indexRecord[0], static_cast<std::uint32_t>(mainWords_));
+    PutBe32(&indexRecord[0], static_cast<std::uint32_t>(offsetWords));
     PutBe32(&indexRecord[4], kShpPointContentWords);
     PutBe32(&mainRecord[0], static_cast<std::uint32_t>(recordCount_ + 1));
     PutBe32(&mainRecord[4], kShpPointContentWords);
     PutLe32(&mainRecord[8], kShpPointType);
     PutLeDouble(&mainRecord[12], x);
     PutLeDouble(&mainRecord[20], y);
-
-    const std::uint64_t indexEnd = kShpHeaderSize + kShxRecordSize * static_cast<std::uint64_t>(recordCount_);
-    const std::uint64_t mainEnd = static_cast<std::uint64_t>(mainWords_) * 2;
     try {
-        index_.WriteAt(indexEnd, std::string_view(indexRecord, kShxRecordSize));
-        main_.WriteAt(mainEnd, std::string_view(mainRecord, kShpPointRecordSize));
+        index_.Append(std::string_view(indexRecord, kShxRecordSize));
+        main_.Append(std::string_view(mainRecord, kShpPointRecordSize));
     } catch (const EFileError&) {
-        // Back to the files as they were after the last complete point.
-        index_.Truncate(indexEnd);
-        main_.Truncate(mainEnd);
+        Abandon();
         throw;
     }
     ++recordCount_;
-    mainWords_ = endWords;
-    WriteLengths();
 }
 
-void PointShapefileWriter::TakeBackLastPoint() noexcept {
-    if (!IsOpen() || recordCount_ == 0) return;
-    --recordCount_;
-    mainWords_ -= static_cast<std::int64_t>(kShpPointRecordSize / 2);
-    index_.Truncate(static_cast<std::uint64_t>(IndexWords(recordCount_)) * 2);
-    main_.Truncate(static_cast<std::uint64_t>(mainWords_) * 2);
-    try {
-        WriteLengths();
-    } catch (const EFileError&) {
-        // The lengths then claim one point more than the files hold; nothing better is left.
-    }
-}
-
-void PointShapefileWriter::WriteLengths() {
-    PatchLength(main_, mainWords_);
-    PatchLength(index_, IndexWords(recordCount_));
+void PointShapefileWriter::WriteLengths(std::int64_t records) {
+    WriteLength(main_, kShpHeaderWords + kPointWords * records);
+    WriteLength(index_, kShpHeaderWords + static_cast<std::int64_t>(kShxRecordSize / 2) * records);
 }
 
 void PointShapefileWriter::Close() {
+    if (!IsOpen()) return;
+    try {
+        main_.Flush();
+        index_.Flush();
+        WriteLengths(recordCount_);
+    } catch (const EFileError&) {
+        Abandon();
+        throw;
+    }
     // Both are closed even when the first fails; the first failure is reported.
     BinaryFile mainFile = std::move(main_);
     BinaryFile indexFile = std::move(index_);
     mainFile.Close();
     indexFile.Close();
+}
+
+void PointShapefileWriter::CloseQuietly() noexcept {
+    try {
+        Close();
+    } catch (const EFileError&) {
+        // Cut back already; there is nobody left to tell.
+    }
+}
+
+void PointShapefileWriter::Abandon() noexcept {
+    if (!IsOpen()) return;
+    // The file that did not fail may hold its last points only in its buffer.
+    for (BinaryFile* file : {&main_, &index_}) {
+        try {
+            file->Flush();
+        } catch (const EFileError&) {
+            // Counted below by what reached it.
+        }
+    }
+    const std::int64_t kept = std::min({recordCount_, WholeRecords(main_, kShpPointRecordSize),
+                                        WholeRecords(index_, kShxRecordSize)});
+    main_.DiscardBuffer();
+    index_.DiscardBuffer();
+    main_.Truncate(kShpHeaderSize + kShpPointRecordSize * static_cast<std::uint64_t>(kept));
+    index_.Truncate(kShpHeaderSize + kShxRecordSize * static_cast<std::uint64_t>(kept));
+    try {
+        WriteLengths(kept);
+    } catch (const EFileError&) {
+        // A length not rewritten stays that of a file without points.
+    }
+    main_ = BinaryFile();
+    index_ = BinaryFile();
+    recordCount_ = kept;
 }
 
 }  // namespace brindle::shapefile

@@ -6,8 +6,13 @@
 //   PointShapefileWriter shapes;
 //   shapes.Create("out.shp", "out.shx", {.xMin = 8.5, .yMin = 50.1, .xMax = 13.4, .yMax = 54.3},
 //                 BinaryFile::Mode::Replace);
-//   shapes.AppendPoint(8.5, 50.1);   // both files are complete after every point
-//   shapes.Close();
+//   shapes.AppendPoint(8.5, 50.1);   // buffered
+//   shapes.Close();                  // writes the rest and both file lengths
+//
+// Points go through buffers and the file lengths are written at Close, so until
+// then the files are not whole: publish them only once closed. After a failed write
+// both files are cut back to the points they both hold whole, and their lengths
+// never claim more.
 #pragma once
 
 #include "shapefile/BinaryFile.h"
@@ -45,9 +50,11 @@ struct ShapefileHeader {
 class PointShapefileWriter {
 public:
     PointShapefileWriter() = default;
-    ~PointShapefileWriter() = default;  // open files are closed; they are complete anyway
-    PointShapefileWriter(PointShapefileWriter&&) noexcept = default;
-    PointShapefileWriter& operator=(PointShapefileWriter&&) noexcept = default;
+    // Open files are closed as by Close, without throwing: a failure then leaves them
+    // cut back as after a failed write.
+    ~PointShapefileWriter();
+    PointShapefileWriter(PointShapefileWriter&&) noexcept = default;  // the moved-from one is closed
+    PointShapefileWriter& operator=(PointShapefileWriter&&) = delete;  // Create opens another pair
     PointShapefileWriter(const PointShapefileWriter&) = delete;
     PointShapefileWriter& operator=(const PointShapefileWriter&) = delete;
 
@@ -56,26 +63,28 @@ public:
     // created, Write when a header cannot be written; no file is open afterwards.
     void Create(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
                 const ShapefileHeader& header, BinaryFile::Mode mode);
-    // Appends point number RecordCount() + 1 to both files. EGISReadWrite when no
-    // files are open or the main file would pass its size limit, with nothing
-    // written; EFileError when a write fails, the files then as after the last point.
+    // Appends point number RecordCount() + 1. EGISReadWrite when no files are open
+    // or the main file would pass its size limit, with nothing written. EFileError
+    // (Write) when a buffer cannot be written: the files are then cut back and
+    // closed, RecordCount() being the points they hold.
     void AppendPoint(double x, double y);
-    // Takes back the last point (after the attribute table failed to take its record),
-    // so the files are again as they were before it, as far as the system allows.
-    void TakeBackLastPoint() noexcept;
-    // Closes both files; EFileError (Close) when the system reports a failure.
+    // Writes the buffered points and both file lengths, and closes. EFileError on
+    // failure, the files then as after a failed append. Nothing to do when not open.
     void Close();
 
     bool IsOpen() const { return main_.IsOpen(); }
     std::int64_t RecordCount() const { return recordCount_; }
 
 private:
-    void WriteLengths();
+    void WriteLengths(std::int64_t records);
+    // After a failed write: cuts both files back to the points both hold whole, with
+    // their lengths as far as the system allows, and closes them.
+    void Abandon() noexcept;
+    void CloseQuietly() noexcept;
 
     BinaryFile main_;
     BinaryFile index_;
     std::int64_t recordCount_ = 0;
-    std::int64_t mainWords_ = kShpHeaderWords;  // where the next point record goes
 };
 
 }  // namespace brindle::shapefile

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace brindle::shapefile;
 using namespace brindle::shapefile::test;
 using brindle::platform::ScriptedUi;
@@ -124,7 +127,9 @@ TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
                              "None||\n"));
 }
 
-TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
+// Records are buffered and the count is written at close: an open table never claims
+// a record it does not hold, and a closed one ends in one marker after its last record.
+TEST_F(DbfWriter, the_count_and_the_end_of_file_marker_come_at_close_after_the_last_record_only) {
     DefineFields(fields, std::span(kOutputFields).first(1));
     dbf.SetFields(fields);
     ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
@@ -132,19 +137,18 @@ TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
     const std::size_t header = 32 + 32 + 1, length = 16;
 
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{1}}));
-    std::string bytes = ReadBytes(file);  // read while the table is open: complete already
-    EXPECT_EQ(bytes.size(), header + length + 1);
-    EXPECT_EQ(bytes.back(), '\x1A');
-    EXPECT_EQ(Le32(bytes, 4), 1u);
-
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{2}}));
+    std::string bytes = ReadBytes(file);  // read while the table is open
+    ASSERT_GE(bytes.size(), header);
+    EXPECT_LE(Le32(bytes, 4), (bytes.size() - header) / length);
+
+    dbf.Close();
     bytes = ReadBytes(file);
     EXPECT_EQ(bytes.size(), header + 2 * length + 1);
-    EXPECT_EQ(bytes[header + length], ' ');  // the first marker became the second record's flag
-    EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(header), bytes.end(), '\x1A'), 1);
+    EXPECT_EQ(bytes.substr(header), " " + std::string(14, ' ') + "1" + " " + std::string(14, ' ') + "2" + "\x1A");
     EXPECT_EQ(Le32(bytes, 4), 2u);
     dbf.Close();
-    EXPECT_EQ(ReadBytes(file), bytes);  // closing writes nothing more
+    EXPECT_EQ(ReadBytes(file), bytes);  // closing again writes nothing more
 }
 
 TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
@@ -158,15 +162,14 @@ TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
     // "F" when the upper-case text occurs within "0F,FALSE,NO": so also "n" and "e".
     const std::pair<const char*, char> logical[] = {{"false", 'F'}, {"No", 'F'}, {"0", 'F'}, {"n", 'F'},
                                                     {"yes", 'T'},   {"1", 'T'},  {"True", 'T'}};
-    for (const auto& [text, letter] : logical) {
+    for (const auto& [text, letter] : logical)
         dbf.AppendRecord(AddRecord(fields, {std::string(text), 12.345, std::string("2024-03-05"), std::int64_t{-5}}));
-        EXPECT_EQ(Record(ReadBytes(folder / "t.dbf"), dbf.RecordCount() - 1).substr(1, 1), std::string(1, letter))
-            << text;
-    }
     dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::monostate(), std::monostate(), std::monostate()}));
     dbf.Close();
 
     const std::string bytes = ReadBytes(folder / "t.dbf");
+    for (std::size_t i = 0; i < std::size(logical); ++i)
+        EXPECT_EQ(Record(bytes, i).substr(1, 1), std::string(1, logical[i].second)) << logical[i].first;
     EXPECT_EQ(Record(bytes, 0), " F" + std::string(10, ' ') + "12.35" + "20240305" + "    -5");
     EXPECT_EQ(bytes[32 + 32 + 17], 2);  // AREA: N with 2 decimals
     EXPECT_EQ(Record(bytes, 7), std::string(1 + 1 + 15 + 8 + 6, ' '));
@@ -256,4 +259,43 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
         EXPECT_EQ(e.operation(), EFileError::Operation::Write);
         EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
     }
+}
+
+// The buffer fills while the file cannot grow: the append that finds it full fails
+// with the file's name and the system's reason, and the table is cut back to the
+// records it holds whole, counted as such.
+TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_only_whole_records) {
+    const std::uint64_t header = DbfTableWriter::HeaderLengthFor(1), length = 256;
+    const std::uint64_t fits = 700;  // fewer than one buffer holds
+    const std::string text(255, 'x');
+    const DbfValue row[] = {std::string_view(text)};
+    DbfTableWriter table;
+    DbfTableWriter::Options options;
+    options.mode = BinaryFile::Mode::Replace;
+    std::uint64_t appended = 0;
+    {
+        const FileSizeLimit limit(header + fits * length + 100);
+        table.Create(folder / "t.dbf", {{"TEXT", 'C', 255, 0}}, options);
+        try {
+            for (; appended < 2 * BinaryFile::kBufferSize / length; ++appended) table.AppendRecord(row);
+            ADD_FAILURE() << "appended past the size limit";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.operation(), EFileError::Operation::Write);
+            EXPECT_EQ(e.errorNumber(), EFBIG);
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write file \"" + (folder / "t.dbf").string() + "\": " + std::strerror(EFBIG));
+        }
+    }
+    EXPECT_GT(appended, fits);  // buffered beyond what the file could take
+    EXPECT_FALSE(table.IsOpen());
+    EXPECT_EQ(table.RecordCount(), fits);
+    EXPECT_NO_THROW(table.Close());
+
+    const std::string bytes = ReadBytes(folder / "t.dbf");
+    EXPECT_EQ(bytes.size(), header + fits * length + 1);
+    EXPECT_EQ(Le32(bytes, 4), fits);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    std::string expected = "TEXT:C:255\n";
+    for (std::uint64_t i = 0; i < fits; ++i) expected += text + "\n";
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf", expected));
 }

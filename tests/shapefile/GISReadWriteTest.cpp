@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 #include <regex>
 #include <set>
 
@@ -327,41 +327,42 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
     EXPECT_TRUE(writer.Errors().empty());  // handled: it goes no further
 }
 
-// Files stop growing at a size limit while the third record is written: the write is
-// reported as failed, and what is on disk is a consistent table of two records.
-TEST_F(ShapefileWriter, AWriteThatFailsMidwayLeavesFilesConsistentUpToTheLastRecord) {
+// Files stop growing at a size limit while the table is written: the write is
+// reported as failed with the file's name and the system's reason, and no file
+// claims more records than it holds whole.
+TEST_F(ShapefileWriter, a_write_that_fails_midway_is_reported_and_no_file_claims_more_than_it_holds) {
     AddPoints(kThreePoints);
     AddPoints({{11, 51, "NBNSYS0000000004", "Poa annua"}});
     const std::size_t header = 32 + 3 * 32 + 1, length = 1 + 15 + 16 + 200;
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = header + 2 * length + 10;  // the .dbf cannot take a third record
-    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const WriteStatus status = Write(folder / "out.shp");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    WriteStatus status;
+    {
+        const FileSizeLimit limit(header + 2 * length + 10);  // the .dbf cannot take a third record
+        status = Write(folder / "out.shp");
+    }
 
     EXPECT_EQ(status, WriteStatus::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File Error");
-    EXPECT_TRUE(ui.messages[0].text.starts_with("Cannot write file \"")) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text,
+              "Cannot write file \"" + (folder / "out.dbf").string() + "\": " + std::strerror(EFBIG));
     EXPECT_FALSE(writer.Dbf().IsOpen());
 
-    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx"),
-                      dbf = ReadBytes(folder / "out.dbf");
-    EXPECT_EQ(shp.size(), 100u + 2 * 28);
-    EXPECT_EQ(Be32(shp, 24), 50 + 2 * 14);
-    EXPECT_EQ(shx.size(), 100u + 2 * 8);
-    EXPECT_EQ(Be32(shx, 24), 50 + 2 * 4);
+    // The table is cut back to the records that reached it whole.
+    const std::string dbf = ReadBytes(folder / "out.dbf");
     EXPECT_EQ(dbf.size(), header + 2 * length + 1);
     EXPECT_EQ(Le32(dbf, 4), 2u);
     EXPECT_EQ(dbf.back(), '\x1A');
-    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "out.shp"));
-    EXPECT_NE(dump.output.find("# of Shapes: 2"), std::string::npos) << dump.output;
     EXPECT_TRUE(DbfreadReads(folder / "out.dbf",
                              "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
                              "1|NBNSYS0000000001|Bellis perennis\n"
                              "2|NBNSYS0000000002|Quercus robur\n"));
+    // The shapefile, small enough for the limit, is whole.
+    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx");
+    EXPECT_EQ(shp.size(), 100u + 4 * 28);
+    EXPECT_EQ(Be32(shp, 24) * 2u, shp.size());
+    EXPECT_EQ(shx.size(), 100u + 4 * 8);
+    EXPECT_EQ(Be32(shx, 24) * 2u, shx.size());
+    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " -validate " + Quote(folder / "out.shp"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.output.find("# of Shapes: 4"), std::string::npos) << dump.output;
 }
