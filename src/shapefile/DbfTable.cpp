@@ -71,6 +71,7 @@ void DbfTableWriter::Create(const std::filesystem::path& path, std::vector<DbfCo
     for (const auto& column : columns_) recordLength += column.width;
     recordLength_ = static_cast<std::uint16_t>(recordLength);
     recordCount_ = 0;
+    encoded_.clear();  // the code page may differ
 
     std::string header(headerLength_, '\0');
     const CivilDate date = options.date.value_or(Today());
@@ -187,9 +188,11 @@ void DbfTableWriter::Abandon() noexcept {
 
 std::string_view DbfTableWriter::EncodeText(std::string_view utf8) {
     if (IsAscii(utf8)) return utf8;  // the same bytes in every code page we write
+    if (const auto found = encoded_.find(utf8); found != encoded_.end()) return found->second;
+    if (encoded_.size() == kRememberedTexts) encoded_.clear();
     // The one place where text leaves UTF-8 for the file's code page.
-    encoded_ = codePage_ == DbfCodePage::Oem ? platform::toOem(utf8) : platform::toAnsi(utf8);
-    return encoded_;
+    std::string bytes = codePage_ == DbfCodePage::Oem ? platform::toOem(utf8) : platform::toAnsi(utf8);
+    return encoded_.emplace(std::string(utf8), std::move(bytes)).first->second;
 }
 
 void DbfTableWriter::FormatCell(const DbfColumn& column, const DbfValue& value, char* cell) {

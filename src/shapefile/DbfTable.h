@@ -20,10 +20,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -111,7 +113,14 @@ private:
     BinaryFile file_;
     std::vector<DbfColumn> columns_;
     std::string record_;   // the record being written
-    std::string encoded_;  // a converted text, reused
+    // Converted texts by their UTF-8: names and authors come again record after
+    // record, and a conversion costs far more than a lookup. Emptied when full.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> encoded_;
+    static constexpr std::size_t kRememberedTexts = 4096;
     std::uint32_t recordCount_ = 0;
     std::uint16_t headerLength_ = 0;
     std::uint16_t recordLength_ = 0;

@@ -299,3 +299,37 @@ TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_on
     for (std::uint64_t i = 0; i < fits; ++i) expected += text + "\n";
     EXPECT_TRUE(DbfreadReads(folder / "t.dbf", expected));
 }
+
+// The writer remembers converted texts: a text must come out the same when it comes
+// again, after more texts than it keeps, and in the code page of each new table.
+TEST_F(DbfCodec, converted_texts_stay_right_when_repeated_past_what_is_kept_and_in_a_new_code_page) {
+    DbfTableWriter table;
+    DbfTableWriter::Options options;
+    options.mode = BinaryFile::Mode::Replace;
+    const std::size_t distinct = 5000;  // more than the writer keeps
+    table.Create(folder / "ansi.dbf", {{"NAME", 'C', 12, 0}}, options);
+    for (const std::size_t round : {0, 1}) {
+        for (std::size_t i = 0; i < distinct; ++i) {
+            const std::string text = "Ä" + std::to_string(round == 0 ? i : distinct - 1 - i);
+            const DbfValue row[] = {std::string_view(text)};
+            table.AppendRecord(row);
+        }
+    }
+    options.codePage = DbfCodePage::Oem;
+    table.Create(folder / "oem.dbf", {{"NAME", 'C', 12, 0}}, options);  // closes the first
+    const DbfValue row[] = {std::string_view("Ä0")};
+    table.AppendRecord(row);
+    table.Close();
+
+    const std::string ansi = ReadBytes(folder / "ansi.dbf");
+    const std::size_t header = Le16(ansi, 8), length = 13;
+    ASSERT_EQ(ansi.size(), header + 2 * distinct * length + 1);
+    for (std::size_t n = 0; n < 2 * distinct; ++n) {
+        const std::size_t i = n < distinct ? n : 2 * distinct - 1 - n;
+        std::string expected = " \xC4" + std::to_string(i);  // Windows-1252
+        expected.resize(length, ' ');
+        ASSERT_EQ(ansi.substr(header + n * length, length), expected) << "record " << n;
+    }
+    const std::string oem = ReadBytes(folder / "oem.dbf");
+    EXPECT_EQ(oem.substr(Le16(oem, 8), length), " \x8E" "0" + std::string(10, ' '));  // CP850
+}
