@@ -1,52 +1,33 @@
-// Writing a shapefile of 1,000,000 points with the 13 attribute fields of the
-// finest shape output, against a plain sequential write of the same bytes and
-// against the bare system calls that per-record consistency needs.
+// Writing a shapefile of 300,000 and 1,000,000 points with the 13 attribute fields
+// of the finest shape output, against a plain sequential write of the same bytes.
 //
-//   build-*/bin/shapefile_bench [--points=N] [--folder=DIR]
+//   build-*/bin/shapefile_bench [--points=N[,N...]] [--folder=DIR] [benchmark options]
 //
 // Reported per run: wall time, bytes, peak resident memory and its ratio to the
 // .dbf size. The files land in DIR (default: the system's temporary folder) and
 // are removed afterwards.
 #include "platform/ScriptedUi.h"
 #include "shapefile/GISReadWrite.h"
+#include "tests/shapefile/OutputFields.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace brindle::shapefile;
 
-long gPoints = 1000000;
-fs::path gFolder = fs::temp_directory_path();
-
 constexpr std::size_t kDbfRecordLength = 571;
 constexpr std::size_t kDbfHeaderLength = 449;
-
-struct FieldSpec {
-    const char* name;
-    std::uint8_t code;
-    std::uint16_t width;
-};
-constexpr FieldSpec kFields[] = {
-    {"ID", FieldTypes::ftInteger, 0},   {"TLI_KEY", FieldTypes::ftString, 16},
-    {"TAXNAME", FieldTypes::ftString, 200}, {"TAXNAME_D", FieldTypes::ftString, 200},
-    {"AUTOR", FieldTypes::ftString, 100}, {"MTBQ", FieldTypes::ftString, 8},
-    {"QUTPUTSYS", FieldTypes::ftString, 4}, {"STATUS", FieldTypes::ftString, 1},
-    {"RAST_UN", FieldTypes::ftString, 4}, {"FE_U", FieldTypes::ftString, 1},
-    {"FE_H", FieldTypes::ftString, 1},  {"USR", FieldTypes::ftString, 4},
-    {"SAMPLE_KEY", FieldTypes::ftString, 16},
-};
 
 struct Taxon {
     const char* name;
@@ -71,12 +52,7 @@ long PeakResidentBytes() {
 }
 
 void FillList(TSVOShapeList& list, long points) {
-    for (const auto& spec : kFields) {
-        auto& field = list.Fields().AddField();
-        field.SetName(spec.name);
-        field.SetFieldType(spec.code);
-        if (spec.width != 0) field.SetWidth(spec.width);
-    }
+    brindle::shapefile::test::DefineFields(list.Fields(), brindle::shapefile::test::kOutputFields);
     std::mt19937 random(42);
     std::uniform_real_distribution<double> lon(5.9, 15.0), lat(47.3, 55.0);
     char key[32], sample[32], mtbq[16];
@@ -116,15 +92,17 @@ std::uint64_t OutputBytes(long n) {
     return (100 + 28 * points) + (100 + 8 * points) + (kDbfHeaderLength + kDbfRecordLength * points + 1);
 }
 
-void BM_WriteShapefile(benchmark::State& state) {
-    const fs::path base = gFolder / "brindle-bench.shp";
+// Each benchmark takes the number of points as its argument and the folder it writes in.
+void BM_WriteShapefile(benchmark::State& state, const fs::path& folder) {
+    const long points = state.range(0);
+    const fs::path base = folder / "brindle-bench.shp";
     for (auto _ : state) {
         state.PauseTiming();
         RemoveOutput(base);
         brindle::platform::ScriptedUi ui;
         auto list = std::make_unique<TSVOShapeList>(&ui);
         const auto buildStart = std::chrono::steady_clock::now();
-        FillList(*list, gPoints);
+        FillList(*list, points);
         state.counters["build_s"] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count();
         TSVOGISReadWrite writer(ui);
@@ -133,7 +111,7 @@ void BM_WriteShapefile(benchmark::State& state) {
         writer.ExportFileName = base.string();
         state.ResumeTiming();
 
-        if (writer.ExportToFile() != TSVOWriteStatus::Written) state.SkipWithError("write failed");
+        if (writer.ExportToFile() != WriteStatus::Written) state.SkipWithError("write failed");
 
         state.PauseTiming();
         const auto dbfBytes = fs::file_size(fs::path(base).replace_extension(".dbf"));
@@ -144,13 +122,13 @@ void BM_WriteShapefile(benchmark::State& state) {
         RemoveOutput(base);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(gPoints) * state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(points) * state.iterations()));
 }
 
 // The same number of bytes through a buffered stream: what the disk cache takes at best.
-void BM_SequentialWriteSameBytes(benchmark::State& state) {
-    const fs::path file = gFolder / "brindle-bench-sequential.bin";
-    const std::uint64_t total = OutputBytes(gPoints);
+void BM_SequentialWriteSameBytes(benchmark::State& state, const fs::path& folder) {
+    const fs::path file = folder / "brindle-bench-sequential.bin";
+    const std::uint64_t total = OutputBytes(state.range(0));
     std::string block(1 << 16, 'x');
     for (auto _ : state) {
         FILE* out = std::fopen(file.c_str(), "wb");
@@ -169,45 +147,33 @@ void BM_SequentialWriteSameBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(total * state.iterations()));
 }
 
-// One write system call per record and file, nothing else: the least that keeps
-// all three files complete after every record.
-void BM_PerRecordWriteFloor(benchmark::State& state) {
-    const std::array<fs::path, 3> files = {gFolder / "brindle-floor.dbf", gFolder / "brindle-floor.shp",
-                                           gFolder / "brindle-floor.shx"};
-    const std::array<std::size_t, 3> sizes = {kDbfRecordLength + 1, 28, 8};
-    std::string record(kDbfRecordLength + 1, ' ');
-    for (auto _ : state) {
-        std::array<int, 3> fds{};
-        for (std::size_t f = 0; f < 3; ++f)
-            fds[f] = ::open(files[f].c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        std::array<std::uint64_t, 3> offsets = {kDbfHeaderLength, 100, 100};
-        for (long i = 0; i < gPoints; ++i) {
-            for (std::size_t f = 0; f < 3; ++f) {
-                if (::pwrite(fds[f], record.data(), sizes[f], static_cast<off_t>(offsets[f])) < 0)
-                    state.SkipWithError("write failed");
-                offsets[f] += f == 0 ? kDbfRecordLength : sizes[f];
-            }
-        }
-        for (int fd : fds) ::close(fd);
-    }
-    for (const auto& file : files) fs::remove(file);
-    state.SetBytesProcessed(static_cast<std::int64_t>(OutputBytes(gPoints) * state.iterations()));
-}
-
 }  // namespace
-
-BENCHMARK(BM_SequentialWriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PerRecordWriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_WriteShapefile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
     // Our own options first; the rest goes to Google Benchmark.
+    std::vector<long> sizes{300000, 1000000};
+    fs::path folder = fs::temp_directory_path();
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.starts_with("--points=")) gPoints = std::stol(arg.substr(9));
-        else if (arg.starts_with("--folder=")) gFolder = arg.substr(9);
-        else rest.push_back(argv[i]);
+        if (arg.starts_with("--points=")) {
+            sizes.clear();
+            for (std::size_t at = 9; at <= arg.size();) {
+                const std::size_t comma = std::min(arg.find(',', at), arg.size());
+                sizes.push_back(std::stol(arg.substr(at, comma - at)));
+                at = comma + 1;
+            }
+        } else if (arg.starts_with("--folder=")) {
+            folder = arg.substr(9);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    for (const long points : sizes) {
+        benchmark::RegisterBenchmark("BM_SequentialWriteSameBytes", BM_SequentialWriteSameBytes, folder)
+            ->Arg(points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+        benchmark::RegisterBenchmark("BM_WriteShapefile", BM_WriteShapefile, folder)
+            ->Arg(points)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
     }
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

@@ -4,7 +4,6 @@
 #include "shapefile/ShapefileErrors.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,28 +31,57 @@ BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode) : path_(pat
 }
 
 BinaryFile::~BinaryFile() {
-    Unmap();
     if (fd_ >= 0) ::close(fd_);
 }
 
 BinaryFile::BinaryFile(BinaryFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
-      header_(std::exchange(other.header_, nullptr)),
-      headerLength_(std::exchange(other.headerLength_, 0)) {}
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
+      flushed_(std::exchange(other.flushed_, 0)) {
+    other.buffer_.clear();
+}
 
 BinaryFile& BinaryFile::operator=(BinaryFile&& other) noexcept {
     if (this != &other) {
-        Unmap();
         if (fd_ >= 0) ::close(fd_);
         path_ = std::move(other.path_);
         fd_ = std::exchange(other.fd_, -1);
-        header_ = std::exchange(other.header_, nullptr);
-        headerLength_ = std::exchange(other.headerLength_, 0);
+        buffer_ = std::move(other.buffer_);
+        other.buffer_.clear();
+        flushed_ = std::exchange(other.flushed_, 0);
     }
     return *this;
 }
 
+void BinaryFile::Append(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        Flush();
+        if (bytes.size() > kBufferSize) {
+            WriteAll(flushed_, bytes, flushed_);
+            return;
+        }
+    }
+    if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
+    buffer_.append(bytes);
+}
+
+void BinaryFile::Flush() {
+    if (buffer_.empty()) return;
+    const std::uint64_t start = flushed_;
+    try {
+        WriteAll(start, buffer_, flushed_);
+    } catch (const EFileError&) {
+        buffer_.erase(0, static_cast<std::size_t>(flushed_ - start));
+        throw;
+    }
+    buffer_.clear();
+}
+
 void BinaryFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+    std::uint64_t written = 0;
+    WriteAll(offset, bytes, written);
+}
+
+void BinaryFile::WriteAll(std::uint64_t offset, std::string_view bytes, std::uint64_t& progress) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -66,37 +94,22 @@ void BinaryFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
         data += written;
         left -= static_cast<std::size_t>(written);
         offset += static_cast<std::uint64_t>(written);
+        progress += static_cast<std::uint64_t>(written);
     }
-}
-
-void BinaryFile::MapHeader(std::size_t length) {
-    Unmap();
-    void* address = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (address == MAP_FAILED) return;
-    header_ = static_cast<char*>(address);
-    headerLength_ = length;
-}
-
-void BinaryFile::PatchHeader(std::size_t offset, std::string_view bytes) {
-    if (header_ && offset + bytes.size() <= headerLength_)
-        std::memcpy(header_ + offset, bytes.data(), bytes.size());
-    else
-        WriteAt(offset, bytes);
 }
 
 bool BinaryFile::Truncate(std::uint64_t size) noexcept {
     return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-void BinaryFile::Unmap() noexcept {
-    if (header_) ::munmap(header_, headerLength_);
-    header_ = nullptr;
-    headerLength_ = 0;
-}
-
 void BinaryFile::Close() {
     if (fd_ < 0) return;
-    Unmap();
+    try {
+        Flush();
+    } catch (const EFileError&) {
+        ::close(std::exchange(fd_, -1));
+        throw;
+    }
     const int result = ::close(std::exchange(fd_, -1));
     if (result != 0 && errno != EINTR)
         Fail(N_("Cannot close file \"%s\""), path_, EFileError::Operation::Close, errno);

@@ -1,12 +1,13 @@
-// A file written at given positions, without a stream buffer: every write is in
-// the file (the system's cache) when it returns, so another reader sees a
-// consistent file after each record. The first bytes can be mapped so that
-// header counters are rewritten without a system call.
+// A file written through an append buffer, with direct writes at given positions
+// for the header fields that are only known at the end. Appended bytes reach the
+// file (the system's cache) when the buffer is full, at Flush and at Close; until
+// then no reader sees them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace brindle::shapefile {
@@ -18,10 +19,13 @@ public:
         Replace,    // an existing file is emptied
     };
 
+    // Big enough that a write costs little more than the copy into the cache.
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
+
     BinaryFile() = default;
     // Throws EFileError (Create) when the file cannot be created.
     BinaryFile(const std::filesystem::path& path, Mode mode);
-    ~BinaryFile();  // closes without throwing
+    ~BinaryFile();  // closes without throwing; bytes still in the buffer are lost
     BinaryFile(BinaryFile&& other) noexcept;
     BinaryFile& operator=(BinaryFile&& other) noexcept;
     BinaryFile(const BinaryFile&) = delete;
@@ -30,25 +34,35 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     const std::filesystem::path& Path() const { return path_; }
 
+    // Appends after the bytes appended before, from the start of the file. Throws
+    // EFileError (Write) when a full buffer cannot be written; Flushed() then says
+    // how far the file got.
+    void Append(std::string_view bytes);
+    // Writes the buffer; EFileError (Write) on failure, as Append.
+    void Flush();
+    // How many appended bytes have reached the file, also after a failed write.
+    std::uint64_t Flushed() const { return flushed_; }
+    // Drops what was appended but not written, before a failed file is cut back.
+    void DiscardBuffer() noexcept { buffer_.clear(); }
+
+    // Writes at once at offset, past the buffer: for fields of bytes already flushed.
     // Throws EFileError (Write) on failure.
     void WriteAt(std::uint64_t offset, std::string_view bytes);
-    // Maps the first length bytes (which must have been written) for PatchHeader;
-    // without a mapping (a device, a file system that refuses it) PatchHeader writes.
-    void MapHeader(std::size_t length);
-    // Rewrites bytes inside the mapped header, or writes them when it is not mapped.
-    void PatchHeader(std::size_t offset, std::string_view bytes);
-    // Cuts the file to size, for taking back a part-written record; false when that fails.
+    // Cuts the file to size, for taking back part-written records; false when that fails.
     bool Truncate(std::uint64_t size) noexcept;
-    // Throws EFileError (Close) when the system reports a failure on closing.
+    // Flushes and closes; the file is closed also when that throws EFileError (Write
+    // or Close).
     void Close();
 
 private:
-    void Unmap() noexcept;
+    // Writes all of bytes at offset, adding to progress what reached the file, also
+    // when it throws.
+    void WriteAll(std::uint64_t offset, std::string_view bytes, std::uint64_t& progress);
 
     std::filesystem::path path_;
     int fd_ = -1;
-    char* header_ = nullptr;
-    std::size_t headerLength_ = 0;
+    std::string buffer_;
+    std::uint64_t flushed_ = 0;
 };
 
 }  // namespace brindle::shapefile

@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
+#include "shapefile/ByteOrder.h"
 #include "shapefile/ShapefileErrors.h"
 
 #include <algorithm>
@@ -10,18 +11,10 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 namespace brindle::shapefile {
 namespace {
-
-void PutLe16(char* at, std::uint16_t v) {
-    at[0] = static_cast<char>(v & 0xFF);
-    at[1] = static_cast<char>(v >> 8);
-}
-
-void PutLe32(char* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 bool IsAscii(std::string_view text) {
     for (unsigned char c : text)
@@ -78,6 +71,7 @@ void DbfTableWriter::Create(const std::filesystem::path& path, std::vector<DbfCo
     for (const auto& column : columns_) recordLength += column.width;
     recordLength_ = static_cast<std::uint16_t>(recordLength);
     recordCount_ = 0;
+    encoded_.clear();  // the code page may differ
 
     std::string header(headerLength_, '\0');
     const CivilDate date = options.date.value_or(Today());
@@ -98,12 +92,27 @@ void DbfTableWriter::Create(const std::filesystem::path& path, std::vector<DbfCo
     header[headerLength_ - 1] = kDbfHeaderTerminator;
 
     BinaryFile file(path, options.mode);
-    file.WriteAt(0, header);
-    file.MapHeader(kDbfHeaderSize);
+    file.Append(header);
+    file.Flush();  // a file that takes no bytes fails here, not at the first record
     file_ = std::move(file);
-    endOffset_ = headerLength_;
-    record_.assign(recordLength_ + 1u, ' ');
-    record_.back() = kDbfEndOfFile;
+    record_.assign(recordLength_, ' ');
+}
+
+DbfTableWriter::~DbfTableWriter() { CloseQuietly(); }
+
+DbfTableWriter& DbfTableWriter::operator=(DbfTableWriter&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly();
+        file_ = std::move(other.file_);
+        columns_ = std::move(other.columns_);
+        record_ = std::move(other.record_);
+        encoded_ = std::move(other.encoded_);
+        recordCount_ = std::exchange(other.recordCount_, 0);
+        headerLength_ = other.headerLength_;
+        recordLength_ = other.recordLength_;
+        codePage_ = other.codePage_;
+    }
+    return *this;
 }
 
 void DbfTableWriter::AppendRecord(std::span<const DbfValue> values) {
@@ -120,39 +129,70 @@ void DbfTableWriter::AppendRecord(std::span<const DbfValue> values) {
         FormatCell(columns_[i], values[i], cell);
         cell += columns_[i].width;
     }
-    // The record overwrites the old end-of-file marker and brings a new one; the
-    // count follows, so a reader never sees a count past the records.
     try {
-        file_.WriteAt(endOffset_, record_);
+        file_.Append(record_);
     } catch (const EFileError&) {
-        RestoreEnd();
+        Abandon();
         throw;
     }
-    endOffset_ += recordLength_;
     ++recordCount_;
-    char count[4];
-    PutLe32(count, recordCount_);
-    file_.PatchHeader(4, std::string_view(count, 4));
 }
 
-void DbfTableWriter::RestoreEnd() noexcept {
-    // A part-written record has overwritten the end-of-file marker, and readers that
-    // stop at the marker rather than at the count would take it for a record.
+void DbfTableWriter::Close() {
+    if (!IsOpen()) return;
     try {
-        if (recordCount_ > 0) file_.WriteAt(endOffset_, std::string_view(&kDbfEndOfFile, 1));
+        if (recordCount_ > 0) file_.Append(std::string_view(&kDbfEndOfFile, 1));
+        file_.Flush();
+        WriteRecordCount(recordCount_);
+        file_.Close();
     } catch (const EFileError&) {
-        return;
+        Abandon();
+        throw;
     }
-    file_.Truncate(endOffset_ + (recordCount_ > 0 ? 1 : 0));
 }
 
-void DbfTableWriter::Close() { file_.Close(); }
+void DbfTableWriter::CloseQuietly() noexcept {
+    try {
+        Close();
+    } catch (const EFileError&) {
+        // Cut back already; there is nobody left to tell.
+    }
+}
+
+void DbfTableWriter::WriteRecordCount(std::uint32_t count) {
+    char bytes[4];
+    PutLe32(bytes, count);
+    file_.WriteAt(4, std::string_view(bytes, 4));
+}
+
+void DbfTableWriter::Abandon() noexcept {
+    if (!IsOpen()) return;
+    const std::uint64_t flushed = file_.Flushed();
+    const std::uint64_t whole = flushed > headerLength_ ? (flushed - headerLength_) / recordLength_ : 0;
+    const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(whole, recordCount_));
+    const std::uint64_t end = headerLength_ + std::uint64_t{kept} * recordLength_;
+    file_.DiscardBuffer();
+    file_.Truncate(end);
+    try {
+        // Readers that stop at the marker rather than at the count would take a
+        // part-written record for a record.
+        if (kept > 0) file_.WriteAt(end, std::string_view(&kDbfEndOfFile, 1));
+        WriteRecordCount(kept);
+    } catch (const EFileError&) {
+        // The count then stays what it was, which is never more than the file holds.
+    }
+    file_ = BinaryFile();
+    recordCount_ = kept;
+}
+
 
 std::string_view DbfTableWriter::EncodeText(std::string_view utf8) {
     if (IsAscii(utf8)) return utf8;  // the same bytes in every code page we write
+    if (const auto found = encoded_.find(utf8); found != encoded_.end()) return found->second;
+    if (encoded_.size() == kRememberedTexts) encoded_.clear();
     // The one place where text leaves UTF-8 for the file's code page.
-    encoded_ = codePage_ == DbfCodePage::Oem ? platform::toOem(utf8) : platform::toAnsi(utf8);
-    return encoded_;
+    std::string bytes = codePage_ == DbfCodePage::Oem ? platform::toOem(utf8) : platform::toAnsi(utf8);
+    return encoded_.emplace(std::string(utf8), std::move(bytes)).first->second;
 }
 
 void DbfTableWriter::FormatCell(const DbfColumn& column, const DbfValue& value, char* cell) {

@@ -6,8 +6,13 @@
 //   table.Create("out/TAXA.DBF", {{"TLI_KEY", 'C', 16, 0}, {"ID", 'N', 15, 0}},
 //                {.mode = BinaryFile::Mode::Replace});
 //   const DbfValue row[] = {std::string_view("NBNSYS0000000001"), std::int64_t{7}};
-//   table.AppendRecord(row);   // the file is a complete table after every record
-//   table.Close();
+//   table.AppendRecord(row);   // buffered
+//   table.Close();             // writes the rest and the record count
+//
+// Records go through a buffer and the header's record count is written at Close,
+// so until then the file is not a whole table: publish it only once closed. After
+// a failed write the file is cut back to the records it holds whole, and its count
+// never claims more.
 #pragma once
 
 #include "shapefile/BinaryFile.h"
@@ -15,10 +20,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -63,16 +70,24 @@ public:
     };
 
     DbfTableWriter() = default;
-    ~DbfTableWriter() = default;  // an open file is closed; the table is complete anyway
+    // An open table is closed as by Close, without throwing: a failure then leaves
+    // the file cut back as after a failed write.
+    ~DbfTableWriter();
     DbfTableWriter(DbfTableWriter&&) noexcept = default;
-    DbfTableWriter& operator=(DbfTableWriter&&) noexcept = default;
+    DbfTableWriter& operator=(DbfTableWriter&& other) noexcept;  // closes an open table first
 
     // Closes an open table, checks the columns (EDbfError), creates the file
-    // (EFileError) and writes header, descriptors and terminator.
+    // (EFileError Create) and writes header, descriptors and terminator at once
+    // (EFileError Write).
     void Create(const std::filesystem::path& path, std::vector<DbfColumn> columns,
                 const Options& options);
     // One value per column. EDbfError when no table is open or the count differs.
+    // EFileError (Write) when the buffer cannot be written: the table is then cut
+    // back and closed, RecordCount() being the records it holds.
     void AppendRecord(std::span<const DbfValue> values);
+    // Writes the buffered records, the end-of-file marker (after at least one record)
+    // and the record count, and closes. EFileError on failure, the table then as
+    // after a failed append. Nothing to do for a table that is not open.
     void Close();
 
     bool IsOpen() const { return file_.IsOpen(); }
@@ -88,14 +103,24 @@ public:
 private:
     void FormatCell(const DbfColumn& column, const DbfValue& value, char* cell);
     std::string_view EncodeText(std::string_view utf8);
-    // After a failed append: the table as it was after the last complete record.
-    void RestoreEnd() noexcept;
+    void WriteRecordCount(std::uint32_t count);
+    // After a failed write: cuts the file back to the records that reached it whole,
+    // with the end-of-file marker and their count as far as the system allows, and
+    // closes it.
+    void Abandon() noexcept;
+    void CloseQuietly() noexcept;
 
     BinaryFile file_;
     std::vector<DbfColumn> columns_;
-    std::string record_;   // the record being written, followed by the end-of-file marker
-    std::string encoded_;  // a converted text, reused
-    std::uint64_t endOffset_ = 0;  // where the next record goes (on the end-of-file marker)
+    std::string record_;   // the record being written
+    // Converted texts by their UTF-8: names and authors come again record after
+    // record, and a conversion costs far more than a lookup. Emptied when full.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> encoded_;
+    static constexpr std::size_t kRememberedTexts = 4096;
     std::uint32_t recordCount_ = 0;
     std::uint16_t headerLength_ = 0;
     std::uint16_t recordLength_ = 0;

@@ -1,5 +1,6 @@
 // The shapefile writer: a point list as main file (.shp), index (.shx) and
-// attribute table (.dbf).
+// attribute table (.dbf). It asks, reports and names the files; the bytes are the
+// point codec's (ShapefileCodec.h) and the dBase codec's.
 #pragma once
 
 #include "shapefile/GISShape.h"
@@ -23,7 +24,9 @@ enum TIOType : std::uint8_t { ioRead, ioWrite };
 
 // How the last write ended. Failed covers every write that was given up or left a
 // file incomplete, whether or not the reason was shown to the user.
-enum class TSVOWriteStatus { None, Written, Cancelled, Failed };
+enum class WriteStatus { None, Written, Cancelled, Failed };
+
+class PointShapefileWriter;
 
 class TSVOGISReadWrite {
 public:
@@ -53,8 +56,8 @@ public:
     // Not owned; must live until the write has returned.
     void SetShapeList(TSVOShapeList* list) { shapeList_ = list; }
     // Writes the three files; the status also stays readable as LastStatus.
-    TSVOWriteStatus ExportToFile();
-    TSVOWriteStatus LastStatus() const { return status_; }
+    WriteStatus ExportToFile();
+    WriteStatus LastStatus() const { return status_; }
     // The errors of the last activation, in order, including those only shown in a box.
     const std::vector<std::string>& Errors() const { return errors_; }
     TSVODbf& Dbf() { return dbf_; }
@@ -66,8 +69,28 @@ public:
     std::filesystem::path TemporaryTableName(const std::filesystem::path& folder) const;
 
 private:
+    class TemporaryTable;  // a table under a temporary name, removed unless renamed into place
+
     void Write();
     void WriteShapefile();
+    // False when the user keeps the old table.
+    bool ConfirmTableReplacement(const std::filesystem::path& table);
+    // Creates the table, or while an old one is in the way a temporary one beside it;
+    // false after showing why it cannot. The table may stay closed when no temporary
+    // name is free.
+    bool CreateTable(const std::filesystem::path& table, bool beside, TemporaryTable& temporary);
+    // Creates main file and index with their headers; false after showing why a file
+    // cannot be created (the table is then closed). A header that cannot be written
+    // is left in headerError for reporting.
+    bool CreateShapefile(PointShapefileWriter& shapes, const std::filesystem::path& mainName,
+                         const std::filesystem::path& indexName, std::exception_ptr& headerError);
+    // Writes the shapes and their records (unless the header failed) and closes the
+    // table; false after showing a file error.
+    bool WriteContents(PointShapefileWriter& shapes, bool headerWritten);
+    // Renames the temporary table onto the old one; false after telling the user.
+    bool PutTableInPlace(TemporaryTable& temporary, const std::filesystem::path& table);
+    // False after showing a file error.
+    bool CloseShapefile(PointShapefileWriter& shapes);
     void ReportError(const std::string& message, std::exception_ptr error = nullptr);
     void ShowFileError(const std::string& message);
 
@@ -75,7 +98,7 @@ private:
     TSVODbf dbf_;
     TSVOShapeList* shapeList_ = nullptr;
     std::vector<std::string> errors_;
-    TSVOWriteStatus status_ = TSVOWriteStatus::None;
+    WriteStatus status_ = WriteStatus::None;
     bool active_ = false;
     bool showErrorsToUser_ = false;
     bool raiseErrors_ = false;

@@ -26,6 +26,8 @@ inline constexpr std::uint8_t stUnknown = 8;
 // "Null", "Points" ... as used in messages; "Unknown" past the known codes.
 std::string ShapeTypeName(std::uint8_t code);
 
+// The TSVO names are those of the shape component the system was designed with
+// (Shape Viewer Objects); they are kept as given.
 enum TSVOShapeFileType : std::uint8_t {
     sftNone = 0,
     sftDatabase = 1,

@@ -58,7 +58,8 @@ public:
     using EShapefileError::EShapefileError;
 };
 
-// An error the shapefile writer reports and raises (RaiseErrors).
+// A shapefile that cannot be written as asked (a shape that is not a point, the
+// size limit); also what the shapefile writer raises for what it reports (RaiseErrors).
 class EGISReadWrite : public EShapefileError {
 public:
     using EShapefileError::EShapefileError;

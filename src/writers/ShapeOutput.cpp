@@ -98,7 +98,7 @@ public:
         writer.FileType = shapefile::sftArcView;
         writer.SetShapeList(&list_);
         writer.ExportFileName = outputFile.string();
-        shapefile::TSVOWriteStatus status;
+        shapefile::WriteStatus status;
         {
             platform::BusyCursor busy(run.ui());
             try {
@@ -109,7 +109,7 @@ public:
             }
         }
         writer.SetShapeList(nullptr);  // the list goes with this object
-        if (status == shapefile::TSVOWriteStatus::Failed) throw ShapeWriteError(failureText(writer));
+        if (status == shapefile::WriteStatus::Failed) throw ShapeWriteError(failureText(writer));
     }
 
 private:

@@ -3,41 +3,19 @@
 #include "platform/Regional.h"
 #include "platform/ScriptedUi.h"
 #include "shapefile/ShapefileErrors.h"
+#include "OutputFields.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace brindle::shapefile;
 using namespace brindle::shapefile::test;
 using brindle::platform::ScriptedUi;
 
 namespace {
-
-struct FieldSpec {
-    const char* name;
-    std::uint8_t code;
-    std::uint16_t width;  // 0: the type's default
-};
-
-// The attribute fields of the shape output, finest mode (the aggregated mode has the first 9).
-const FieldSpec kOutputFields[] = {
-    {"ID", FieldTypes::ftInteger, 0},  {"TLI_KEY", FieldTypes::ftString, 16},
-    {"TAXNAME", FieldTypes::ftString, 200}, {"TAXNAME_D", FieldTypes::ftString, 200},
-    {"AUTOR", FieldTypes::ftString, 100}, {"MTBQ", FieldTypes::ftString, 8},
-    {"QUTPUTSYS", FieldTypes::ftString, 4}, {"STATUS", FieldTypes::ftString, 1},
-    {"RAST_UN", FieldTypes::ftString, 4}, {"FE_U", FieldTypes::ftString, 1},
-    {"FE_H", FieldTypes::ftString, 1},  {"USR", FieldTypes::ftString, 4},
-    {"SAMPLE_KEY", FieldTypes::ftString, 16},
-};
-
-void DefineFields(TSVODataFields& fields, std::span<const FieldSpec> specs) {
-    for (const auto& spec : specs) {
-        auto& field = fields.AddField();
-        field.SetName(spec.name);
-        field.SetFieldType(spec.code);
-        if (spec.width != 0) field.SetWidth(spec.width);
-    }
-}
 
 // A record of the field list's store with the given cell values, in field order.
 TSVODataRecord& AddRecord(TSVODataFields& fields, std::initializer_list<FieldValue> values) {
@@ -97,9 +75,7 @@ TEST_F(DbfWriter, ATableWithoutRecordsIsHeaderDescriptorsAndTerminatorOnly) {
     EXPECT_EQ(bytes.substr(64, 32), key);
     EXPECT_EQ(bytes.back(), '\x0D');
 
-    const auto read = ReadWithDbfread(folder / "empty.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16\n");
+    EXPECT_TRUE(DbfreadReads(folder / "empty.dbf", "ID:N:15 TLI_KEY:C:16\n"));
 }
 
 TEST_F(DbfWriter, TheShapeOutputTablesHaveTheirHeaderAndRecordLengths) {
@@ -144,15 +120,16 @@ TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
                                     "G\xE4nsebl\xFC" "mchen" + std::string(187, ' '));
     EXPECT_EQ(Record(bytes, 2), std::string(1 + 15 + 16 + 200, ' '));
 
-    const auto read = ReadWithDbfread(folder / "t.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
-                           "7|ABCDEFGHIJ|" + longName.substr(0, 200) + "\n"
-                           "-12|padded|Gänseblümchen\n"
-                           "None||\n");
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf",
+                             "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                             "7|ABCDEFGHIJ|" + longName.substr(0, 200) + "\n"
+                             "-12|padded|Gänseblümchen\n"
+                             "None||\n"));
 }
 
-TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
+// Records are buffered and the count is written at close: an open table never claims
+// a record it does not hold, and a closed one ends in one marker after its last record.
+TEST_F(DbfWriter, the_count_and_the_end_of_file_marker_come_at_close_after_the_last_record_only) {
     DefineFields(fields, std::span(kOutputFields).first(1));
     dbf.SetFields(fields);
     ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
@@ -160,19 +137,18 @@ TEST_F(DbfWriter, TheEndOfFileMarkerFollowsTheLastRecordOnlyOnce) {
     const std::size_t header = 32 + 32 + 1, length = 16;
 
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{1}}));
-    std::string bytes = ReadBytes(file);  // read while the table is open: complete already
-    EXPECT_EQ(bytes.size(), header + length + 1);
-    EXPECT_EQ(bytes.back(), '\x1A');
-    EXPECT_EQ(Le32(bytes, 4), 1u);
-
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{2}}));
+    std::string bytes = ReadBytes(file);  // read while the table is open
+    ASSERT_GE(bytes.size(), header);
+    EXPECT_LE(Le32(bytes, 4), (bytes.size() - header) / length);
+
+    dbf.Close();
     bytes = ReadBytes(file);
     EXPECT_EQ(bytes.size(), header + 2 * length + 1);
-    EXPECT_EQ(bytes[header + length], ' ');  // the first marker became the second record's flag
-    EXPECT_EQ(std::count(bytes.begin() + static_cast<long>(header), bytes.end(), '\x1A'), 1);
+    EXPECT_EQ(bytes.substr(header), " " + std::string(14, ' ') + "1" + " " + std::string(14, ' ') + "2" + "\x1A");
     EXPECT_EQ(Le32(bytes, 4), 2u);
     dbf.Close();
-    EXPECT_EQ(ReadBytes(file), bytes);  // closing writes nothing more
+    EXPECT_EQ(ReadBytes(file), bytes);  // closing again writes nothing more
 }
 
 TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
@@ -186,25 +162,23 @@ TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
     // "F" when the upper-case text occurs within "0F,FALSE,NO": so also "n" and "e".
     const std::pair<const char*, char> logical[] = {{"false", 'F'}, {"No", 'F'}, {"0", 'F'}, {"n", 'F'},
                                                     {"yes", 'T'},   {"1", 'T'},  {"True", 'T'}};
-    for (const auto& [text, letter] : logical) {
+    for (const auto& [text, letter] : logical)
         dbf.AppendRecord(AddRecord(fields, {std::string(text), 12.345, std::string("2024-03-05"), std::int64_t{-5}}));
-        EXPECT_EQ(Record(ReadBytes(folder / "t.dbf"), dbf.RecordCount() - 1).substr(1, 1), std::string(1, letter))
-            << text;
-    }
     dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::monostate(), std::monostate(), std::monostate()}));
     dbf.Close();
 
     const std::string bytes = ReadBytes(folder / "t.dbf");
+    for (std::size_t i = 0; i < std::size(logical); ++i)
+        EXPECT_EQ(Record(bytes, i).substr(1, 1), std::string(1, logical[i].second)) << logical[i].first;
     EXPECT_EQ(Record(bytes, 0), " F" + std::string(10, ' ') + "12.35" + "20240305" + "    -5");
     EXPECT_EQ(bytes[32 + 32 + 17], 2);  // AREA: N with 2 decimals
     EXPECT_EQ(Record(bytes, 7), std::string(1 + 1 + 15 + 8 + 6, ' '));
 
-    const auto read = ReadWithDbfread(folder / "t.dbf");
-    ASSERT_EQ(read.status, 0) << read.output;
-    EXPECT_EQ(read.output, "FLAG:L:1 AREA:N:15 SEEN:D:8 SMALL:N:6\n"
-                           "False|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\n"
-                           "False|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\n"
-                           "True|12.35|2024-03-05|-5\nNone|None|None|None\n");
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf",
+                             "FLAG:L:1 AREA:N:15 SEEN:D:8 SMALL:N:6\n"
+                             "False|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\nFalse|12.35|2024-03-05|-5\n"
+                             "False|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\nTrue|12.35|2024-03-05|-5\n"
+                             "True|12.35|2024-03-05|-5\nNone|None|None|None\n"));
 }
 
 TEST_F(DbfWriter, AFieldOfWidthZeroIsAOneByteColumn) {
@@ -285,4 +259,77 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
         EXPECT_EQ(e.operation(), EFileError::Operation::Write);
         EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
     }
+}
+
+// The buffer fills while the file cannot grow: the append that finds it full fails
+// with the file's name and the system's reason, and the table is cut back to the
+// records it holds whole, counted as such.
+TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_only_whole_records) {
+    const std::uint64_t header = DbfTableWriter::HeaderLengthFor(1), length = 256;
+    const std::uint64_t fits = 700;  // fewer than one buffer holds
+    const std::string text(255, 'x');
+    const DbfValue row[] = {std::string_view(text)};
+    DbfTableWriter table;
+    DbfTableWriter::Options options;
+    options.mode = BinaryFile::Mode::Replace;
+    std::uint64_t appended = 0;
+    {
+        const FileSizeLimit limit(header + fits * length + 100);
+        table.Create(folder / "t.dbf", {{"TEXT", 'C', 255, 0}}, options);
+        try {
+            for (; appended < 2 * BinaryFile::kBufferSize / length; ++appended) table.AppendRecord(row);
+            ADD_FAILURE() << "appended past the size limit";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.operation(), EFileError::Operation::Write);
+            EXPECT_EQ(e.errorNumber(), EFBIG);
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot write file \"" + (folder / "t.dbf").string() + "\": " + std::strerror(EFBIG));
+        }
+    }
+    EXPECT_GT(appended, fits);  // buffered beyond what the file could take
+    EXPECT_FALSE(table.IsOpen());
+    EXPECT_EQ(table.RecordCount(), fits);
+    EXPECT_NO_THROW(table.Close());
+
+    const std::string bytes = ReadBytes(folder / "t.dbf");
+    EXPECT_EQ(bytes.size(), header + fits * length + 1);
+    EXPECT_EQ(Le32(bytes, 4), fits);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    std::string expected = "TEXT:C:255\n";
+    for (std::uint64_t i = 0; i < fits; ++i) expected += text + "\n";
+    EXPECT_TRUE(DbfreadReads(folder / "t.dbf", expected));
+}
+
+// The writer remembers converted texts: a text must come out the same when it comes
+// again, after more texts than it keeps, and in the code page of each new table.
+TEST_F(DbfCodec, converted_texts_stay_right_when_repeated_past_what_is_kept_and_in_a_new_code_page) {
+    DbfTableWriter table;
+    DbfTableWriter::Options options;
+    options.mode = BinaryFile::Mode::Replace;
+    const std::size_t distinct = 5000;  // more than the writer keeps
+    table.Create(folder / "ansi.dbf", {{"NAME", 'C', 12, 0}}, options);
+    for (const std::size_t round : {0, 1}) {
+        for (std::size_t i = 0; i < distinct; ++i) {
+            const std::string text = "Ä" + std::to_string(round == 0 ? i : distinct - 1 - i);
+            const DbfValue row[] = {std::string_view(text)};
+            table.AppendRecord(row);
+        }
+    }
+    options.codePage = DbfCodePage::Oem;
+    table.Create(folder / "oem.dbf", {{"NAME", 'C', 12, 0}}, options);  // closes the first
+    const DbfValue row[] = {std::string_view("Ä0")};
+    table.AppendRecord(row);
+    table.Close();
+
+    const std::string ansi = ReadBytes(folder / "ansi.dbf");
+    const std::size_t header = Le16(ansi, 8), length = 13;
+    ASSERT_EQ(ansi.size(), header + 2 * distinct * length + 1);
+    for (std::size_t n = 0; n < 2 * distinct; ++n) {
+        const std::size_t i = n < distinct ? n : 2 * distinct - 1 - n;
+        std::string expected = " \xC4" + std::to_string(i);  // Windows-1252
+        expected.resize(length, ' ');
+        ASSERT_EQ(ansi.substr(header + n * length, length), expected) << "record " << n;
+    }
+    const std::string oem = ReadBytes(folder / "oem.dbf");
+    EXPECT_EQ(oem.substr(Le16(oem, 8), length), " \x8E" "0" + std::string(10, ' '));  // CP850
 }

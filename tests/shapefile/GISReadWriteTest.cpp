@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 #include <regex>
 #include <set>
 
@@ -70,7 +70,7 @@ protected:
         }
     }
 
-    TSVOWriteStatus Write(const fs::path& file) {
+    WriteStatus Write(const fs::path& file) {
         writer.SetShapeList(&list);
         writer.ExportFileName = file.string();
         return writer.ExportToFile();
@@ -105,7 +105,7 @@ void ExpectHeader(const std::string& bytes, std::int32_t words, std::int32_t sha
 
 TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
     AddPoints(kThreePoints);
-    ASSERT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    ASSERT_EQ(Write(folder / "out.shp"), WriteStatus::Written);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(writer.Errors().empty());
     EXPECT_TRUE(writer.Active());
@@ -141,16 +141,15 @@ TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
         << dump.output;
     EXPECT_NE(dump.output.find("Shape:2 (Point)  nVertices=1, nParts=0\n  Bounds:(10.25,52, 0)"), std::string::npos)
         << dump.output;
-    const auto table = ReadWithDbfread(folder / "out.dbf");
-    ASSERT_EQ(table.status, 0) << table.output;
-    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
-                            "1|NBNSYS0000000001|Bellis perennis\n"
-                            "2|NBNSYS0000000002|Quercus robur\n"
-                            "3|NBNSYS0000000003|Gänseblümchen\n");
+    EXPECT_TRUE(DbfreadReads(folder / "out.dbf",
+                             "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                             "1|NBNSYS0000000001|Bellis perennis\n"
+                             "2|NBNSYS0000000002|Quercus robur\n"
+                             "3|NBNSYS0000000003|Gänseblümchen\n"));
 }
 
 TEST_F(ShapefileWriter, AListWithoutShapesGivesEmptyFilesWithTheEmptyExtent) {
-    ASSERT_EQ(Write(folder / "empty.shp"), TSVOWriteStatus::Written);
+    ASSERT_EQ(Write(folder / "empty.shp"), WriteStatus::Written);
     const std::string shp = ReadBytes(folder / "empty.shp");
     ASSERT_EQ(shp.size(), 100u);
     ExpectHeader(shp, 50, 0, TSVOExtent::Empty());
@@ -162,9 +161,7 @@ TEST_F(ShapefileWriter, AListWithoutShapesGivesEmptyFilesWithTheEmptyExtent) {
     const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "empty.shp"));
     EXPECT_EQ(dump.status, 0);
     EXPECT_NE(dump.output.find("# of Shapes: 0"), std::string::npos) << dump.output;
-    const auto table = ReadWithDbfread(folder / "empty.dbf");
-    ASSERT_EQ(table.status, 0) << table.output;
-    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n");
+    EXPECT_TRUE(DbfreadReads(folder / "empty.dbf", "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"));
 }
 
 TEST_F(ShapefileWriter, TheThreeNamesComeFromTheExportFileName) {
@@ -183,7 +180,7 @@ TEST_F(ShapefileWriter, TheThreeNamesComeFromTheExportFileName) {
         const fs::path sub = folder / c.exportName;
         fs::create_directories(sub.string() + ".dir");
         const fs::path target = fs::path(sub.string() + ".dir") / c.exportName;
-        EXPECT_EQ(Write(target), TSVOWriteStatus::Written) << c.exportName;
+        EXPECT_EQ(Write(target), WriteStatus::Written) << c.exportName;
         EXPECT_EQ(FilesIn(target.parent_path()), c.files) << c.exportName;
     }
 }
@@ -193,7 +190,7 @@ TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
     WriteBytes(folder / "out.dbf", "the old table");
 
     ui.queueAnswer(MessageAnswer::Cancel);
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Cancelled);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Cancelled);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "Database name out.dbf allready exists.  Do you want to replace it with this new shape file database?");
@@ -204,7 +201,7 @@ TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
 
     ui.clear();
     ui.queueAnswer(MessageAnswer::Ok);
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Written);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
     const auto table = ReadWithDbfread(folder / "out.dbf");
@@ -234,7 +231,7 @@ TEST_F(ShapefileWriter, EachTryForATemporaryTableNameGivesANewName) {
     // With those names taken the old table is still replaced, and they stay as they were.
     AddPoints(kThreePoints);
     WriteBytes(folder / "out.dbf", "the old table");
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Written);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Written);
     EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 3u);
     for (const auto& name : names) EXPECT_EQ(ReadBytes(name), "taken");
     EXPECT_EQ(FilesIn(folder).size(), 3u + names.size());
@@ -243,7 +240,7 @@ TEST_F(ShapefileWriter, EachTryForATemporaryTableNameGivesANewName) {
 TEST_F(ShapefileWriter, ATableThatCannotTakeTheNewOnesPlaceIsReportedAndTheTemporaryRemoved) {
     AddPoints(kThreePoints);
     fs::create_directories(folder / "out.dbf" / "inside");  // a non-empty folder: no rename onto it
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text,
               "Can not save dBASE file.  File may be in use or write protected. Resave the file with another name");
@@ -266,7 +263,7 @@ TEST_F(ShapefileWriter, AFileThatCannotBeCreatedIsShownAndTheWriteReportsFailure
         fs::create_directories(fs::path(sub.string() + ".dir") / c.blocked);
         ui.clear();
         const int descriptors = OpenDescriptors();
-        EXPECT_EQ(Write(fs::path(sub.string() + ".dir") / "out.shp"), TSVOWriteStatus::Failed) << c.blocked;
+        EXPECT_EQ(Write(fs::path(sub.string() + ".dir") / "out.shp"), WriteStatus::Failed) << c.blocked;
         EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "File Error");
@@ -278,7 +275,7 @@ TEST_F(ShapefileWriter, AFileThatCannotBeCreatedIsShownAndTheWriteReportsFailure
 
     // The table cannot be created: its error, without the hint.
     ui.clear();
-    EXPECT_EQ(Write(folder / "missing" / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(folder / "missing" / "out.shp"), WriteStatus::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File Error");
     EXPECT_NE(ui.messages[0].text.find("out.dbf"), std::string::npos);
@@ -287,26 +284,26 @@ TEST_F(ShapefileWriter, AFileThatCannotBeCreatedIsShownAndTheWriteReportsFailure
 
 TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseErrors) {
     writer.SetShapeList(nullptr);
-    EXPECT_EQ(writer.ExportToFile(), TSVOWriteStatus::Failed);
+    EXPECT_EQ(writer.ExportToFile(), WriteStatus::Failed);
     EXPECT_EQ(writer.Errors(), std::vector<std::string>{"No shape list defined."});
     EXPECT_FALSE(writer.Active());
     EXPECT_TRUE(ui.messages.empty());  // silent with the program's settings
 
-    EXPECT_EQ(Write(""), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(""), WriteStatus::Failed);
     EXPECT_EQ(writer.Errors(), std::vector<std::string>{"No export file name given."});
     EXPECT_TRUE(writer.Active());
 
     // The header cannot be written (a device that takes no bytes): no records follow.
     AddPoints(kThreePoints);
     fs::create_symlink("/dev/full", folder / "out.shx");
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(writer.Errors(), std::vector<std::string>{"An error occured with the file header."});
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 0u);
     fs::remove(folder / "out.dbf");
 
     writer.SetShowErrorsToUser(true);
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"An error occured with the file header."});
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     fs::remove(folder / "out.dbf");
@@ -325,47 +322,47 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
         EXPECT_TRUE(error != nullptr);
         handled = true;
     };
-    EXPECT_EQ(Write(folder / "out.shp"), TSVOWriteStatus::Failed);
+    EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(seen, std::vector<std::string>{"An error occured with the file header."});
     EXPECT_TRUE(writer.Errors().empty());  // handled: it goes no further
 }
 
-// Files stop growing at a size limit while the third record is written: the write is
-// reported as failed, and what is on disk is a consistent table of two records.
-TEST_F(ShapefileWriter, AWriteThatFailsMidwayLeavesFilesConsistentUpToTheLastRecord) {
+// Files stop growing at a size limit while the table is written: the write is
+// reported as failed with the file's name and the system's reason, and no file
+// claims more records than it holds whole.
+TEST_F(ShapefileWriter, a_write_that_fails_midway_is_reported_and_no_file_claims_more_than_it_holds) {
     AddPoints(kThreePoints);
     AddPoints({{11, 51, "NBNSYS0000000004", "Poa annua"}});
     const std::size_t header = 32 + 3 * 32 + 1, length = 1 + 15 + 16 + 200;
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = header + 2 * length + 10;  // the .dbf cannot take a third record
-    auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const TSVOWriteStatus status = Write(folder / "out.shp");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    WriteStatus status;
+    {
+        const FileSizeLimit limit(header + 2 * length + 10);  // the .dbf cannot take a third record
+        status = Write(folder / "out.shp");
+    }
 
-    EXPECT_EQ(status, TSVOWriteStatus::Failed);
+    EXPECT_EQ(status, WriteStatus::Failed);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File Error");
-    EXPECT_TRUE(ui.messages[0].text.starts_with("Cannot write file \"")) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text,
+              "Cannot write file \"" + (folder / "out.dbf").string() + "\": " + std::strerror(EFBIG));
     EXPECT_FALSE(writer.Dbf().IsOpen());
 
-    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx"),
-                      dbf = ReadBytes(folder / "out.dbf");
-    EXPECT_EQ(shp.size(), 100u + 2 * 28);
-    EXPECT_EQ(Be32(shp, 24), 50 + 2 * 14);
-    EXPECT_EQ(shx.size(), 100u + 2 * 8);
-    EXPECT_EQ(Be32(shx, 24), 50 + 2 * 4);
+    // The table is cut back to the records that reached it whole.
+    const std::string dbf = ReadBytes(folder / "out.dbf");
     EXPECT_EQ(dbf.size(), header + 2 * length + 1);
     EXPECT_EQ(Le32(dbf, 4), 2u);
     EXPECT_EQ(dbf.back(), '\x1A');
-    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "out.shp"));
-    EXPECT_NE(dump.output.find("# of Shapes: 2"), std::string::npos) << dump.output;
-    const auto table = ReadWithDbfread(folder / "out.dbf");
-    ASSERT_EQ(table.status, 0) << table.output;
-    EXPECT_EQ(table.output, "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
-                            "1|NBNSYS0000000001|Bellis perennis\n"
-                            "2|NBNSYS0000000002|Quercus robur\n");
+    EXPECT_TRUE(DbfreadReads(folder / "out.dbf",
+                             "ID:N:15 TLI_KEY:C:16 TAXNAME:C:200\n"
+                             "1|NBNSYS0000000001|Bellis perennis\n"
+                             "2|NBNSYS0000000002|Quercus robur\n"));
+    // The shapefile, small enough for the limit, is whole.
+    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx");
+    EXPECT_EQ(shp.size(), 100u + 4 * 28);
+    EXPECT_EQ(Be32(shp, 24) * 2u, shp.size());
+    EXPECT_EQ(shx.size(), 100u + 4 * 8);
+    EXPECT_EQ(Be32(shx, 24) * 2u, shx.size());
+    const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " -validate " + Quote(folder / "out.shp"));
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_NE(dump.output.find("# of Shapes: 4"), std::string::npos) << dump.output;
 }

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -36,6 +38,28 @@ protected:
         fs::remove_all(folder, ec);
     }
     fs::path folder;
+};
+
+// While it lives, no file of this process grows past bytes: a write there fails
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int);
 };
 
 inline std::string ReadBytes(const fs::path& path) {
@@ -107,6 +131,15 @@ inline CommandResult ReadWithDbfread(const fs::path& table) {
     std::error_code ec;
     fs::remove(scriptFile, ec);
     return result;
+}
+
+// Passes when dbfread reads the table as the expected lines (see ReadWithDbfread).
+inline ::testing::AssertionResult DbfreadReads(const fs::path& table, const std::string& expected) {
+    const CommandResult read = ReadWithDbfread(table);
+    if (read.status != 0) return ::testing::AssertionFailure() << "dbfread failed: " << read.output;
+    if (read.output != expected)
+        return ::testing::AssertionFailure() << "dbfread read\n" << read.output << "instead of\n" << expected;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace brindle::shapefile::test
