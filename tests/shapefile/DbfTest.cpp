@@ -5,6 +5,7 @@
 #include "shapefile/ShapefileErrors.h"
 #include "OutputFields.h"
 #include "TestSupport.h"
+#include "support/RegionalScope.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(DbfWriter, ATableWithoutRecordsIsHeaderDescriptorsAndTerminatorOnly) {
     ASSERT_TRUE(dbf.CreateTable(folder / "empty.dbf"));
     dbf.Close();
 
-    const std::string bytes = ReadBytes(folder / "empty.dbf");
+    const std::string bytes = readBytes(folder / "empty.dbf");
     ASSERT_EQ(bytes.size(), 32u + 2 * 32 + 1);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x03\x7C\x03\x05", 4));  // version, 2024-1900, March, 5
     EXPECT_EQ(Le32(bytes, 4), 0u);
@@ -94,7 +95,7 @@ TEST_F(DbfWriter, TheShapeOutputTablesHaveTheirHeaderAndRecordLengths) {
         own.Fields(0).SetAsInteger(1);
         dbf.AppendRecord(record);
         dbf.Close();
-        const std::string bytes = ReadBytes(file);
+        const std::string bytes = readBytes(file);
         EXPECT_EQ(Le16(bytes, 8), c.headerLength);
         EXPECT_EQ(Le16(bytes, 10), c.recordLength);
         EXPECT_EQ(bytes.size(), c.headerLength + c.recordLength + 1u);
@@ -103,7 +104,7 @@ TEST_F(DbfWriter, TheShapeOutputTablesHaveTheirHeaderAndRecordLengths) {
 }
 
 TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
-    brindle::platform::setRegionalSettings({'.', ','});
+    const brindle_test::RegionalScope point{'.', ','};
     DefineFields(fields, std::span(kOutputFields).first(3));  // ID N15, TLI_KEY C16, TAXNAME C200
     dbf.SetFields(fields);
     ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
@@ -113,7 +114,7 @@ TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
     dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::string("   "), std::string()}));
     dbf.Close();
 
-    const std::string bytes = ReadBytes(folder / "t.dbf");
+    const std::string bytes = readBytes(folder / "t.dbf");
     EXPECT_EQ(Record(bytes, 0),
               " " + std::string(14, ' ') + "7" + "ABCDEFGHIJ" + std::string(6, ' ') + std::string(200, 'x'));
     EXPECT_EQ(Record(bytes, 1), " " + std::string(12, ' ') + "-12" + "padded" + std::string(10, ' ') +
@@ -138,21 +139,21 @@ TEST_F(DbfWriter, the_count_and_the_end_of_file_marker_come_at_close_after_the_l
 
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{1}}));
     dbf.AppendRecord(AddRecord(fields, {std::int64_t{2}}));
-    std::string bytes = ReadBytes(file);  // read while the table is open
+    std::string bytes = readBytes(file);  // read while the table is open
     ASSERT_GE(bytes.size(), header);
     EXPECT_LE(Le32(bytes, 4), (bytes.size() - header) / length);
 
     dbf.Close();
-    bytes = ReadBytes(file);
+    bytes = readBytes(file);
     EXPECT_EQ(bytes.size(), header + 2 * length + 1);
     EXPECT_EQ(bytes.substr(header), " " + std::string(14, ' ') + "1" + " " + std::string(14, ' ') + "2" + "\x1A");
     EXPECT_EQ(Le32(bytes, 4), 2u);
     dbf.Close();
-    EXPECT_EQ(ReadBytes(file), bytes);  // closing again writes nothing more
+    EXPECT_EQ(readBytes(file), bytes);  // closing again writes nothing more
 }
 
 TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
-    brindle::platform::setRegionalSettings({'.', ','});
+    const brindle_test::RegionalScope point{'.', ','};
     const FieldSpec specs[] = {{"FLAG", FieldTypes::ftBoolean, 0}, {"AREA", FieldTypes::ftFloat, 0},
                                {"SEEN", FieldTypes::ftDate, 0}, {"SMALL", FieldTypes::ftSmallint, 6}};
     DefineFields(fields, specs);
@@ -167,7 +168,7 @@ TEST_F(DbfWriter, OtherTypesWriteLogicalNumericAndDateColumns) {
     dbf.AppendRecord(AddRecord(fields, {std::monostate(), std::monostate(), std::monostate(), std::monostate()}));
     dbf.Close();
 
-    const std::string bytes = ReadBytes(folder / "t.dbf");
+    const std::string bytes = readBytes(folder / "t.dbf");
     for (std::size_t i = 0; i < std::size(logical); ++i)
         EXPECT_EQ(Record(bytes, i).substr(1, 1), std::string(1, logical[i].second)) << logical[i].first;
     EXPECT_EQ(Record(bytes, 0), " F" + std::string(10, ' ') + "12.35" + "20240305" + "    -5");
@@ -189,7 +190,7 @@ TEST_F(DbfWriter, AFieldOfWidthZeroIsAOneByteColumn) {
     ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
     dbf.AppendRecord(AddRecord(fields, {std::string("xyz")}));
     dbf.Close();
-    const std::string bytes = ReadBytes(folder / "t.dbf");
+    const std::string bytes = readBytes(folder / "t.dbf");
     EXPECT_EQ(bytes[32 + 16], 1);
     EXPECT_EQ(Le16(bytes, 10), 2);
     EXPECT_EQ(Record(bytes, 0), " x");
@@ -211,9 +212,9 @@ TEST_F(DbfWriter, MisuseAndBadFilesFailWithTheirMessages) {
     }
 
     // An existing file is never replaced.
-    WriteBytes(folder / "old.dbf", "old");
+    writeBytes(folder / "old.dbf", "old");
     EXPECT_THROW(dbf.CreateTable(folder / "old.dbf"), EFileError);
-    EXPECT_EQ(ReadBytes(folder / "old.dbf"), "old");
+    EXPECT_EQ(readBytes(folder / "old.dbf"), "old");
     EXPECT_THROW(dbf.CreateTable(folder / "missing" / "t.dbf"), EFileError);
 
     // A width a descriptor cannot hold is refused before a file is made.
@@ -234,14 +235,14 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
     DbfTableWriter::Options options;
     options.mode = BinaryFile::Mode::Replace;
     options.codePage = DbfCodePage::Oem;
-    WriteBytes(folder / "TAXA.DBF", "an older table");
+    writeBytes(folder / "TAXA.DBF", "an older table");
     table.Create(folder / "TAXA.DBF", {{"TLI_KEY", 'C', 16, 0}, {"TAXNAMED", 'C', 20, 0}, {"N", 'N', 5, 1}},
                  options);
     const DbfValue row[] = {std::string_view("NBNSYS0000000001"), std::string_view("Gänseblümchen"), 2.25};
     table.AppendRecord(row);
     EXPECT_THROW(table.AppendRecord(std::span(row).first(2)), EDbfError);
     table.Close();
-    const std::string bytes = ReadBytes(folder / "TAXA.DBF");
+    const std::string bytes = readBytes(folder / "TAXA.DBF");
     EXPECT_EQ(bytes.substr(Le16(bytes, 8), Le16(bytes, 10)),
               " NBNSYS0000000001G\x84nsebl\x81mchen" + std::string(9, ' ') + "2.2");  // CP850; 2.25 rounds to even
 
@@ -291,7 +292,7 @@ TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_on
     EXPECT_EQ(table.RecordCount(), fits);
     EXPECT_NO_THROW(table.Close());
 
-    const std::string bytes = ReadBytes(folder / "t.dbf");
+    const std::string bytes = readBytes(folder / "t.dbf");
     EXPECT_EQ(bytes.size(), header + fits * length + 1);
     EXPECT_EQ(Le32(bytes, 4), fits);
     EXPECT_EQ(bytes.back(), '\x1A');
@@ -321,7 +322,7 @@ TEST_F(DbfCodec, converted_texts_stay_right_when_repeated_past_what_is_kept_and_
     table.AppendRecord(row);
     table.Close();
 
-    const std::string ansi = ReadBytes(folder / "ansi.dbf");
+    const std::string ansi = readBytes(folder / "ansi.dbf");
     const std::size_t header = Le16(ansi, 8), length = 13;
     ASSERT_EQ(ansi.size(), header + 2 * distinct * length + 1);
     for (std::size_t n = 0; n < 2 * distinct; ++n) {
@@ -330,6 +331,6 @@ TEST_F(DbfCodec, converted_texts_stay_right_when_repeated_past_what_is_kept_and_
         expected.resize(length, ' ');
         ASSERT_EQ(ansi.substr(header + n * length, length), expected) << "record " << n;
     }
-    const std::string oem = ReadBytes(folder / "oem.dbf");
+    const std::string oem = readBytes(folder / "oem.dbf");
     EXPECT_EQ(oem.substr(Le16(oem, 8), length), " \x8E" "0" + std::string(10, ' '));  // CP850
 }

@@ -111,8 +111,8 @@ TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
     EXPECT_TRUE(writer.Active());
 
     const TSVOExtent box{8.5, 50.1, 13.4, 54.3};
-    const std::string shp = ReadBytes(folder / "out.shp");
-    const std::string shx = ReadBytes(folder / "out.shx");
+    const std::string shp = readBytes(folder / "out.shp");
+    const std::string shx = readBytes(folder / "out.shx");
     ASSERT_EQ(shp.size(), 184u);
     ASSERT_EQ(shx.size(), 124u);
     ExpectHeader(shp, 92, 1, box);
@@ -129,7 +129,7 @@ TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
         EXPECT_EQ(Be32(shx, 100 + 8 * i), static_cast<std::int32_t>(50 + 14 * i));
         EXPECT_EQ(Be32(shx, 104 + 8 * i), 10);
     }
-    const std::string dbf = ReadBytes(folder / "out.dbf");
+    const std::string dbf = readBytes(folder / "out.dbf");
     EXPECT_EQ(Le32(dbf, 4), 3u);
     EXPECT_EQ(dbf.size(), 32u + 3 * 32 + 1 + 3 * (1 + 15 + 16 + 200) + 1);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
@@ -150,11 +150,11 @@ TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
 
 TEST_F(ShapefileWriter, AListWithoutShapesGivesEmptyFilesWithTheEmptyExtent) {
     ASSERT_EQ(Write(folder / "empty.shp"), WriteStatus::Written);
-    const std::string shp = ReadBytes(folder / "empty.shp");
+    const std::string shp = readBytes(folder / "empty.shp");
     ASSERT_EQ(shp.size(), 100u);
     ExpectHeader(shp, 50, 0, TSVOExtent::Empty());
-    EXPECT_EQ(ReadBytes(folder / "empty.shx"), shp);
-    const std::string dbf = ReadBytes(folder / "empty.dbf");
+    EXPECT_EQ(readBytes(folder / "empty.shx"), shp);
+    const std::string dbf = readBytes(folder / "empty.dbf");
     EXPECT_EQ(Le32(dbf, 4), 0u);
     EXPECT_EQ(dbf.size(), 32u + 3 * 32 + 1);
 
@@ -187,7 +187,7 @@ TEST_F(ShapefileWriter, TheThreeNamesComeFromTheExportFileName) {
 
 TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
     AddPoints(kThreePoints);
-    WriteBytes(folder / "out.dbf", "the old table");
+    writeBytes(folder / "out.dbf", "the old table");
 
     ui.queueAnswer(MessageAnswer::Cancel);
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Cancelled);
@@ -197,7 +197,7 @@ TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
     EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(FilesIn(folder), std::set<std::string>{"out.dbf"});
-    EXPECT_EQ(ReadBytes(folder / "out.dbf"), "the old table");
+    EXPECT_EQ(readBytes(folder / "out.dbf"), "the old table");
 
     ui.clear();
     ui.queueAnswer(MessageAnswer::Ok);
@@ -219,21 +219,21 @@ TEST_F(ShapefileWriter, EachTryForATemporaryTableNameGivesANewName) {
 
     const std::regex form("a[0-9A-F]{8}\\.dbf");
     std::set<fs::path> names{first};
-    WriteBytes(first, "taken");
+    writeBytes(first, "taken");
     for (int i = 0; i < 3; ++i) {
         const fs::path next = writer.TemporaryTableName(folder);
         EXPECT_TRUE(std::regex_match(next.filename().string(), form)) << next;
         EXPECT_FALSE(fs::exists(next));
         EXPECT_TRUE(names.insert(next).second) << "made " << next << " again";
-        WriteBytes(next, "taken");
+        writeBytes(next, "taken");
     }
 
     // With those names taken the old table is still replaced, and they stay as they were.
     AddPoints(kThreePoints);
-    WriteBytes(folder / "out.dbf", "the old table");
+    writeBytes(folder / "out.dbf", "the old table");
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Written);
-    EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 3u);
-    for (const auto& name : names) EXPECT_EQ(ReadBytes(name), "taken");
+    EXPECT_EQ(Le32(readBytes(folder / "out.dbf"), 4), 3u);
+    for (const auto& name : names) EXPECT_EQ(readBytes(name), "taken");
     EXPECT_EQ(FilesIn(folder).size(), 3u + names.size());
 }
 
@@ -299,7 +299,7 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(writer.Errors(), std::vector<std::string>{"An error occured with the file header."});
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(Le32(ReadBytes(folder / "out.dbf"), 4), 0u);
+    EXPECT_EQ(Le32(readBytes(folder / "out.dbf"), 4), 0u);
     fs::remove(folder / "out.dbf");
 
     writer.SetShowErrorsToUser(true);
@@ -348,7 +348,7 @@ TEST_F(ShapefileWriter, a_write_that_fails_midway_is_reported_and_no_file_claims
     EXPECT_FALSE(writer.Dbf().IsOpen());
 
     // The table is cut back to the records that reached it whole.
-    const std::string dbf = ReadBytes(folder / "out.dbf");
+    const std::string dbf = readBytes(folder / "out.dbf");
     EXPECT_EQ(dbf.size(), header + 2 * length + 1);
     EXPECT_EQ(Le32(dbf, 4), 2u);
     EXPECT_EQ(dbf.back(), '\x1A');
@@ -357,7 +357,7 @@ TEST_F(ShapefileWriter, a_write_that_fails_midway_is_reported_and_no_file_claims
                              "1|NBNSYS0000000001|Bellis perennis\n"
                              "2|NBNSYS0000000002|Quercus robur\n"));
     // The shapefile, small enough for the limit, is whole.
-    const std::string shp = ReadBytes(folder / "out.shp"), shx = ReadBytes(folder / "out.shx");
+    const std::string shp = readBytes(folder / "out.shp"), shx = readBytes(folder / "out.shx");
     EXPECT_EQ(shp.size(), 100u + 4 * 28);
     EXPECT_EQ(Be32(shp, 24) * 2u, shp.size());
     EXPECT_EQ(shx.size(), 100u + 4 * 8);

@@ -2,6 +2,7 @@
 
 #include "platform/Regional.h"
 #include "platform/ScriptedUi.h"
+#include "support/RegionalScope.h"
 
 #include <gtest/gtest.h>
 
@@ -212,7 +213,7 @@ protected:
 };
 
 TEST_F(FieldValues, ValuesAreStoredAsTextAfterTheTypeCheck) {
-    brindle::platform::setRegionalSettings({'.', ','});
+    const brindle_test::RegionalScope point{'.', ','};
     struct Case {
         std::uint8_t code;
         FieldValue value;
@@ -240,7 +241,7 @@ TEST_F(FieldValues, ValuesAreStoredAsTextAfterTheTypeCheck) {
 }
 
 TEST_F(FieldValues, AValueTheTypeCannotTakeFailsAndKeepsTheOldText) {
-    brindle::platform::setRegionalSettings({'.', ','});
+    const brindle_test::RegionalScope point{'.', ','};
     struct Case {
         std::uint8_t code;
         FieldValue value;
@@ -288,7 +289,7 @@ TEST_F(FieldValues, SetAsIntegerTakesTextAndIntegerCode3FieldsOnly) {
 }
 
 TEST(CellData, ValuesAreReadBackTrimmedAndAnEmptyTextIsNoValue) {
-    brindle::platform::setRegionalSettings({'.', ','});
+    const brindle_test::RegionalScope point{'.', ','};
     EXPECT_EQ(TSVOCellData(" 42 \t").IntegerValue(), 42);
     EXPECT_EQ(TSVOCellData("   ").IntegerValue(), std::nullopt);
     EXPECT_EQ(TSVOCellData("   ").TextValue(), std::nullopt);

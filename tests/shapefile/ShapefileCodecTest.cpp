@@ -36,8 +36,8 @@ TEST_F(PointCodec, an_empty_pair_is_two_equal_headers_with_every_range_in_its_pl
                                              "\0\0\0\0\0\0\x10\x40" "\0\0\0\0\0\0\x20\x40"
                                              "\0\0\0\0\0\0\xF0\xBF" "\0\0\0\0\0\0\xE0\x3F"
                                              "\0\0\0\0\0\0\x00\xC0" "\0\0\0\0\0\0\x30\x40", 64);
-    EXPECT_EQ(ReadBytes(folder / "r.shp"), expected);
-    EXPECT_EQ(ReadBytes(folder / "r.shx"), expected);
+    EXPECT_EQ(readBytes(folder / "r.shp"), expected);
+    EXPECT_EQ(readBytes(folder / "r.shx"), expected);
 
     const auto dump = RunCommand(std::string(BRINDLE_SHPDUMP) + " " + Quote(folder / "r.shp"));
     EXPECT_EQ(dump.status, 0) << dump.output;
@@ -62,7 +62,7 @@ TEST_F(PointCodec, a_pair_whose_index_cannot_be_created_stays_closed_and_takes_n
     } catch (const EGISReadWrite& e) {
         EXPECT_STREQ(e.what(), "The shapefile is not open.");
     }
-    EXPECT_EQ(ReadBytes(folder / "r.shp"), "");
+    EXPECT_EQ(readBytes(folder / "r.shp"), "");
 }
 
 // The main file's buffer fills while it cannot grow: the append that finds it full
@@ -89,7 +89,7 @@ TEST_F(PointCodec, an_append_that_cannot_write_a_full_buffer_fails_and_both_file
     EXPECT_FALSE(shapes.IsOpen());
     EXPECT_EQ(shapes.RecordCount(), fits);
 
-    const std::string shp = ReadBytes(folder / "r.shp"), shx = ReadBytes(folder / "r.shx");
+    const std::string shp = readBytes(folder / "r.shp"), shx = readBytes(folder / "r.shx");
     ASSERT_EQ(shp.size(), 100u + 28 * fits);
     EXPECT_EQ(Be32(shp, 24) * 2u, shp.size());
     ASSERT_EQ(shx.size(), 100u + 8 * fits);

@@ -1,8 +1,10 @@
-// Helpers for the shapefile tests: a scratch folder, file bytes, and the independent
-// readers (shapelib's dbfdump and shpdump, Python's dbfread).
+// Helpers for the shapefile tests: a scratch folder per test, a file size limit,
+// the bytes of the formats, and dbfread's reading of a table as text.
 #pragma once
 
+#include "support/IndependentReaders.h"
 #include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +28,7 @@ namespace fs = std::filesystem;
 // A fresh folder per test, removed afterwards.
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() /
-                 (std::string("brindle-shp-") + info->test_suite_name() + "-" + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    fs::path folder;
+    brindle_test::ScratchFolder folder;
 };
 
 // While it lives, no file of this process grows past bytes: a write there fails
@@ -62,15 +53,8 @@ private:
     void (*oldHandler_)(int);
 };
 
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using brindle_test::readBytes;
+using brindle_test::writeBytes;
 
 inline std::uint32_t Le32(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
@@ -104,34 +88,7 @@ inline CommandResult RunCommand(const std::string& command) { return brindle_tes
 
 inline std::string Quote(const fs::path& path) { return brindle_test::shellQuote(path.string()); }
 
-// A Python interpreter that has dbfread: the configured one, else the system's.
-inline std::string PythonWithDbfread() {
-    for (const std::string& python : {std::string(BRINDLE_PYTHON), std::string("/usr/bin/python3")}) {
-        if (python.empty()) continue;
-        if (RunCommand(python + " -c 'import dbfread'").status == 0) return python;
-    }
-    return {};
-}
-
-// The records of a .dbf as dbfread sees them: one line per record, the values
-// joined by "|" (None for a missing value), after a line of "name:type:length".
-inline CommandResult ReadWithDbfread(const fs::path& table) {
-    const std::string python = PythonWithDbfread();
-    if (python.empty()) return {-1, "no Python with dbfread"};
-    const std::string script =
-        "import sys, dbfread\n"
-        "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
-        "print(' '.join('%s:%s:%d' % (f.name, f.type, f.length) for f in t.fields))\n"
-        "for r in t:\n"
-        "    print('|'.join('None' if v is None else str(v) for v in r.values()))\n";
-    // Beside, not inside, the folder under test, so it never shows among its files.
-    const fs::path scriptFile = fs::temp_directory_path() / ("brindle-read-dbf-" + std::to_string(getpid()) + ".py");
-    WriteBytes(scriptFile, script);
-    CommandResult result = RunCommand(python + " " + Quote(scriptFile) + " " + Quote(table));
-    std::error_code ec;
-    fs::remove(scriptFile, ec);
-    return result;
-}
+inline CommandResult ReadWithDbfread(const fs::path& table) { return brindle_test::readDbfText(table); }
 
 // Passes when dbfread reads the table as the expected lines (see ReadWithDbfread).
 inline ::testing::AssertionResult DbfreadReads(const fs::path& table, const std::string& expected) {

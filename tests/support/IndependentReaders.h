@@ -91,6 +91,13 @@ inline std::vector<std::string> readDbf(const std::filesystem::path& file, const
     return lines(result.output);
 }
 
+// The same as plain text: "name:type:length" of each field on one line, then
+// each record's values joined by "|" (None when missing), as Python prints them.
+inline CommandResult readDbfText(const std::filesystem::path& file, const std::string& encoding = "cp1252") {
+    return runCommand(pythonWithDbfread() + " " + readBackScript() + " dbf-text " + shellQuote(file.string()) + " " +
+                      encoding);
+}
+
 // shapelib's shpdump of a shapefile with the given options ("-validate", "-precision 15").
 inline CommandResult shpdump(const std::filesystem::path& file, const std::string& options = {}) {
     return runCommand(std::string(BRINDLE_SHPDUMP) + " " + options + " " + shellQuote(file.string()));

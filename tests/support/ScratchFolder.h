@@ -41,6 +41,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    operator const std::filesystem::path&() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
     // Writes a file below the folder, creating its folders.
     void write(const std::filesystem::path& name, const std::string& bytes) const { writeBytes(path_ / name, bytes); }
