@@ -44,20 +44,6 @@ struct ExportOptions {
     bool overwrite = false;
 };
 
-// The tool as the records host: its settings object hands out the connection
-// to the records database.
-class ToolHost final : public wizard::IHostApplication, public wizard::IRecorder2000, public wizard::IHostDataAccess {
-public:
-    explicit ToolHost(db::Connection& connection) : connection_(connection) {}
-    std::shared_ptr<wizard::IRecorder2000> CreateAutoApplicationSettings() override {
-        return std::shared_ptr<wizard::IRecorder2000>(this, [](wizard::IRecorder2000*) {});
-    }
-    wizard::IHostDataAccess& GetDataAccess() override { return *this; }
-    db::Connection& GetConnection() override { return connection_; }
-
-private:
-    db::Connection& connection_;
-};
 
 // The command line's UI with a progress line on a terminal, which follows the
 // wizard's progress caption and bar as they change. The save dialog answers
@@ -227,7 +213,7 @@ int runExport(const ExportOptions& options) {
     const std::unique_ptr<db::Connection> connection = openRecordsDatabase(options.database);
     fillReport(options, *connection);
 
-    ToolHost host(*connection);
+    RecordsHost host(*connection);
     wizard::PipelineSteps steps(ui);
     wizard::WizardEnvironment environment(ui, host, registry, steps);
     // A batch run starts from the form or from --settings, and leaves the

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Registry.h"
+#include "wizard/HostInterfaces.h"
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,24 @@
 namespace brindle::db { class Connection; }
 
 namespace brindle::cli {
+
+// A program as the records host of the wizard: its settings object hands out
+// the connection to the records database, which must outlive it.
+class RecordsHost final : public wizard::IHostApplication,
+                          public wizard::IRecorder2000,
+                          public wizard::IHostDataAccess {
+public:
+    explicit RecordsHost(db::Connection& connection) : connection_(connection) {}
+    // The host itself, owned by whoever made it.
+    std::shared_ptr<wizard::IRecorder2000> CreateAutoApplicationSettings() override {
+        return std::shared_ptr<wizard::IRecorder2000>(this, [](wizard::IRecorder2000*) {});
+    }
+    wizard::IHostDataAccess& GetDataAccess() override { return *this; }
+    db::Connection& GetConnection() override { return connection_; }
+
+private:
+    db::Connection& connection_;
+};
 
 // Opens the records database read-only: Brindle never writes to the host's
 // tables, while its temporary tables live on the connection. Throws

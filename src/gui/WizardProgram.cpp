@@ -21,20 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::tr;
 
-// The program as the records host: its settings object hands out the
-// connection to the records database.
-class WizardHost final : public wizard::IHostApplication, public wizard::IRecorder2000, public wizard::IHostDataAccess {
-public:
-    explicit WizardHost(db::Connection& connection) : connection_(connection) {}
-    std::shared_ptr<wizard::IRecorder2000> CreateAutoApplicationSettings() override {
-        return std::shared_ptr<wizard::IRecorder2000>(this, [](wizard::IRecorder2000*) {});
-    }
-    wizard::IHostDataAccess& GetDataAccess() override { return *this; }
-    db::Connection& GetConnection() override { return connection_; }
-
-private:
-    db::Connection& connection_;
-};
 
 // The dialog's owner for the messages while it is open.
 class OwnerScope {
@@ -82,7 +68,7 @@ int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& s
         return cli::kFailed;
     }
 
-    WizardHost host(*connection);
+    cli::RecordsHost host(*connection);
     wizard::PipelineSteps steps(ui);
     wizard::WizardEnvironment environment(ui, host, registry, steps);
     environment.addinPath = addinFolder;

@@ -31,19 +31,6 @@ namespace brindle::gui::testing {
 
 namespace fs = std::filesystem;
 
-// The records host for the wizard: hands out the connection to the records database.
-class RecordsHost final : public wizard::IHostApplication, public wizard::IRecorder2000, public wizard::IHostDataAccess {
-public:
-    explicit RecordsHost(db::Connection& connection) : connection_(connection) {}
-    std::shared_ptr<wizard::IRecorder2000> CreateAutoApplicationSettings() override {
-        return std::shared_ptr<wizard::IRecorder2000>(this, [](wizard::IRecorder2000*) {});
-    }
-    wizard::IHostDataAccess& GetDataAccess() override { return *this; }
-    db::Connection& GetConnection() override { return connection_; }
-
-private:
-    db::Connection& connection_;
-};
 
 // A records database of the sample generator, made once per file of tests.
 inline const fs::path& sampleDatabase(long occurrences) {
@@ -88,7 +75,7 @@ public:
         close();
         connection = cli::openRecordsDatabase(sampleDatabase(occurrences));
         cli::fillReportOutputAll(*connection);
-        host = std::make_unique<RecordsHost>(*connection);
+        host = std::make_unique<cli::RecordsHost>(*connection);
         wizard::WizardEnvironment environment(ui, *host, registry, steps != nullptr ? *steps : pipeline);
         environment.settingsFile = folder / "settings.ini";
         environment.defaultSettingsFile = folder / "settings.ini";
@@ -139,7 +126,7 @@ public:
     platform::Registry registry = cli::hostRegistry(platform::Registry(), BRINDLE_ADDIN_DIR);
     wizard::PipelineSteps pipeline{ui};
     std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<RecordsHost> host;
+    std::unique_ptr<cli::RecordsHost> host;
     std::unique_ptr<wizard::TdlgExportWizard> wizard;
     std::unique_ptr<ExportWizardView> view;
 };
