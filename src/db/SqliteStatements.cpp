@@ -9,12 +9,41 @@
 namespace brindle::db {
 namespace {
 
-// --- #interim ----------------------------------------------------------------
+// --- #interim --------------------------------------------------------------------
 
-#define INTERIM_COLUMNS                                                                     \
-    "SELECT TD.Taxon_List_Item_Key, S.Spatial_Ref, S.Spatial_Ref_System, '*', '', '', '', " \
-    "'', S.Lat, S.Long, S.Spatial_Ref, S.Spatial_Ref_System, NULL, NULL, "                 \
+#define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
+
+// A German reference (the host's system compared as the server compares it)
+// loses its slashes.
+#define GERMAN_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT IN ('QYX', 'QQQ')"
+#define WITHOUT_SLASHES "CASE WHEN " GERMAN_SYSTEM " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
+
+#define INTERIM_COLUMNS                                                                                     \
+    "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "                 \
+    WITHOUT_SLASHES ", S.Spatial_Ref_System, COALESCE(d.status, '*'), "                                     \
+    "CASE WHEN " GERMAN_SYSTEM " AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') " \
+    "THEN sd.rastUn ELSE '' END, "                                                                          \
+    "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                       \
+    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, NULL, NULL, "                                \
     "TD.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+
+// Each occurrence's measurements in one row, read in one pass; should the host
+// hold two of one kind, one of them.
+#define OCCURRENCE_DATA                                                                                         \
+    "(SELECT Taxon_Occurrence_Key AS occurrence, "                                                              \
+    "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "                             \
+    "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END) AS status, "                       \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END) AS feU, "                                \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END) AS feH, "                                \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) AS usr "                                 \
+    "FROM Taxon_Occurrence_Data WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4") " OR "    \
+    MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") ")) GROUP BY Taxon_Occurrence_Key)"
+
+// Each sample's letter for RAST_UN: the first of its measurement, E read as O.
+#define SAMPLE_DATA                                                                                          \
+    "(SELECT Sample_Key AS sample, "                                                                         \
+    "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) AS rastUn " \
+    "FROM Sample_Data WHERE " MEASURED("?10", "?11") " GROUP BY Sample_Key)"
 
 // The occurrences of the report with their preferred determination and sample;
 // a sample without a latitude has no place on any grid.
@@ -23,24 +52,24 @@ namespace {
     "INNER JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO." reportKey " AND TD.Preferred = 1 "   \
     "INNER JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO." reportKey " "                          \
     "INNER JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
+    "LEFT JOIN [#synonyms] syn ON syn.fromKey = TD.Taxon_List_Item_Key "                                       \
+    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = TD.Taxon_Occurrence_Key "                              \
+    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key "                                                \
     "WHERE " reportFilter "S.Lat IS NOT NULL"
 
 // --- synonyms --------------------------------------------------------------------
 
-// The distinct taxa of #interim with the key that takes their place, where it differs.
-#define SYNONYMS(newKey, source, keyHolder, joins)                                                   \
-    "INSERT INTO [#synonyms] (fromKey, toKey) SELECT i.Taxon_List_Item_Key, " newKey " "              \
-    "FROM (SELECT DISTINCT Taxon_List_Item_Key FROM [#interim]) i INNER JOIN " source " ON " keyHolder \
-    ".Taxon_List_Item_Key = i.Taxon_List_Item_Key " joins "WHERE " newKey " IS NOT i.Taxon_List_Item_Key"
+// The distinct taxa of the host's determinations with the key that takes their
+// place, where it differs.
+#define SYNONYMS(newKey, source, keyHolder, joins)                                                        \
+    "INSERT INTO [#synonyms] (fromKey, toKey) SELECT i.Taxon_List_Item_Key, " newKey " "                   \
+    "FROM (SELECT DISTINCT Taxon_List_Item_Key FROM Taxon_Determination) i INNER JOIN " source " ON "       \
+    keyHolder ".Taxon_List_Item_Key = i.Taxon_List_Item_Key " joins "WHERE " newKey " IS NOT i.Taxon_List_Item_Key"
 #define TO_RECOMMENDED(joins) SYNONYMS("ITN.Recommended_Taxon_List_Item_Key", "Index_Taxon_Name ITN", "ITN", joins)
 #define TO_PREFERRED(joins) SYNONYMS("TLI.Preferred_Name", "Taxon_List_Item TLI", "TLI", joins)
 #define NON_LATIN_OF_TLI                                                          \
     "INNER JOIN Taxon_Version TV ON TV.Taxon_Version_Key = TLI.Taxon_Version_Key " \
     "INNER JOIN Taxon T ON T.Taxon_Key = TV.Taxon_Key AND T.Language COLLATE DATABASE_DEFAULT <> 'la' "
-
-// --- additional data -------------------------------------------------------------
-
-#define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
 
 // --- output ----------------------------------------------------------------------
 
@@ -104,9 +133,6 @@ const StatementCatalogue kSqlite{
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
     },
     GermanGridStatements{
-        // Only the rows that hold a slash are written again.
-        "UPDATE [#interim] SET MTBQ = REPLACE(MTBQ, '/', ''), SPATREF = REPLACE(SPATREF, '/', '') "
-        "WHERE (INSTR(SPATREF, '/') > 0 OR INSTR(MTBQ, '/') > 0) AND SPATREFSYS IN ('QYX', 'QQQ')",
         // A row without a system is none of the listed codes either.
         "DELETE FROM [#interim] WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN (",
         ")",
@@ -162,30 +188,8 @@ const StatementCatalogue kSqlite{
         TO_RECOMMENDED("INNER JOIN Taxon_List_Item TLI ON TLI.Taxon_List_Item_Key = ITN.Taxon_List_Item_Key "
                        NON_LATIN_OF_TLI),
         TO_PREFERRED(NON_LATIN_OF_TLI),
-        "UPDATE [#interim] SET Taxon_List_Item_Key = s.toKey FROM [#synonyms] s "
-        "WHERE s.fromKey = [#interim].Taxon_List_Item_Key",
     },
-    AdditionalDataStatements{
-        "UPDATE [#interim] SET STATUS = COALESCE(d.status, [#interim].STATUS), "
-        "FE_U = COALESCE(d.feU, [#interim].FE_U), FE_H = COALESCE(d.feH, [#interim].FE_H), "
-        "USR = COALESCE(d.usr, [#interim].USR) "
-        "FROM (SELECT Taxon_Occurrence_Key AS occurrence, "
-        "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "
-        "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END) AS status, "
-        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END) AS feU, "
-        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END) AS feH, "
-        "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) AS usr "
-        "FROM Taxon_Occurrence_Data WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4")
-        " OR " MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") ")) "
-        "GROUP BY Taxon_Occurrence_Key) d "
-        "WHERE d.occurrence = [#interim].Taxon_Occurrence_Key",
-        // A measurement row without a value leaves nothing to keep: empty as well.
-        "UPDATE [#interim] SET RAST_UN = CASE WHEN [#interim].SPATREFSYS IN ('QYX', 'QQQ') "
-        "AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') THEN sd.rastUn ELSE '' END "
-        "FROM (SELECT Sample_Key AS sample, "
-        "CASE WHEN first COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE first END AS rastUn "
-        "FROM (SELECT Sample_Key, LEFT(Data, 1) AS first FROM Sample_Data WHERE " MEASURED("?1", "?2") ")) sd "
-        "WHERE sd.sample = [#interim].Sample_Key",
+    FinestModeStatements{
         // Only the references longer than the cut are written again.
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, ?1) "
         "WHERE LENGTH(MTBQ) > ?1 AND (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ'))",

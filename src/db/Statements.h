@@ -32,6 +32,15 @@ struct ReportStatements {
     std::string_view insertBegin;
 };
 
+// #interim: one row per occurrence of the report with its preferred
+// determination and its sample, built by one statement that also takes each
+// taxon's synonym (#synonyms), removes the slashes of German references and
+// fills the additional data columns from the host's measurements:
+//   STATUS (?1, ?2 its unit and qualifier keys; only the accepted codes, else "*");
+//   FE_U (?3, ?4), FE_H (?5, ?6) and USR (?7, ?8) when ?9 is 1, else empty;
+//   RAST_UN (?10, ?11): the first letter of the sample's measurement, E read as
+//   O, kept only when it is one of the accepted letters and the reference is
+//   German, else empty.
 struct InterimStatements {
     std::string_view drop;  // also when there is none
     std::string_view create;
@@ -40,7 +49,6 @@ struct InterimStatements {
 };
 
 struct GermanGridStatements {
-    std::string_view removeSlashes;
     // Followed by the quoted codes, separated by ", ", and discardNonGermanEnd.
     std::string_view discardNonGermanBegin;
     std::string_view discardNonGermanEnd;
@@ -77,8 +85,9 @@ struct NonGermanStatements {
 
 // Which names take the place of a taxon's: all names or only those in a
 // language other than Latin, by the preferred or the recommended name. The
-// taxa of #interim whose key changes are gathered in #synonyms first (there
-// are few), then one statement changes only their rows.
+// taxa of the host's determinations whose key changes are gathered in
+// #synonyms (fromKey, toKey; a NULL toKey where the name has none), which the
+// fill of #interim reads.
 struct SynonymStatements {
     std::string_view drop;  // also when there is none
     std::string_view create;
@@ -86,21 +95,11 @@ struct SynonymStatements {
     std::string_view fillAllToPreferred;
     std::string_view fillNonLatinToRecommended;
     std::string_view fillNonLatinToPreferred;
-    std::string_view apply;
 };
 
-// The additional data columns, each from the measurement its unit and qualifier
-// keys name. A row without the measurement keeps its column's value.
-struct AdditionalDataStatements {
-    // STATUS (?1, ?2; only the accepted codes) and, when ?9 is 1, the field
-    // columns FE_U (?3, ?4), FE_H (?5, ?6) and USR (?7, ?8), in one pass over
-    // the occurrences' measurements.
-    std::string_view setOccurrenceData;
-    // RAST_UN (?1, ?2): the first letter of the sample's measurement, E read as
-    // O, kept only when it is one of the accepted letters and the row's
-    // reference is German; every other row keeps its empty RAST_UN.
-    std::string_view setRastUn;
-    std::string_view precisionCut;  // ?1 number of characters kept
+// Finest mode's last step.
+struct FinestModeStatements {
+    std::string_view precisionCut;  // ?1 number of characters kept of converted references
 };
 
 // The rows of GridCentreStatements::select.
@@ -172,7 +171,7 @@ struct StatementCatalogue {
     GermanGridStatements germanGrids;
     NonGermanStatements nonGerman;
     SynonymStatements synonyms;
-    AdditionalDataStatements additionalData;
+    FinestModeStatements finestMode;
     GridCentreStatements gridCentres;
     OutputStatements output;
 };

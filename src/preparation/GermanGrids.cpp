@@ -36,8 +36,6 @@ void discardFinerThanQuadrant(RunContext& run, std::string_view refSystem) {
 
 }  // namespace
 
-void RemoveGermanSlashes(RunContext& run) { run.connection().execute(run.sql().germanGrids.removeSlashes); }
-
 std::vector<std::string> readCoordSysCodes(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file " + fileName);

@@ -1,6 +1,6 @@
-// The preparation steps on German MTB references in #interim: slash removal,
-// the discard of non-German systems, the discard and conversion between the
-// QQQ and QYX notations, the region filter and the QYX letter form.
+// The preparation steps on the references in #interim: the discard of
+// non-German systems, the discard and conversion between the QQQ and QYX
+// notations, the region filter and the QYX letter form.
 #pragma once
 
 #include <string>
@@ -9,9 +9,6 @@
 namespace brindle::preparation {
 
 class RunContext;
-
-// Removes "/" from MTBQ and SPATREF of QQQ and QYX rows.
-void RemoveGermanSlashes(RunContext& run);
 
 // Keeps the rows whose SPATREFSYS is QQQ, QYX or one of the codes of coordsys.ini.
 // Throws std::runtime_error "coordsys.ini file missing from <AddinPath>" when the file is absent.

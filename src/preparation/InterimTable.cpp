@@ -13,16 +13,37 @@
 namespace brindle::preparation {
 
 void CreateInterimTable(RunContext& run) {
+    using namespace db;
+    run.setProgressCaption(platform::tr(N_("Reading the report")));
+    run.setProgress(0);
+    // Asked first: a host setting that cannot be read ends the run before anything changed.
+    const std::string_view synonyms = ChooseSynonymMap(run);
     auto& connection = run.connection();
     const auto& sql = run.sql().interim;
     connection.execute(sql.drop);
     connection.execute(sql.create);
-    connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
-                                                                            : sql.fillFromTaxonOccurrenceKey);
+    FillSynonymMap(run, synonyms);
+    try {
+        // The field columns of finest mode come in the same pass over the measurements.
+        const int fieldColumns = run.options().aggregated() ? 0 : 1;
+        connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
+                                                                                : sql.fillFromTaxonOccurrenceKey,
+                           {kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
+                            kFeUMeasurement.qualifier, kFeHMeasurement.unit, kFeHMeasurement.qualifier,
+                            kUsrMeasurement.unit, kUsrMeasurement.qualifier, fieldColumns, kRastUnMeasurement.unit,
+                            kRastUnMeasurement.qualifier});
+    } catch (...) {
+        try {
+            DropSynonymMap(run);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    DropSynonymMap(run);
 }
 
 void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
-    RemoveGermanSlashes(run);
     if (run.options().aggregated()) {
         if (run.options().nonGermanGrids == GridHandling::Discard) DiscardNonGermanGrids(run);
         ConvertNonGermanReferences(run, makeConverter);
@@ -34,29 +55,14 @@ void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverte
     ApplyQyxLetterForm(run);
 }
 
-void FillAdditionalData(RunContext& run) {
-    using namespace db;
-    run.setProgressCaption(platform::tr(N_("Processing additional data columns")));
-    const auto& sql = run.sql().additionalData;
-    // The field columns of finest mode come in the same pass over the measurements.
-    const int fieldColumns = run.options().aggregated() ? 0 : 1;
-    run.connection().execute(sql.setOccurrenceData,
-                             {kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
-                              kFeUMeasurement.qualifier, kFeHMeasurement.unit, kFeHMeasurement.qualifier,
-                              kUsrMeasurement.unit, kUsrMeasurement.qualifier, fieldColumns});
-    run.connection().execute(sql.setRastUn, {kRastUnMeasurement.unit, kRastUnMeasurement.qualifier});
-}
-
 void FillFinestModeColumns(RunContext& run) {
     // The sheet's four digits and the grid's quadrant digits.
-    run.connection().execute(run.sql().additionalData.precisionCut, {run.options().gridSystem().precision + 4});
+    run.connection().execute(run.sql().finestMode.precisionCut, {run.options().gridSystem().precision + 4});
 }
 
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
-    ApplySynonyms(run);
-    FillAdditionalData(run);
     if (run.options().aggregated())
         RunProcessingScripts(run);
     else

@@ -13,13 +13,14 @@ class RunContext;
 void BuildInterimTable(RunContext& run,
                        const ConverterFactory& makeConverter = makeSpatialConverter);
 
-// Drops a leftover #interim and builds it anew from #Report_Output.
+// Drops a leftover #interim and builds it anew from #Report_Output in one
+// pass: each taxon's synonym taken (FillSynonymMap), the slashes of German
+// references removed, STATUS and RAST_UN (and in finest mode FE_U, FE_H and
+// USR) filled from the host's measurements.
 void CreateInterimTable(RunContext& run);
-// Slash removal, the non-German and German grid steps, region and letter form.
+// The non-German and German grid steps, region and letter form.
 void PrepareGridReferences(RunContext& run,
                            const ConverterFactory& makeConverter = makeSpatialConverter);
-// STATUS and RAST_UN with their normalisation, and in finest mode FE_U, FE_H and USR.
-void FillAdditionalData(RunContext& run);
 // Finest mode: the cut of converted references to the output precision.
 void FillFinestModeColumns(RunContext& run);
 

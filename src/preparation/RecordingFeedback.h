@@ -25,6 +25,13 @@ public:
     void setProgress(int position) override { progress_.push_back(position); }
 
     void requestCancel() { cancelRequested_ = true; }
+    // Forgets what was recorded, so a test sees only what the next step does.
+    void clear() {
+        warnings_.Clear();
+        captions_.clear();
+        messages_.clear();
+        progress_.clear();
+    }
 
     // Sorted without regard to letter case, no duplicates.
     const std::vector<std::string>& runWarnings() const { return warnings_.Texts(); }

@@ -1,9 +1,8 @@
-// Synonym resolution; see Synonyms.h.
+// The synonym map; see Synonyms.h.
 #include "preparation/Synonyms.h"
 
 #include "db/Connection.h"
 #include "db/Statements.h"
-#include "platform/I18n.h"
 #include "platform/Registry.h"
 #include "preparation/RunContext.h"
 
@@ -24,28 +23,22 @@ bool readUseRecommendedNames(const platform::Registry& registry) {
 
 }  // namespace
 
-void ApplySynonyms(RunContext& run) {
-    run.setProgressCaption(platform::tr(N_("Processing synonyms")));
+std::string_view ChooseSynonymMap(const RunContext& run) {
     const bool recommended = readUseRecommendedNames(run.registry());
     const bool allNames = run.options().synonyms == SynonymHandling::PreferredOnly;
     const auto& sql = run.sql().synonyms;
-    const std::string_view fill = allNames ? (recommended ? sql.fillAllToRecommended : sql.fillAllToPreferred)
-                                           : (recommended ? sql.fillNonLatinToRecommended : sql.fillNonLatinToPreferred);
+    return allNames ? (recommended ? sql.fillAllToRecommended : sql.fillAllToPreferred)
+                    : (recommended ? sql.fillNonLatinToRecommended : sql.fillNonLatinToPreferred);
+}
+
+void FillSynonymMap(RunContext& run, std::string_view fill) {
+    const auto& sql = run.sql().synonyms;
     auto& connection = run.connection();
     connection.execute(sql.drop);
     connection.execute(sql.create);
-    try {
-        connection.execute(fill);
-        connection.execute(sql.apply);
-    } catch (...) {
-        try {
-            connection.execute(sql.drop);
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
-    connection.execute(sql.drop);
+    connection.execute(fill);
 }
+
+void DropSynonymMap(RunContext& run) { run.connection().execute(run.sql().synonyms.drop); }
 
 }  // namespace brindle::preparation

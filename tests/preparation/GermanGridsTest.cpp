@@ -18,17 +18,15 @@ protected:
     void processGerman(const std::string& target) {
         setGrid(target);
         CreateInterimTable(run());
-        RemoveGermanSlashes(run());
         ProcessGermanGrids(run());
     }
 };
 
-TEST_F(GermanGridsTest, SlashesGoFromGermanReferencesOnly) {
+TEST_F(GermanGridsTest, BuildingInterimTakesTheSlashesFromGermanReferencesOnly) {
     add({.id = "q", .spatialRef = "3920/123"});
     add({.id = "y", .spatialRef = "3920/315", .system = "QYX"});
     add({.id = "o", .spatialRef = "52/9", .system = "LTLN"});
     CreateInterimTable(run());
-    RemoveGermanSlashes(run());
     EXPECT_EQ(interim("MTBQ, SPATREF"),
               (std::vector<std::string>{"o|52/9|52/9", "q|3920123|3920123", "y|3920315|3920315"}));
 }
@@ -47,6 +45,7 @@ TEST_F(GermanGridsTest, DiscardKeepsGermanRowsAndTheSystemsOfCoordsysIni) {
                        {occurrenceKey("none")});
     connection.execute("UPDATE [#interim] SET SPATREFSYS = '' WHERE Taxon_Occurrence_Key = ?",
                        {occurrenceKey("empty")});
+    feedback.clear();
     DiscardNonGermanGrids(run());
     EXPECT_EQ(interim("SPATREFSYS"),
               (std::vector<std::string>{"empty|", "gk|gk3", "q|QQQ", "quote|O'K", "y|qyx"}));
@@ -203,6 +202,7 @@ TEST_F(GermanGridsTest, RegionWithoutListKeepsTheGermanPartOfTheGrid) {
     int n = 0;
     for (const auto& [reference, kept] : cases) add({.id = "r" + std::to_string(++n), .spatialRef = reference});
     CreateInterimTable(run());
+    feedback.clear();
     FilterRegion(run());
     std::vector<std::string> expected;
     n = 0;
@@ -226,7 +226,6 @@ TEST_F(GermanGridsTest, RegionListKeepsOnlyItsSheetsWhateverTheSystem) {
           std::vector<std::string>{"1234 ;\r", "5678"}}) {
         setRegion(memo);
         CreateInterimTable(run());
-        RemoveGermanSlashes(run());
         FilterRegion(run());
         EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"a|1234", "b|567812", "c|5678315", "e|1234"}));
     }
@@ -248,7 +247,6 @@ TEST_F(GermanGridsTest, LetterFormWritesTheRowDigitOfEveryQyxReference) {
     add({.id = "y7", .spatialRef = "3920/335", .system = "QYX"});
     add({.id = "q7", .spatialRef = "3920123"});
     CreateInterimTable(run());
-    RemoveGermanSlashes(run());
     ApplyQyxLetterForm(run());
     EXPECT_EQ(interim(), (std::vector<std::string>{"q7|3920123|QQQ", "y5|39203|QYX", "y6|39203B|QYX",
                                                    "y7|39203C5|QYX"}));

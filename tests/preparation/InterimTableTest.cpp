@@ -70,7 +70,6 @@ TEST_F(InterimTableTest, StatusTakesOnlyTheElevenAcceptedCodes) {
     add({.id = "other", .spatialRef = "3920"});
     addOccurrenceData("other", db::kAbundanceMeasurement, "+");
     CreateInterimTable(run());
-    FillAdditionalData(run());
     n = 0;
     for (const auto& [data, expected] : cases) {
         const std::string id = "s" + std::to_string(++n);
@@ -82,7 +81,7 @@ TEST_F(InterimTableTest, StatusTakesOnlyTheElevenAcceptedCodes) {
         EXPECT_EQ(rows("SELECT STATUS FROM [#interim] WHERE Taxon_Occurrence_Key = '" + occurrenceKey(id) + "'"),
                   std::vector<std::string>{"*"})
             << id;
-    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Processing additional data columns"});
+    EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Reading the report"});
 }
 
 TEST_F(InterimTableTest, RastUnKeepsTheNormalisedFirstLetterOfGermanRowsOnly) {
@@ -102,7 +101,6 @@ TEST_F(InterimTableTest, RastUnKeepsTheNormalisedFirstLetterOfGermanRowsOnly) {
         if (c.data) addSampleData(id, db::kRastUnMeasurement, c.data);
     }
     CreateInterimTable(run());
-    FillAdditionalData(run());
     n = 0;
     for (const auto& c : cases) {
         const std::string id = "r" + std::to_string(++n);
@@ -143,18 +141,17 @@ TEST_F(InterimTableTest, StepsShowTheirCaptionsInRunOrder) {
     add({.id = "g", .spatialRef = "3920123"});
     BuildInterimTable(run(), converter({}));
     EXPECT_EQ(feedback.captions(),
-              (std::vector<std::string>{"Discarding non-German grid data", "Converting non-German grid data",
-                                        "Processing German grid data", "Removing out of range data",
-                                        "Processing synonyms", "Processing additional data columns",
-                                        "Aggregating data"}));
+              (std::vector<std::string>{"Reading the report", "Discarding non-German grid data",
+                                        "Converting non-German grid data", "Processing German grid data",
+                                        "Removing out of range data", "Aggregating data"}));
 
     RecordingFeedback finestFeedback(&ui);
     options.mode = OutputMode::Finest;
     RunContext finest({connection, reportKind, addin.path(), registry, ui}, options, finestFeedback);
     BuildInterimTable(finest, converter({}));
     EXPECT_EQ(finestFeedback.captions(),
-              (std::vector<std::string>{"Converting non-German grid data", "Removing out of range data",
-                                        "Processing synonyms", "Processing additional data columns"}));
+              (std::vector<std::string>{"Reading the report", "Converting non-German grid data",
+                                        "Removing out of range data"}));
 }
 
 }  // namespace

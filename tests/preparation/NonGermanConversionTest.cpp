@@ -23,6 +23,7 @@ TEST_F(NonGermanConversionTest, EachReferenceIsConvertedOnceAndAppliedToAllItsRo
     add({.id = "c", .spatialRef = "32U 123 456", .system = "UTM", .lat = 52.5, .lon = 9.5});
     add({.id = "q", .spatialRef = "3920123"});
     CreateInterimTable(run());
+    feedback.clear();
     int conversions = 0;
     ConvertNonGermanReferences(run(), [&](RunContext&) {
         struct Counting : TableConverter {

@@ -51,8 +51,9 @@ TEST_F(ProcessingScriptsTest, TargetMtbqyxGivesPrecisionThreeLikeMtbqqq) {
     for (int n = 1; n <= 6; ++n) writeScript(n, "SELECT 1");
     writeScript(1, "CREATE TEMP TABLE [#seen] AS SELECT #outputprecision# AS p,\n#discardconflicts# AS d");
     setGrid("MTBQYX");
-    options.conflicts = 1 == 1 ? ConflictResolution::DiscardLarger : ConflictResolution::KeepLarger;
+    options.conflicts = ConflictResolution::DiscardLarger;
     CreateInterimTable(run());
+    feedback.clear();
     RunProcessingScripts(run());
     EXPECT_EQ(rows("SELECT p, d FROM [#seen]"), std::vector<std::string>{"3|1"});
     EXPECT_EQ(feedback.progress(), (std::vector<int>{0, 16, 33, 50, 66, 83, 100}));
@@ -64,6 +65,7 @@ TEST_F(ProcessingScriptsTest, AFailingScriptShowsItsNumberThenTheDatabaseErrorAn
     writeScript(4, "INSERT INTO [#trace] VALUES (4);\r\nINSERT INTO [#no_such_table] VALUES (4);\r\n"
                    "INSERT INTO [#trace] VALUES (40);");
     CreateInterimTable(run());
+    feedback.clear();
     EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
     ASSERT_EQ(feedback.messages().size(), 2u);
     EXPECT_EQ(feedback.messages()[0], "Error during processing of script 4");

@@ -1,5 +1,5 @@
-// ApplySynonyms: the four statements, chosen by rgSynonymHandling and the host's
-// "Use Recommended Taxon Names".
+// Synonyms: the four maps, chosen by rgSynonymHandling and the host's "Use
+// Recommended Taxon Names", taken when #interim is built.
 #include "PreparationFixture.h"
 
 #include "preparation/InterimTable.h"
@@ -54,22 +54,21 @@ TEST_F(SynonymsTest, OptionAndHostSettingChooseOneOfFourStatements) {
         {0, false, {kLatin, kSynonym, kUpperLa, kLatin, kLatin, kRecommended}},
         {2, false, {kLatin, kSynonym, kUpperLa, kLatin, kLatin, kRecommended}}};
     for (const auto& c : cases) {
-        CreateInterimTable(run());
         options.synonyms = c.item == 1 ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames;
         setUseRecommendedNames(c.recommended);
-        ApplySynonyms(run());
+        CreateInterimTable(run());
         EXPECT_EQ(keys(), c.expected) << "item " << c.item << ", recommended " << c.recommended;
     }
-    EXPECT_EQ(feedback.captions().back(), "Processing synonyms");
+    EXPECT_FALSE(connection.tableExists("#synonyms"));
 }
 
 TEST_F(SynonymsTest, MissingOrNonDwordSettingEndsTheRunBeforeAnyStatement) {
-    options.synonyms = 1 == 1 ? SynonymHandling::PreferredOnly : SynonymHandling::DistinctNames;
+    options.synonyms = SynonymHandling::PreferredOnly;
     const auto before = keys();
     registry.deleteValue(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames);
-    EXPECT_THROW(ApplySynonyms(run()), std::runtime_error);
+    EXPECT_THROW(CreateInterimTable(run()), std::runtime_error);
     registry.writeString(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames, "1");
-    EXPECT_THROW(ApplySynonyms(run()), std::runtime_error);
+    EXPECT_THROW(CreateInterimTable(run()), std::runtime_error);
     EXPECT_EQ(keys(), before);
 }
 
