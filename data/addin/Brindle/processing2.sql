@@ -2,22 +2,19 @@
 -- A reference finer than the target is cut to 4 + precision characters; a
 -- coarser one keeps its own, larger square. Squares of four or five characters
 -- mean the same in both notations and take the target's system, so that every
--- square has one system.
-CREATE TEMP TABLE [#records] (
-    tlikey CHAR(16),
-    grid VARCHAR(8) COLLATE DATABASE_DEFAULT,
-    outputsys VARCHAR(3) COLLATE DATABASE_DEFAULT,
-    recency BIGINT,
-    status VARCHAR(1) COLLATE DATABASE_DEFAULT,
-    rast_un VARCHAR(1) COLLATE DATABASE_DEFAULT);
-INSERT INTO [#records] (tlikey, grid, outputsys, recency, status, rast_un)
-SELECT tlikey, grid, CASE WHEN LEN(grid) <= 5 THEN '#targetrefsystem#' ELSE outputsys END,
-       recency, status, rast_un
+-- square has one system. A record's recency is the last day its vague date
+-- allows (its end, else its start); a record without a date is older than any
+-- other. A view: the records are read once, by step 3. Its texts compare as the
+-- server compares them.
+CREATE TEMP VIEW [#records] (tlikey, grid, outputsys, recency, status, rast_un) AS
+SELECT tlikey, grid COLLATE DATABASE_DEFAULT,
+       (CASE WHEN LEN(grid) <= 5 THEN '#targetrefsystem#' ELSE outputsys END) COLLATE DATABASE_DEFAULT,
+       recency, status COLLATE DATABASE_DEFAULT, rast_un COLLATE DATABASE_DEFAULT
 FROM (SELECT Taxon_List_Item_Key AS tlikey,
              CASE WHEN LEN(MTBQ) > 4 + #outputprecision#
                   THEN SUBSTRING(MTBQ, 1, 4 + #outputprecision#) ELSE RTRIM(MTBQ) END AS grid,
              OUTPUTSYS AS outputsys,
-             selvalue AS recency,
+             COALESCE(date_to, date_from, -2147483648) AS recency,
              STATUS AS status,
              COALESCE(RAST_UN, '') AS rast_un
       FROM [#interim]);

@@ -1,6 +1,6 @@
 -- Brindle aggregation, step 6 of 6: drop the working tables; [#output] stays
 -- on the connection for the writers.
-DROP TABLE IF EXISTS temp.[#records];
+DROP VIEW IF EXISTS temp.[#records];
 DROP TABLE IF EXISTS temp.[#cells];
 DROP TABLE IF EXISTS temp.[#inside];
 DROP TABLE IF EXISTS temp.[#gridsystems];
