@@ -28,7 +28,8 @@ namespace {
     "TD.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
 
 // Each occurrence's measurements in one row, read in one pass; should the host
-// hold two of one kind, one of them.
+// hold two of one kind, one of them. Read in the table's order and sorted,
+// which is far quicker than visiting the rows in the order of the key's index.
 #define OCCURRENCE_DATA                                                                                         \
     "(SELECT Taxon_Occurrence_Key AS occurrence, "                                                              \
     "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "                             \
@@ -36,14 +37,15 @@ namespace {
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END) AS feU, "                                \
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END) AS feH, "                                \
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) AS usr "                                 \
-    "FROM Taxon_Occurrence_Data WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4") " OR "    \
+    "FROM Taxon_Occurrence_Data NOT INDEXED WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4") \
+    " OR "                                                                                                      \
     MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") ")) GROUP BY Taxon_Occurrence_Key)"
 
 // Each sample's letter for RAST_UN: the first of its measurement, E read as O.
 #define SAMPLE_DATA                                                                                          \
     "(SELECT Sample_Key AS sample, "                                                                         \
     "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) AS rastUn " \
-    "FROM Sample_Data WHERE " MEASURED("?10", "?11") " GROUP BY Sample_Key)"
+    "FROM Sample_Data NOT INDEXED WHERE " MEASURED("?10", "?11") " GROUP BY Sample_Key)"
 
 // The occurrences of the report with their preferred determination and sample;
 // a sample without a latitude has no place on any grid.
