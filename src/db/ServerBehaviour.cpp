@@ -1,6 +1,7 @@
 #include "db/ServerBehaviour.h"
 
 #include "db/Connection.h"
+#include "platform/CodePage.h"
 
 #include <sqlite3.h>
 
@@ -37,11 +38,7 @@ char32_t decode(std::string_view text, std::size_t& pos) {
 
 // The texts of the grid (references, codes, keys) are ASCII, where a byte is a
 // character; the functions and the collation take that short way first.
-bool isAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
+using platform::isAscii;
 
 // Number of code points; a function argument is counted as SQLite stores it.
 std::size_t charCount(std::string_view text) {

@@ -12,12 +12,6 @@
 namespace brindle::platform {
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 std::string codePageFromEnvironment(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
     return (value != nullptr && *value != '\0') ? value : fallback;

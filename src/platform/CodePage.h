@@ -7,6 +7,14 @@
 
 namespace brindle::platform {
 
+// Text of 7-bit characters only: the same bytes in UTF-8 and in every code page
+// the program writes, so it needs no conversion.
+inline bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The "ANSI" and "OEM" code pages as iconv names: Windows-1252 and CP850 unless
 // $BRINDLE_ANSI_CODEPAGE or $BRINDLE_OEM_CODEPAGE name others. Read once per process.
 const std::string& ansiCodePage();

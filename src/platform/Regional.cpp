@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +57,12 @@ std::string formatGeneral(double value, const RegionalSettings& settings) {
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     if (value == 0) return "0";
 
-    // 15 significant digits, rounded once: "d.dddddddddddddde±x".
+    // 15 significant digits, rounded once: "d.dddddddddddddde±x", as printf's
+    // "%.14e" writes it; to_chars does the same far quicker, and numbers are
+    // formatted for every coordinate of a file.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    std::string text(buffer);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    std::string text(buffer, written.ptr);
     const auto ePos = text.find('e');
     const int exponent = std::atoi(text.c_str() + ePos + 1);
     const bool negative = text[0] == '-';

@@ -16,12 +16,6 @@
 namespace brindle::shapefile {
 namespace {
 
-bool IsAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 void PutLeft(char* cell, std::size_t width, std::string_view text) {
     std::memcpy(cell, text.data(), std::min(width, text.size()));
 }
@@ -187,7 +181,7 @@ void DbfTableWriter::Abandon() noexcept {
 
 
 std::string_view DbfTableWriter::EncodeText(std::string_view utf8) {
-    if (IsAscii(utf8)) return utf8;  // the same bytes in every code page we write
+    if (platform::isAscii(utf8)) return utf8;  // the same bytes in every code page we write
     if (const auto found = encoded_.find(utf8); found != encoded_.end()) return found->second;
     if (encoded_.size() == kRememberedTexts) encoded_.clear();
     // The one place where text leaves UTF-8 for the file's code page.

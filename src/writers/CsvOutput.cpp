@@ -55,12 +55,22 @@ bool needsQuotes(std::string_view value, char separator) {
 
 // Writes the header and every row's line in the ANSI code page; any failure on
 // the way shows which file could not be written and then goes on to Finish.
+// A line is built into one buffer, reused from row to row, and only a line that
+// is not plain ASCII goes through the code page conversion.
 void writeFile(preparation::RunContext& run, const std::filesystem::path& outputFile, const std::string& header,
-               db::RowSet& rows, const std::function<std::string(const db::RowSet&)>& lineOf) {
+               db::RowSet& rows, const std::function<void(const db::RowSet&, std::string&)>& lineOf) {
     try {
         FileStream file(outputFile);
         file.write(platform::toAnsi(header));
-        forEachRow(run, rows, [&](const db::RowSet& row) { file.write(platform::toAnsi(lineOf(row))); });
+        std::string line;
+        forEachRow(run, rows, [&](const db::RowSet& row) {
+            line.clear();
+            lineOf(row, line);
+            if (platform::isAscii(line))
+                file.write(line);
+            else
+                file.write(platform::toAnsi(line));
+        });
         file.close();
     } catch (...) {
         run.showWizardMessage(platform::tr("Failure creating file stream: ") + outputFile.string());
@@ -111,15 +121,20 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
     run.setProgress(0);
     std::vector<std::string> header;
     for (const CsvColumn& column : kFinestColumns) header.emplace_back(column.header);
-    std::vector<std::string> values(kFinestColumnCount);
-    writeFile(run, outputFile, csvFinestLine(header, separator), rows, [&](const db::RowSet& row) {
+    std::string value;
+    writeFile(run, outputFile, csvFinestLine(header, separator), rows, [&](const db::RowSet& row, std::string& line) {
         for (std::size_t i = 0; i < kFinestColumnCount; ++i) {
             const FinestColumn column = kFinestColumns[i].finest;
-            const db::Value& value = row.field(db::at(column));
-            values[i] = (column == FinestColumn::Lat || column == FinestColumn::Long) ? coordinateText(value)
-                                                                                      : valueText(value);
+            const db::Value& field = row.field(db::at(column));
+            value = (column == FinestColumn::Lat || column == FinestColumn::Long) ? coordinateText(field)
+                                                                                  : valueText(field);
+            if (i > 0) {
+                line += separator;
+                line += ' ';
+            }
+            appendQuoted(line, value);
         }
-        return csvFinestLine(values, separator);
+        line += "\r\n";
     });
 }
 
@@ -130,11 +145,11 @@ void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::pa
         auto rows = run.connection().query(run.sql().output.aggregated);
         std::vector<std::string> values(db::at(AggregatedColumn::Count));
         writeFile(run, outputFile, csvAggregatedLine(kAggregatedHeader, separator), rows,
-                  [&](const db::RowSet& row) {
+                  [&](const db::RowSet& row, std::string& line) {
                       for (int i = 0; i < db::at(AggregatedColumn::Count); ++i) values[i] = valueText(row.field(i));
                       std::string& germanName = values[db::at(AggregatedColumn::GermanName)];
                       if (germanName == values[db::at(AggregatedColumn::TaxonName)]) germanName.clear();
-                      return csvAggregatedLine(values, separator);
+                      line = csvAggregatedLine(values, separator);
                   });
     });
 }
