@@ -1,7 +1,12 @@
-// The region list of the run's options; see RunOptions.h.
+// The run's options: where its files are written, and the region list.
 #include "preparation/RunOptions.h"
 
 namespace brindle::preparation {
+
+std::filesystem::path RunOptions::writtenPath(const std::filesystem::path& finalFile) const {
+    if (stagingFolder.empty()) return finalFile;
+    return std::filesystem::path(stagingFolder) / finalFile.filename();
+}
 
 std::string CleanMtbList(const std::string& text) {
     std::string cleaned;

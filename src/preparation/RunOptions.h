@@ -39,8 +39,17 @@ struct RunOptions {
     // formats that write one file, that file (OutputFile).
     std::string outputFolder;
     std::string outputFile;
+    // Where the writers put their files while the run lasts, ending in "/": a
+    // folder inside outputFolder whose files are renamed into place when the
+    // run is complete. Empty: the writers write into outputFolder itself.
+    std::string stagingFolder;
 
     bool aggregated() const { return mode == OutputMode::Aggregated; }
+    // Where a writer writes the file that will be finalFile: in the staging
+    // folder under the same name, or finalFile itself without one.
+    std::filesystem::path writtenPath(const std::filesystem::path& finalFile) const;
+    // The folder a writer writes into: the staging folder, else outputFolder.
+    const std::string& writtenFolder() const { return stagingFolder.empty() ? outputFolder : stagingFolder; }
     const GridSystem& gridSystem() const { return preparation::gridSystem(grid); }
 };
 

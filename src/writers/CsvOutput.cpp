@@ -108,7 +108,7 @@ std::string csvAggregatedLine(const std::vector<std::string>& values, char separ
 
 void ExportCsv(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting csv data table"));
-    const std::filesystem::path file = run.options().outputFile;
+    const std::filesystem::path file = run.options().writtenPath(run.options().outputFile);
     if (run.options().aggregated())
         ExportCsvAggregated(run, file);
     else

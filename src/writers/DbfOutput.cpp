@@ -107,7 +107,7 @@ void CreateDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
 }
 
 void ExportDbf(preparation::RunContext& run) {
-    DbfConnection dbf(run.options().outputFolder);
+    DbfConnection dbf(run.options().writtenFolder());
     run.setProgressCaption(platform::tr("Exporting data table"));
     CreateDbfData(run, dbf);
     run.setProgressCaption(platform::tr("Exporting taxon table"));

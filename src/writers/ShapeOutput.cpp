@@ -148,7 +148,7 @@ void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std:
 
 void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writer) {
     run.setProgressCaption(platform::tr("Exporting Shape Data"));
-    const std::filesystem::path file = run.options().outputFile;
+    const std::filesystem::path file = run.options().writtenPath(run.options().outputFile);
     if (run.options().aggregated())
         ExportShapeAggregated(run, file, writer);
     else
