@@ -1,5 +1,8 @@
 // Finish: the checks, the output target with its overwrite questions, and the
-// export run with its captions, clean-up and outcome messages.
+// export run with its captions, clean-up, publication and outcome messages.
+// Earlier output is never deleted beforehand: the questions decide whether it
+// may be replaced, and a complete run replaces it by renaming its own files
+// into place.
 #include "wizard/ExportWizard.h"
 
 #include "db/Connection.h"
@@ -9,6 +12,7 @@
 #include "platform/UiServices.h"
 #include "writers/DbfOutput.h"
 #include "writers/OutputFormats.h"
+#include "writers/Staging.h"
 
 #include <system_error>
 
@@ -32,23 +36,21 @@ bool fileExists(const fs::path& file) {
     return fs::exists(fs::symlink_status(file, error));
 }
 
-// Deletes a file if it exists; false when it exists and cannot be deleted. A
-// file without write permission for its owner counts as read-only and is kept,
-// as the read-only attribute keeps a file on the system the formats come from;
-// a folder of that name is never removed.
-bool deleteIfExists(const fs::path& file) {
+// Whether a run may put its own file in place of this one. A file without
+// write permission for its owner counts as read-only and is kept, as the
+// read-only attribute keeps a file on the system the formats come from; a
+// folder of that name is never replaced.
+bool replaceable(const fs::path& file) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(file, error);
     if (!fs::exists(status)) return true;
     if (fs::is_directory(status)) return false;
-    if (!fs::is_symlink(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none) return false;
-    return fs::remove(file, error) && !error;
+    return fs::is_symlink(status) || (status.permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
-// Every file deleted, or false at the first that stays.
-bool deleteAll(std::initializer_list<fs::path> files) {
+bool allReplaceable(std::initializer_list<fs::path> files) {
     for (const fs::path& file : files)
-        if (!deleteIfExists(file) || fileExists(file)) return false;
+        if (!replaceable(file)) return false;
     return true;
 }
 
@@ -109,24 +111,31 @@ std::optional<std::string> TdlgExportWizard::AskOutputFile() {
 
 bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen) {
     const bool shape = chosenFormat(rgOutputFileFormat).format == preparation::OutputFormat::Shapefile;
-    // An index without its main file is earlier output too; a lone .dbf may be
-    // anybody's table and is only removed together with them.
+    // An index without its main file is earlier output too.
     const fs::path index = fs::path(chosen).replace_extension(".shx");
     const fs::path table = fs::path(chosen).replace_extension(".dbf");
     if (fileExists(chosen) || (shape && fileExists(index))) {
         const std::string question = shape ? tr("Shape File already exists. Are you sure you want to overwrite it?")
                                            : tr("CSV File already exists. Are you sure you want to overwrite it?");
         if (!environment_.ui.confirm(question, tr("Brindle"))) return false;
-        if (!deleteIfExists(chosen) || (shape && !deleteIfExists(index))) {
+        if (!replaceable(chosen) || (shape && !replaceable(index))) {
             ShowWizardMessage(cannotDeleteFilesMessage());
             return false;
         }
-        if (shape && !deleteIfExists(table)) {
-            ShowWizardMessage(
-                tr("The existing Shape dBase database file cannot be deleted at this point in time, either because it "
-                   "is already open or you don't have permission."));
+    } else if (shape && fileExists(table)) {
+        // A lone table may be anybody's: the shapefile writer's own question.
+        const std::string question = platform::formatText(
+            tr("Database name %s allready exists.  Do you want to replace it with this new shape file database?"),
+            {table.filename().string()});
+        if (environment_.ui.messageBox(question, tr("Warning"), platform::MessageIcon::Warning,
+                                       platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok)
             return false;
-        }
+    }
+    if (shape && !replaceable(table)) {
+        ShowWizardMessage(
+            tr("The existing Shape dBase database file cannot be deleted at this point in time, either because it "
+               "is already open or you don't have permission."));
+        return false;
     }
     outputFile_ = chosen;
     TakeFolderOfOutputFile();
@@ -141,7 +150,7 @@ bool TdlgExportWizard::ChooseFolderTarget() {
             tr("The destination folder already contains exported atlas data. Are you sure you want to overwrite it?"),
             tr("Brindle")))
         return false;
-    if (!deleteAll({data, taxa})) {
+    if (!allReplaceable({data, taxa})) {
         ShowWizardMessage(cannotDeleteFilesMessage());
         return false;
     }
@@ -164,15 +173,20 @@ void TdlgExportWizard::RunExport() {
     pcWizard.setVisible(false);  // uncovers the progress caption and bar
 
     lastRunOptions_ = FrozenOptions();
+    // Removed with whatever it holds unless the run completes and publishes.
+    writers::StagingFolder staging(lastRunOptions_->outputFolder);
+    lastRunOptions_->stagingFolder = staging.path();
     preparation::RunContext run({HostConnection(), reportKind_, addinPath_, environment_.registry, environment_.ui},
                                 *lastRunOptions_, *this);
     ExportSteps& steps = environment_.steps;
     steps.Prepare(run);
 
-    const bool intoFolder = writers::outputFormat(run.options().format).writesIntoFolder();
+    const preparation::RunOptions& options = run.options();
+    const bool intoFolder = writers::outputFormat(options.format).writesIntoFolder();
+    const fs::path settingsCopy = writers::settingsCopyFile(options);
     try {
         steps.Write(run);
-        SaveSettings(writers::settingsCopyFile(run.options()));
+        SaveSettings(options.writtenPath(settingsCopy));
     } catch (...) {
         // The folder output leaves nothing of the run on the connection, also after an error.
         if (intoFolder) {
@@ -186,11 +200,16 @@ void TdlgExportWizard::RunExport() {
     }
     if (intoFolder) DropInterimTable(run);
 
+    // A Cancel pressed while the last file was written still counts: nothing is published.
+    environment_.ui.processMessages();
     if (cancelRequested_) {
         lastOutcome_ = RunOutcome::Cancelled;
         ShowWizardMessage(tr("Export was cancelled"));
         return;
     }
+    std::vector<fs::path> files = writers::outputFiles(options);
+    files.push_back(settingsCopy);
+    staging.publish(files);
     lastOutcome_ = RunOutcome::Complete;
     ShowWizardMessage(tr("Export complete"));
     if (!runWarnings_.Empty()) ShowWizardMessage(runWarnings_.Text());

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -233,41 +234,95 @@ TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
         << refused.err;
 }
 
-TEST_F(ExportCommandTest, ctrl_c_during_the_run_cancels_with_status_three) {
-    const fs::path big = folder_ / "big.db";
-    ASSERT_EQ(run(kBrindle + " sample-db --out " + quoted(big.string()) + " --occurrences 30000").status, 0);
-    const fs::path out = folder_ / "cancelled";
-    fs::create_directories(out);
-    const fs::path csv = out / "atlas.csv";
-    const fs::path err = folder_ / "cancel-stderr.txt";
+// An interrupted replacing export: the earlier output of the same name stays
+// byte for byte. A signal comes once the run's writer has begun its main file
+// in the staging folder.
+struct Interruption {
+    const char* format;
+    int signal;
+};
 
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.format << " " << strsignal(c.signal); }
+
+class InterruptedExport : public ExportCommandTest, public ::testing::WithParamInterface<Interruption> {
+protected:
+    static void SetUpTestSuite() {
+        ExportCommandTest::SetUpTestSuite();
+        big_ = folder_ / "big.db";
+        ASSERT_EQ(run(kBrindle + " sample-db --out " + quoted(big_.string()) + " --occurrences 30000").status, 0);
+    }
+    // The staged file of that name, once some staging folder of out holds it.
+    static bool staged(const fs::path& out, const std::string& name) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(out, error))
+            if (entry.path().filename().string().rfind(".brindle-", 0) == 0 && fs::exists(entry.path() / name))
+                return true;
+        return false;
+    }
+    static inline fs::path big_;
+};
+
+TEST_P(InterruptedExport, leaves_the_earlier_output_as_it_was) {
+    const Interruption c = GetParam();
+    const std::string format = c.format;
+    const bool dbf = format == "dbf";
+    const fs::path out = folder_ / ("interrupted-" + format + "-" + std::to_string(c.signal));
+    fs::create_directories(out);
+    const fs::path target = dbf ? out : out / ("atlas." + format);
+    const std::string common = "--format " + format + " --mode finest --grid MTBQ --out " + quoted(target.string());
+    ASSERT_EQ(exportWith(common).status, 0);
+    std::vector<std::pair<fs::path, std::string>> earlier;
+    for (const auto& entry : fs::directory_iterator(out)) earlier.emplace_back(entry.path(), readAll(entry.path()));
+    ASSERT_GE(earlier.size(), 2u);
+
+    const fs::path err = folder_ / "interrupted-stderr.txt";
+    const std::string mainFile = dbf ? "DATA.DBF" : "atlas." + format;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::freopen(err.c_str(), "w", stderr);
         std::freopen("/dev/null", "w", stdout);
-        execl(kBrindle.c_str(), kBrindle.c_str(), "export", "--database", big.c_str(), "--format", "csv", "--mode",
-              "finest", "--grid", "MTBQ", "--out", csv.c_str(), static_cast<char*>(nullptr));
+        execl(kBrindle.c_str(), kBrindle.c_str(), "export", "--database", big_.c_str(), "--format", format.c_str(),
+              "--mode", "finest", "--grid", "MTBQQQ", "--out", target.c_str(), "--overwrite",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The writer creates the file once the preparation is done; interrupt it then.
     int status = 0;
     bool exited = false;
-    while (!fs::exists(csv)) {
+    while (!staged(out, mainFile)) {
         if (waitpid(child, &status, WNOHANG) == child) {
             exited = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(exited) << readAll(err);
-    kill(child, SIGINT);
+    kill(child, c.signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << readAll(err);
-    EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
-    EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
-    // The rest of the run still takes place: the settings copy is written.
-    EXPECT_TRUE(fs::exists(csv.string() + ".settings.ini"));
+    if (c.signal == SIGINT) {
+        ASSERT_TRUE(WIFEXITED(status)) << readAll(err);
+        EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
+        EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
+    }
+    for (const auto& [file, bytes] : earlier) EXPECT_EQ(readAll(file), bytes) << file;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, earlier.size()) << "no other file is in the output's place";
+    if (c.signal == SIGINT) {
+        EXPECT_FALSE(staged(out, mainFile)) << "a cancelled run leaves no temporary file";
+    }
+
+    // What a killed run left behind goes with the next run into the folder.
+    ASSERT_EQ(exportWith(common + " --overwrite").status, 0);
+    EXPECT_FALSE(staged(out, mainFile));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
+                         ::testing::Values(Interruption{"dbf", SIGINT}, Interruption{"csv", SIGINT},
+                                           Interruption{"shp", SIGINT}, Interruption{"dbf", SIGKILL},
+                                           Interruption{"csv", SIGKILL}, Interruption{"shp", SIGKILL}),
+                         [](const auto& info) {
+                             return std::string(info.param.format) + (info.param.signal == SIGINT ? "_sigint" : "_sigkill");
+                         });
 
 }  // namespace

@@ -150,15 +150,16 @@ TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
                                                     "Export complete"}));
 }
 
-TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_clears_index_and_table) {
+TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_is_replaced_only_when_the_run_completes) {
     writeBytes(out("Brindle.shx"), "old index");
     writeBytes(out("Brindle.dbf"), "old table");
     TdlgExportWizard& w = ready(2, 1, 4);
     ui.queueSaveFile(out("Brindle.shp").string());
     steps.hook = [&](const std::string& call) {
-        if (call == "prepare") {
-            EXPECT_FALSE(fs::exists(out("Brindle.shx")));
-            EXPECT_FALSE(fs::exists(out("Brindle.dbf")));
+        if (call == "write shp aggregated") {
+            EXPECT_EQ(readBytes(out("Brindle.shx")), "old index");
+            EXPECT_EQ(readBytes(out("Brindle.dbf")), "old table");
+            EXPECT_FALSE(fs::exists(out("Brindle.shp")));
         }
     };
     w.btnFinishClick();
@@ -170,28 +171,40 @@ TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_clears_
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Shape File already exists. Are you sure you want to overwrite it?",
                                                     "Export complete"}));
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated"}));
+    EXPECT_EQ(readBytes(out("Brindle.shx")), "Brindle.shx");
+    EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
     expectSettingsCopy(out("Brindle.shp.settings.ini"));
+    EXPECT_EQ(filesIn(folder / "out"), (std::vector<std::string>{"Brindle.dbf", "Brindle.shp",
+                                                                 "Brindle.shp.settings.ini", "Brindle.shx"}));
 }
 
-TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_neither_asked_about_nor_deleted) {
+TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_replaced_only_after_the_writers_own_question) {
     writeBytes(out("Brindle.dbf"), "somebody's table");
+    const std::string question =
+        "Database name Brindle.dbf allready exists.  Do you want to replace it with this new shape file database?";
     TdlgExportWizard& w = ready(2);
     ui.queueSaveFile(out("Brindle.shp").string());
-    // The shapefile writer asks about it itself.
-    steps.hook = [&](const std::string& call) {
-        if (call == "prepare") {
-            EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
-        }
-    };
+    ui.queueAnswer(MessageAnswer::Cancel);
     w.btnFinishClick();
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
+    expectUntouched(w);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, question);
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(readBytes(out("Brindle.dbf")), "somebody's table");
+
+    ui.clear();
+    ui.queueSaveFile(out("Brindle.shp").string());
+    ui.queueAnswer(MessageAnswer::Ok);
+    w.btnFinishClick();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{question, "Export complete"}));
+    EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
 }
 
 TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_messages) {
     // The main file is kept: the first message.
     writeBytes(out("A.shp"), "old");
     fs::permissions(out("A.shp"), fs::perms::owner_read);
-    // Only the attribute table is kept: the second message, after the others went.
+    // Only the attribute table is kept: the second message, and nothing is replaced.
     writeBytes(out("B.shp"), "old");
     writeBytes(out("B.dbf"), "old");
     fs::permissions(out("B.dbf"), fs::perms::owner_read);
@@ -212,7 +225,7 @@ TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_message
     EXPECT_EQ(ui.texts().back(),
               "The existing Shape dBase database file cannot be deleted at this point in time, either because it is "
               "already open or you don't have permission.");
-    EXPECT_FALSE(fs::exists(out("B.shp")));
+    EXPECT_EQ(readBytes(out("B.shp")), "old");
     EXPECT_TRUE(fs::exists(out("B.dbf")));
 }
 
@@ -268,7 +281,10 @@ TEST_F(ExportRunTest, warnings_are_listed_once_each_in_alphabetical_order_after_
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::None);
 }
 
-TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_and_reports_cancelled_without_warnings) {
+TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_keeps_the_earlier_output_and_reports_cancelled) {
+    writeBytes(out("DATA.DBF"), "earlier data");
+    writeBytes(out("TAXA.DBF"), "earlier taxa");
+    ui.defaultAnswer = MessageAnswer::Ok;
     TdlgExportWizard& w = ready(0);
     steps.hook = [&](const std::string& call) {
         if (call != "prepare") return;
@@ -280,10 +296,13 @@ TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_and_reports_cance
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_TRUE(w.cancelRequested());
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export was cancelled"});
+    EXPECT_EQ(ui.texts().back(), "Export was cancelled");
     EXPECT_EQ(w.LastOutcome(), RunOutcome::Cancelled);
     EXPECT_EQ(w.modalResult(), ModalResult::Cancel);
-    EXPECT_TRUE(fs::exists(out("settings.ini")));
+    // Nothing of the cancelled run is put in place, and nothing of it stays behind.
+    EXPECT_EQ(readBytes(out("DATA.DBF")), "earlier data");
+    EXPECT_EQ(readBytes(out("TAXA.DBF")), "earlier taxa");
+    EXPECT_EQ(filesIn(folder / "out"), (std::vector<std::string>{"DATA.DBF", "TAXA.DBF"}));
     wizard.reset();
     EXPECT_FALSE(fs::exists(settingsFile));  // a cancelled dialog saves no defaults
 }
@@ -305,7 +324,7 @@ TEST_F(ExportRunTest, an_error_in_the_dbase_writer_drops_interim_and_passes_on) 
         std::runtime_error);
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
-    EXPECT_FALSE(fs::exists(out("settings.ini")));
+    EXPECT_TRUE(filesIn(folder / "out").empty()) << "a failed run leaves no file behind";
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     wizard.reset();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,7 +70,7 @@ public:
         record("write " + std::string(writers::outputFormat(options.format).key) +
                (options.aggregated() ? " aggregated" : " finest"));
         for (const auto& file : writers::outputFiles(options))
-            std::ofstream(file, std::ios::binary) << file.filename().string();
+            std::ofstream(options.writtenPath(file), std::ios::binary) << file.filename().string();
     }
 
     void record(const std::string& call) {
@@ -85,6 +86,14 @@ public:
 
 using brindle_test::readBytes;
 using brindle_test::writeBytes;
+
+// The names in a folder, hidden ones too, sorted.
+inline std::vector<std::string> filesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class WizardTest : public ::testing::Test {
 protected:
