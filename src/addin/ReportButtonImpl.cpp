@@ -6,13 +6,12 @@
 #include "gui/ExportWizardView.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
+#include "platform/TextCompare.h"
 #include "wizard/ExportWizard.h"
 #include "wizard/PipelineSteps.h"
 
 #include <QPushButton>
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
 namespace brindle::addin {
@@ -25,12 +24,6 @@ using platform::tr;
 constexpr const char* kName = "Brindle";
 constexpr const char* kImageFileName = "brindle.bmp";
 constexpr const char* kCredit = N_("Shape export uses Shape Viewer Objects from Ecological Software Solutions (http://www.ecostats.com)");
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A text into a caller's out-parameter.
 HRESULT handOutText(const std::string& text, com::BSTR* out) {
@@ -241,7 +234,7 @@ HRESULT TReportButton::GetIDsOfNames(const com::IID&, com::OLECHAR** names, com:
             const std::string name = com::utf16ToUtf8(names[i] ? std::u16string_view(names[i]) : std::u16string_view());
             ids[i] = com::DISPID_UNKNOWN;
             for (const PropertyDescription& property : kReportButtonProperties)
-                if (sameName(name, property.name)) ids[i] = property.id;
+                if (platform::equalsIgnoringCase(name, property.name)) ids[i] = property.id;
             if (ids[i] == com::DISPID_UNKNOWN) status = com::DISP_E_UNKNOWNNAME;
         }
         return status;

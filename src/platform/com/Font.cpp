@@ -1,6 +1,6 @@
 #include "platform/com/Font.h"
 
-#include <cctype>
+#include "platform/TextCompare.h"
 
 namespace brindle::platform::com {
 namespace {
@@ -13,14 +13,6 @@ struct Member {
 constexpr Member kMembers[] = {{"Name", DISPID_FONT_NAME},     {"Size", DISPID_FONT_SIZE},
                                {"Bold", DISPID_FONT_BOLD},     {"Italic", DISPID_FONT_ITALIC},
                                {"Underline", DISPID_FONT_UNDER}, {"Strikethrough", DISPID_FONT_STRIKE}};
-
-bool sameName(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
 
 bool* flagOf(FontDescription& font, DISPID member) {
     switch (member) {
@@ -47,7 +39,7 @@ HRESULT FontObject::GetIDsOfNames(const IID&, OLECHAR** names, UINT count, LCID,
         ids[i] = DISPID_UNKNOWN;
         const std::string name = utf16ToUtf8(names[i] ? std::u16string_view(names[i]) : std::u16string_view());
         for (const Member& member : kMembers)
-            if (sameName(name, member.name)) ids[i] = member.id;
+            if (platform::equalsIgnoringCase(name, member.name)) ids[i] = member.id;
         if (ids[i] == DISPID_UNKNOWN) result = DISP_E_UNKNOWNNAME;
     }
     return result;
