@@ -117,7 +117,6 @@ void HostSession::install(const LoadedAddin& addin) {
 
 void runUntilClosed(HostSession& session) {
     TfrmFilterResult& form = session.form();
-    form.setAttribute(Qt::WA_DeleteOnClose, false);
     QEventLoop loop;
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &loop, &QEventLoop::quit);
     form.show();

@@ -230,8 +230,14 @@ TEST_F(ReportButtonTest, TheFormsEventsReachAConnectedSinkWithTheirDispids) {
     QTest::mouseClick(&form.btnBrindle(), Qt::LeftButton);
     EXPECT_EQ(std::count(connected.sink->received.begin(), connected.sink->received.end(), dispid::OnClick), 0);
 
-    // OnDestroy comes as the control goes.
+    // OnDestroy comes as the control goes; the sink may take and give back a reference meanwhile.
     connected.sink->received.clear();
+    com::IUnknown* dying = control->identity();
+    connected.sink->onEvent = [dying](com::DISPID member, com::DISPPARAMS&) {
+        if (member != dispid::OnDestroy) return;
+        dying->AddRef();
+        dying->Release();
+    };
     connected.point.reset();
     control.reset();
     EXPECT_EQ(connected.sink->received, std::vector<com::DISPID>{dispid::OnDestroy});

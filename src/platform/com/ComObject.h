@@ -54,7 +54,12 @@ public:
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override {
         const ULONG left = --references_;
-        if (left == 0) delete this;
+        if (left == 0) {
+            // A destructor that tells others (an event to a sink) may see the
+            // object taken and given back; that must not delete it twice.
+            references_ = kDestroying;
+            delete this;
+        }
         return left;
     }
 
@@ -87,6 +92,7 @@ protected:
 
 private:
     using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+    static constexpr ULONG kDestroying = 1u << 30;
 
     template <class I, class... Rest>
     void* firstDispatch() {
