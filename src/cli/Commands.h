@@ -23,4 +23,7 @@ void setupCentreCommand(CLI::App& app, CommandRun& run);
 // export: the export wizard from the command line (ExportCommand.cpp).
 void setupExportCommand(CLI::App& app, CommandRun& run);
 
+// register and unregister: the add-in library's registry entries (RegisterCommand.cpp).
+void setupRegisterCommands(CLI::App& app, CommandRun& run);
+
 }  // namespace brindle::cli

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     setupSampleDbCommand(app, run);
     setupConvertCommand(app, run);
     setupCentreCommand(app, run);
+    setupRegisterCommands(app, run);
 
     try {
         app.parse(argc, argv);

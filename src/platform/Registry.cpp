@@ -162,6 +162,20 @@ bool Registry::readBool(std::string_view key, std::string_view name, bool fallba
 
 bool Registry::keyExists(std::string_view key) const { return keys_.count(lower(key)) != 0; }
 
+std::vector<std::string> Registry::subKeys(std::string_view key) const {
+    const std::string prefix = lower(key) + '\\';
+    std::map<std::string, std::string> children;  // by lower-case name
+    for (auto it = keys_.lower_bound(prefix); it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+         ++it) {
+        const std::size_t end = it->first.find('\\', prefix.size());
+        const std::string child = it->first.substr(prefix.size(), end - prefix.size());
+        if (!child.empty()) children.try_emplace(child, it->second.name.substr(prefix.size(), child.size()));
+    }
+    std::vector<std::string> names;
+    for (auto& [id, name] : children) names.push_back(std::move(name));
+    return names;
+}
+
 void Registry::writeString(std::string_view key, std::string_view name, std::string_view text) {
     Value value;
     value.name = std::string(name);

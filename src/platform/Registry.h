@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle::platform {
 
@@ -34,6 +35,9 @@ public:
     // A boolean is a DWORD (non-zero true) or a text "1"/"0"; fallback when absent.
     bool readBool(std::string_view key, std::string_view name, bool fallback) const;
     bool keyExists(std::string_view key) const;
+    // The names of the keys directly below key, as first written, in the order
+    // of their lower-case names; a key with only deeper keys counts too.
+    std::vector<std::string> subKeys(std::string_view key) const;
 
     void writeString(std::string_view key, std::string_view name, std::string_view value);
     void writeDword(std::string_view key, std::string_view name, std::uint32_t value);

@@ -40,3 +40,14 @@ TEST(Registry, AMissingFileIsEmptyAndSavingRoundTrips) {
     reread.deleteKey(kHostMachineKey);
     EXPECT_FALSE(reread.keyExists(std::string(kHostMachineKey) + "\\Sub"));
 }
+
+TEST(Registry, ListsTheKeysDirectlyBelowAKeyOnceEach) {
+    Registry registry;
+    registry.writeString("HKEY_CLASSES_ROOT\\CLSID\\{B}\\InprocServer32", "", "b.so");
+    registry.writeString("HKEY_CLASSES_ROOT\\CLSID\\{B}", "", "B");
+    registry.writeString("HKEY_CLASSES_ROOT\\CLSID\\{B}-x", "", "");  // sorts between {B} and {B}\...
+    registry.writeString("HKEY_CLASSES_ROOT\\CLSID\\{a}\\Deep\\Deeper", "", "");
+    registry.writeString("HKEY_CLASSES_ROOT\\CLSIDS\\{C}", "", "");
+    EXPECT_EQ(registry.subKeys("hkey_classes_root\\clsid"), (std::vector<std::string>{"{a}", "{B}", "{B}-x"}));
+    EXPECT_TRUE(registry.subKeys("HKEY_CLASSES_ROOT\\Nothing").empty());
+}
