@@ -137,6 +137,13 @@ bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen) {
                "is already open or you don't have permission."));
         return false;
     }
+    // The reference system and code page files go with the shapefile.
+    for (const std::string_view extension : chosenFormat(rgOutputFileFormat).companionExtensions) {
+        if (!replaceable(fs::path(chosen).replace_extension(extension))) {
+            ShowWizardMessage(cannotDeleteFilesMessage());
+            return false;
+        }
+    }
     outputFile_ = chosen;
     TakeFolderOfOutputFile();
     return true;

@@ -27,7 +27,7 @@ const std::vector<OutputFormatFacts>& formats() {
         {OutputFormat::Csv, "csv", N_("Comma separated text (csv)"), "Komma getrennter Text (csv)", "csv",
          "Brindle.csv", {}, [](preparation::RunContext& run, const WriterTools&) { ExportCsv(run); }},
         {OutputFormat::Shapefile, "shp", N_("ESRI Shape File (shp)"), "Esri shp file", "shp", "Brindle.shp",
-         {"shx", "dbf"},
+         {"shx", "dbf", "prj", "cpg"},
          [](preparation::RunContext& run, const WriterTools& tools) { ExportShape(run, tools.shapeWriter); }},
     };
     return kFormats;

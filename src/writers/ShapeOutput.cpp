@@ -2,12 +2,15 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/CodePage.h"
 #include "platform/I18n.h"
+#include "platform/TextCompare.h"
 #include "platform/Regional.h"
 #include "platform/UiServices.h"
 #include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "shapefile/GISShape.h"
+#include "writers/FileStream.h"
 #include "writers/GridCentres.h"
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
@@ -136,7 +139,41 @@ private:
     std::vector<shapefile::TSVODataField*> textFields_;
 };
 
+// The coordinates' reference systems as ESRI WKT, on one line as ESRI writes
+// them: the host's latitudes and longitudes are WGS 84, the grid centres are
+// transformed into ETRS89.
+constexpr std::string_view kWgs84Wkt =
+    R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
+    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
+constexpr std::string_view kEtrs89Wkt =
+    R"(GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",SPHEROID["GRS_1980",6378137.0,298.257222101]],)"
+    R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
+
+void writeSmallFile(const std::filesystem::path& file, std::string_view text) {
+    FileStream stream(file);
+    stream.write(text);
+    stream.close();
+}
+
 }  // namespace
+
+std::string codePageFileText(std::string_view iconvName) {
+    // Windows code pages go by their number ("1252"), as GIS programs expect.
+    for (const std::string_view prefix : {"WINDOWS-", "CP"}) {
+        if (iconvName.size() > prefix.size() &&
+            platform::equalsIgnoringCase(iconvName.substr(0, prefix.size()), prefix)) {
+            const std::string_view number = iconvName.substr(prefix.size());
+            if (number.find_first_not_of("0123456789") == std::string_view::npos) return std::string(number);
+        }
+    }
+    return std::string(iconvName);
+}
+
+void WriteShapeCompanions(const std::filesystem::path& shapeFile, bool aggregated) {
+    writeSmallFile(std::filesystem::path(shapeFile).replace_extension(".prj"), aggregated ? kEtrs89Wkt : kWgs84Wkt);
+    writeSmallFile(std::filesystem::path(shapeFile).replace_extension(".cpg"),
+                   codePageFileText(platform::ansiCodePage()));
+}
 
 void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std::uint16_t width,
                    std::uint8_t typeCode) {
@@ -153,6 +190,7 @@ void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writ
         ExportShapeAggregated(run, file, writer);
     else
         ExportShapeFinest(run, file, writer);
+    WriteShapeCompanions(file, run.options().aggregated());
 }
 
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,

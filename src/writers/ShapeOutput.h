@@ -1,5 +1,6 @@
 // The shape output: a point per exported record with its attribute record,
-// written as an ESRI shapefile (.shp, .shx, .dbf) by the shapefile writer.
+// written as an ESRI shapefile (.shp, .shx, .dbf) by the shapefile writer,
+// with the reference system (.prj) and code page (.cpg) GIS programs read.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,12 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
 // Aggregated mode from #output: 9 fields, the point at the grid square's centre.
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
                            shapefile::TSVOGISReadWrite& writer);
+
+// The .prj (WGS 84 for finest points, ETRS89 for grid centres) and the .cpg
+// (the attribute table's code page) beside a written shapefile.
+void WriteShapeCompanions(const std::filesystem::path& shapeFile, bool aggregated);
+// A code page as a .cpg names it: "1252" for iconv's "WINDOWS-1252" or "CP1252".
+std::string codePageFileText(std::string_view iconvName);
 
 // Defines one attribute field: type code first (which resets the width to the
 // type's default), then the width unless it is 0.

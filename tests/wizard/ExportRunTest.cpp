@@ -174,8 +174,9 @@ TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_is_repl
     EXPECT_EQ(readBytes(out("Brindle.shx")), "Brindle.shx");
     EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
     expectSettingsCopy(out("Brindle.shp.settings.ini"));
-    EXPECT_EQ(filesIn(folder / "out"), (std::vector<std::string>{"Brindle.dbf", "Brindle.shp",
-                                                                 "Brindle.shp.settings.ini", "Brindle.shx"}));
+    EXPECT_EQ(filesIn(folder / "out"),
+              (std::vector<std::string>{"Brindle.cpg", "Brindle.dbf", "Brindle.prj", "Brindle.shp",
+                                        "Brindle.shp.settings.ini", "Brindle.shx"}));
 }
 
 TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_replaced_only_after_the_writers_own_question) {

@@ -159,6 +159,44 @@ TEST_F(ShapeOutputTest, AWriteThatFailsInsideTheWriterFailsTheRun) {
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
+// What a GIS program makes of the files: ogrinfo names the reference system
+// from the .prj and decodes the attribute table through the .cpg.
+TEST_F(ShapeOutputTest, GisProgramsReadTheReferenceSystemAndTheUmlauts) {
+    addTaxon({"NBNSYS0000000001", "Bellis perennis", "G\u00e4nsebl\u00fcmchen", "L.", db::Value()});
+    addInterim({.key = "NBNSYS0000000001"});
+    addOutput({.key = "NBNSYS0000000001", .grid = "3920"});
+    options.outputFile = file().string();
+    struct Case {
+        preparation::OutputMode mode;
+        const char* datum;
+    };
+    for (const Case c : {Case{preparation::OutputMode::Finest, "GEOGCRS[\"WGS 84\""},
+                         Case{preparation::OutputMode::Aggregated, "GEOGCRS[\"ETRS89\""}}) {
+        options.mode = c.mode;
+        if (c.mode == preparation::OutputMode::Aggregated)
+            ExportShape(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}}), writer);
+        else
+            ExportShape(run(), writer);
+
+        EXPECT_EQ(readBytes(folder / "Brindle.cpg"), "1252");
+        const auto info = runCommand(std::string(BRINDLE_OGRINFO) + " -ro -al -wkt_format WKT2 " +
+                                     shellQuote(file().string()) + " 2>&1");
+        ASSERT_EQ(info.status, 0) << info.output;
+        EXPECT_NE(info.output.find(c.datum), std::string::npos) << info.output;
+        EXPECT_NE(info.output.find("TAXNAME_D (String) = G\u00e4nsebl\u00fcmchen"), std::string::npos)
+            << info.output;
+        EXPECT_EQ(info.output.find("Warning"), std::string::npos) << info.output;
+    }
+}
+
+TEST(ShapeCodePage, IsNamedByItsNumberWhenItIsAWindowsOne) {
+    EXPECT_EQ(codePageFileText("WINDOWS-1252"), "1252");
+    EXPECT_EQ(codePageFileText("cp1250"), "1250");
+    EXPECT_EQ(codePageFileText("CP850"), "850");
+    EXPECT_EQ(codePageFileText("ISO-8859-15"), "ISO-8859-15");
+    EXPECT_EQ(codePageFileText("CPX"), "CPX");
+}
+
 TEST(AddShapeField, SetsTheTypeBeforeTheWidth) {
     shapefile::TSVOShapeList list;
     AddShapeField(list, "ID", 0, shapefile::FieldTypes::ftInteger);
