@@ -5,6 +5,7 @@
 
 #include "cli/AddinFolder.h"
 #include "cli/CommandLineUi.h"
+#include "cli/ExcludedFile.h"
 #include "cli/Host.h"
 #include "db/Connection.h"
 #include "platform/I18n.h"
@@ -42,6 +43,7 @@ struct ExportOptions {
     std::string settings;
     std::string addinPath;
     bool overwrite = false;
+    std::string excluded;
 };
 
 
@@ -190,6 +192,21 @@ void printOutputFiles(const TdlgExportWizard& w) {
         if (fs::exists(file)) std::cout << file.string() << '\n';
 }
 
+// The summary of what the run left out on stderr, and the list of it in the
+// --excluded file; false when that file cannot be written.
+bool reportExclusions(const TdlgExportWizard& w, const std::string& excludedFile, ExportUi& ui) {
+    if (!w.LastExclusions()) return true;
+    std::cerr << w.LastExclusions()->summaryText() << '\n';
+    if (excludedFile.empty()) return true;
+    try {
+        writeExcludedFile(excludedFile, *w.LastExclusions());
+    } catch (const std::exception& error) {
+        ui.showError(error.what());
+        return false;
+    }
+    return true;
+}
+
 int runExport(const ExportOptions& options) {
     const platform::Registry registry = hostRegistry(platform::Registry::openDefault(), options.addinPath);
     const fs::path addinFolder = resolveAddinFolder(options.addinPath, registry);
@@ -254,7 +271,9 @@ int runExport(const ExportOptions& options) {
     }
     ui.endProgressLine();
     switch (w->LastOutcome()) {
-        case wizard::RunOutcome::Complete: printOutputFiles(*w); return kComplete;
+        case wizard::RunOutcome::Complete:
+            printOutputFiles(*w);
+            return reportExclusions(*w, options.excluded, ui) ? kComplete : kFailed;
         case wizard::RunOutcome::Cancelled: return kCancelled;
         default: return kFailed;
     }
@@ -295,6 +314,8 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
                         "Start from a settings file (the copy beside an earlier output); flags override it");
     command->add_option("--addin-path", options->addinPath, "The add-in folder");
     command->add_flag("--overwrite", options->overwrite, "Answer OK when asked to overwrite earlier output");
+    command->add_option("--excluded", options->excluded,
+                        "Write the occurrences the export leaves out, with the step and the reason, to this CSV file");
     command->callback([&run, options] { run = [options] { return runExport(*options); }; });
 }
 

@@ -59,6 +59,20 @@ namespace {
     "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key "                                                \
     "WHERE " reportFilter "S.Lat IS NOT NULL"
 
+// The occurrences of the report that the fill leaves out, each with the first
+// cause that applies.
+#define REPORT_LEFT_OUT(reportKey, reportFilter)                                                            \
+    "INSERT INTO [#excluded] (occurrence, cause) "                                                        \
+    "SELECT RO." reportKey ", CASE WHEN XO.Taxon_Occurrence_Key IS NULL THEN ?1 "                         \
+    "WHEN NOT EXISTS (" PREFERRED_OF("RO." reportKey) ") THEN ?2 ELSE ?3 END "                           \
+    "FROM [#Report_Output] RO "                                                                           \
+    "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO." reportKey " "                       \
+    "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                 \
+    "WHERE " reportFilter "(XO.Taxon_Occurrence_Key IS NULL OR S.Lat IS NULL "                            \
+    "OR NOT EXISTS (" PREFERRED_OF("RO." reportKey) "))"
+#define PREFERRED_OF(occurrence) \
+    "SELECT 1 FROM Taxon_Determination TD WHERE TD.Taxon_Occurrence_Key = " occurrence " AND TD.Preferred = 1"
+
 // --- synonyms --------------------------------------------------------------------
 
 // The distinct taxa of the host's determinations with the key that takes their
@@ -87,6 +101,19 @@ namespace {
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
     "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim])"
 
+#define NAMED_TAXA                                                                         \
+    "SELECT itn.Taxon_List_Item_Key FROM Index_Taxon_Name itn "                            \
+    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key " \
+    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "         \
+    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim]) "       \
+    "GROUP BY itn.Taxon_List_Item_Key"
+
+#define UNWRITTEN(squareMissing)                                                                                  \
+    "INSERT INTO [#excluded] (occurrence, cause) "                                                                \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN ?1 ELSE ?2 END "             \
+    "FROM [#interim] i LEFT JOIN (" NAMED_TAXA ") named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
+    "WHERE named.Taxon_List_Item_Key IS NULL OR " squareMissing
+
 // CROSS JOIN is SQLite's way to keep the join order as written: the big table
 // outside, each row looking its taxon up in the small materialised one.
 #define AGGREGATED(centres)                                                         \
@@ -107,6 +134,8 @@ const StatementCatalogue kSqlite{
         "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence",
         "CREATE TEMP TABLE [#Report_Output] (",
         "INSERT INTO [#Report_Output] VALUES (",
+        "SELECT COUNT(*) FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T'",
+        "SELECT COUNT(*) FROM [#Report_Output]",
     },
     InterimStatements{
         "DROP TABLE IF EXISTS temp.[#interim]",
@@ -136,9 +165,9 @@ const StatementCatalogue kSqlite{
     },
     GermanGridStatements{
         // A row without a system is none of the listed codes either.
-        "DELETE FROM [#interim] WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN (",
+        "SPATREFSYS IS NULL OR SPATREFSYS NOT IN (",
         ")",
-        "DELETE FROM [#interim] WHERE SPATREFSYS = ?1 AND LEN(SPATREF) > 5",
+        "SPATREFSYS = ?1 AND LEN(SPATREF) > 5",
         "UPDATE [#interim] SET OUTPUTSYS = ?1 WHERE SPATREFSYS IN ('QYX', 'QQQ')",
         "DROP TABLE IF EXISTS temp.[#convertor]",
         "CREATE TEMP TABLE [#convertor] (fromRef VARCHAR(3)" HOST_COLLATE " PRIMARY KEY, toref VARCHAR(3)" HOST_COLLATE
@@ -152,9 +181,9 @@ const StatementCatalogue kSqlite{
         "AND LEN([#interim].SPATREF) = LEN(c.fromRef) + 4 "
         "AND [#interim].SPATREFSYS IN ('QYX', 'QQQ') AND [#interim].SPATREFSYS <> ?1",
         // A row without a reference lies on no sheet at all.
-        "DELETE FROM [#interim] WHERE LEFT(MTBQ, 2) NOT BETWEEN '09' AND '87' "
+        "LEFT(MTBQ, 2) NOT BETWEEN '09' AND '87' "
         "OR SUBSTRING(MTBQ, 3, 2) NOT BETWEEN '00' AND '56' OR MTBQ IS NULL",
-        "DELETE FROM [#interim] WHERE MTBQ IS NULL OR LEFT(MTBQ, 4) NOT IN (",
+        "MTBQ IS NULL OR LEFT(MTBQ, 4) NOT IN (",
         ")",
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, 5) || CHAR(64 + SUBSTRING(MTBQ, 6, 1)) || "
         "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
@@ -173,7 +202,7 @@ const StatementCatalogue kSqlite{
         ", SPATREFSYS VARCHAR(4)" HOST_COLLATE ", MTBQ VARCHAR(40))",
         "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ) VALUES (?1, ?2, ?3)",
         "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS, seq)",
-        "DELETE FROM [#interim] WHERE (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
+        "(SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
         "AND EXISTS (SELECT 1 FROM [#converted] c WHERE c.SPATREF IS [#interim].SPATREF "
         "AND c.SPATREFSYS IS [#interim].SPATREFSYS AND c.MTBQ IS NULL)",
         "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = (SELECT c.MTBQ FROM [#converted] c "
@@ -190,6 +219,20 @@ const StatementCatalogue kSqlite{
         TO_RECOMMENDED("INNER JOIN Taxon_List_Item TLI ON TLI.Taxon_List_Item_Key = ITN.Taxon_List_Item_Key "
                        NON_LATIN_OF_TLI),
         TO_PREFERRED(NON_LATIN_OF_TLI),
+    },
+    ExclusionStatements{
+        "DROP TABLE IF EXISTS temp.[#excluded]",
+        "CREATE TEMP TABLE [#excluded] (occurrence CHAR(16), cause INTEGER)",
+        "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, #cause# FROM [#interim] WHERE ",
+        "DELETE FROM [#interim] WHERE ",
+        REPORT_LEFT_OUT("Occurrence_Key", "RO.Type COLLATE DATABASE_DEFAULT = 'T' AND "),
+        REPORT_LEFT_OUT("Taxon_Occurrence_Key", ""),
+        // The taxa with a name are those the output's name query finds.
+        UNWRITTEN("0"),
+        // A record's square as the aggregation cuts it.
+        UNWRITTEN("NOT EXISTS (SELECT 1 FROM [#output] o WHERE o.tlikey = i.Taxon_List_Item_Key AND o.grid = "
+                  "CASE WHEN LEN(i.MTBQ) > ?3 THEN SUBSTRING(i.MTBQ, 1, ?3) ELSE RTRIM(i.MTBQ) END)"),
+        "SELECT occurrence, cause FROM [#excluded] ORDER BY rowid",
     },
     FinestModeStatements{
         // Only the references longer than the cut are written again.

@@ -30,6 +30,9 @@ struct ReportStatements {
     // "?" placeholders), separated by ", ", and ")".
     std::string_view createBegin;
     std::string_view insertBegin;
+    // How many taxon occurrences the report names, per report kind: one row, one column.
+    std::string_view countOccurrenceKeyAndType;
+    std::string_view countTaxonOccurrenceKey;
 };
 
 // #interim: one row per occurrence of the report with its preferred
@@ -48,19 +51,22 @@ struct InterimStatements {
     std::string_view fillFromTaxonOccurrenceKey;    // report kind 1
 };
 
+// The steps that remove rows from #interim give conditions on its columns,
+// which ExclusionStatements turn into the statements that record the rows
+// and delete them.
 struct GermanGridStatements {
     // Followed by the quoted codes, separated by ", ", and discardNonGermanEnd.
-    std::string_view discardNonGermanBegin;
+    std::string_view discardNonGermanBegin;  // condition
     std::string_view discardNonGermanEnd;
-    std::string_view discardFinerThanQuadrant;  // ?1 system code
+    std::string_view discardFinerThanQuadrant;  // condition; ?1 system code
     std::string_view relabel;                   // ?1 target reference system
     std::string_view dropConvertor;             // also when there is none
     std::string_view createConvertor;
     std::string_view insertConvertor;  // ?1 fromRef, ?2 toref
     std::string_view convert;          // ?1 target reference system
-    std::string_view filterRegionToGrid;
+    std::string_view filterRegionToGrid;  // condition
     // Followed by the quoted sheets, separated by ", ", and filterRegionToListEnd.
-    std::string_view filterRegionToListBegin;
+    std::string_view filterRegionToListBegin;  // condition
     std::string_view filterRegionToListEnd;
     std::string_view qyxLetterForm;
 };
@@ -79,9 +85,35 @@ struct NonGermanStatements {
     std::string_view createConverted;
     std::string_view insertConverted;   // ?1 SPATREF, ?2 SPATREFSYS, ?3 MTBQ or NULL
     std::string_view indexConverted;
-    std::string_view deleteOutside;
+    std::string_view outside;  // condition: the rows of a reference with a point outside
     std::string_view applyConverted;    // ?1 OUTPUTSYS
 };
+
+// #excluded: the key of each occurrence a step leaves out, with the number of
+// its cause. A removal is recordBegin or removeBegin followed by a condition on
+// #interim's columns; the cause goes in as an integer literal in place of the
+// "#cause#" of recordBegin.
+struct ExclusionStatements {
+    std::string_view drop;  // also when there is none
+    std::string_view create;
+    std::string_view recordBegin;
+    std::string_view removeBegin;
+    // The occurrences of the report that #interim did not take in, per report
+    // kind, with their causes ?1 not in the records, ?2 no preferred
+    // determination, ?3 no coordinates.
+    std::string_view recordReportLeftOutOfOccurrenceKeyAndType;
+    std::string_view recordReportLeftOutOfTaxonOccurrenceKey;
+    // The occurrences of #interim without a file row: ?1 the cause for a taxon
+    // without a name; in aggregated mode also ?2 the cause for a square
+    // missing from #output, whose squares are ?3 characters at most.
+    std::string_view recordUnwrittenFinest;
+    std::string_view recordUnwrittenAggregated;
+    std::string_view select;  // ExcludedColumn
+};
+
+// The rows of ExclusionStatements::select.
+enum class ExcludedColumn { Occurrence, Cause, Count };
+inline constexpr std::array<std::string_view, 2> kExcludedColumnNames{"occurrence", "cause"};
 
 // Which names take the place of a taxon's: all names or only those in a
 // language other than Latin, by the preferred or the recommended name. The
@@ -171,6 +203,7 @@ struct StatementCatalogue {
     GermanGridStatements germanGrids;
     NonGermanStatements nonGerman;
     SynonymStatements synonyms;
+    ExclusionStatements exclusions;
     FinestModeStatements finestMode;
     GridCentreStatements gridCentres;
     OutputStatements output;
@@ -191,6 +224,7 @@ constexpr bool namesEveryColumn(const std::array<std::string_view, N>&) {
     return static_cast<std::size_t>(Column::Count) == N;
 }
 static_assert(namesEveryColumn<ReferenceColumn>(kReferenceColumnNames));
+static_assert(namesEveryColumn<ExcludedColumn>(kExcludedColumnNames));
 static_assert(namesEveryColumn<GridSquareColumn>(kGridSquareColumnNames));
 static_assert(namesEveryColumn<FinestColumn>(kFinestColumnNames));
 static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedColumnNames));

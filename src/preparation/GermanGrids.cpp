@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Statements.h"
 #include "platform/I18n.h"
+#include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
 
 #include <filesystem>
@@ -31,7 +32,10 @@ std::string addinPathText(const RunContext& run) {
 }
 
 void discardFinerThanQuadrant(RunContext& run, std::string_view refSystem) {
-    run.connection().execute(run.sql().germanGrids.discardFinerThanQuadrant, {std::string(refSystem)});
+    RemoveFromInterim(run,
+                      refSystem == kMinuteRefSystem ? ExclusionCause::FinerQyxDiscarded
+                                                    : ExclusionCause::FinerQqqDiscarded,
+                      run.sql().germanGrids.discardFinerThanQuadrant, {std::string(refSystem)});
 }
 
 }  // namespace
@@ -57,8 +61,8 @@ void DiscardNonGermanGrids(RunContext& run) {
     codes.emplace_back(kQuadrantRefSystem);
     codes.emplace_back(kMinuteRefSystem);
     const auto& sql = run.sql().germanGrids;
-    run.connection().execute(std::string(sql.discardNonGermanBegin) + literalList(codes) +
-                             std::string(sql.discardNonGermanEnd));
+    RemoveFromInterim(run, ExclusionCause::NonGermanDiscarded,
+                      std::string(sql.discardNonGermanBegin) + literalList(codes) + std::string(sql.discardNonGermanEnd));
 }
 
 void ProcessGermanGrids(RunContext& run) {
@@ -117,10 +121,11 @@ void FilterRegion(RunContext& run) {
     const auto& sheets = run.options().regionSheets;
     const auto& sql = run.sql().germanGrids;
     if (sheets.empty())
-        run.connection().execute(sql.filterRegionToGrid);
+        RemoveFromInterim(run, ExclusionCause::OutsideGrid, sql.filterRegionToGrid);
     else
-        run.connection().execute(std::string(sql.filterRegionToListBegin) + literalList(sheets) +
-                                 std::string(sql.filterRegionToListEnd));
+        RemoveFromInterim(run, ExclusionCause::OutsideRegion,
+                          std::string(sql.filterRegionToListBegin) + literalList(sheets) +
+                              std::string(sql.filterRegionToListEnd));
 }
 
 void ApplyQyxLetterForm(RunContext& run) { run.connection().execute(run.sql().germanGrids.qyxLetterForm); }

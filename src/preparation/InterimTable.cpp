@@ -5,6 +5,7 @@
 #include "db/RecordsWriter.h"
 #include "db/Statements.h"
 #include "platform/I18n.h"
+#include "preparation/Exclusions.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/ProcessingScripts.h"
 #include "preparation/RunContext.h"
@@ -22,6 +23,7 @@ void CreateInterimTable(RunContext& run) {
     const auto& sql = run.sql().interim;
     connection.execute(sql.drop);
     connection.execute(sql.create);
+    StartExclusionLog(run);
     FillSynonymMap(run, synonyms);
     try {
         // The field columns of finest mode come in the same pass over the measurements.
@@ -41,6 +43,7 @@ void CreateInterimTable(RunContext& run) {
         throw;
     }
     DropSynonymMap(run);
+    RecordReportLeftOut(run);
 }
 
 void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
@@ -67,6 +70,7 @@ void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
         RunProcessingScripts(run);
     else
         FillFinestModeColumns(run);
+    RecordUnwritten(run);
 }
 
 }  // namespace brindle::preparation

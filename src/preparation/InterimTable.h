@@ -8,15 +8,18 @@ namespace brindle::preparation {
 
 class RunContext;
 
-// The whole preparation in the order of the output mode. Failures propagate;
-// the temporary tables then stay as the failing step left them.
+// The whole preparation in the order of the output mode; every occurrence of
+// the report it leaves out, or that no file will show, is recorded in
+// #excluded (Exclusions.h). Failures propagate; the temporary tables then stay
+// as the failing step left them.
 void BuildInterimTable(RunContext& run,
                        const ConverterFactory& makeConverter = makeSpatialConverter);
 
 // Drops a leftover #interim and builds it anew from #Report_Output in one
 // pass: each taxon's synonym taken (FillSynonymMap), the slashes of German
 // references removed, STATUS and RAST_UN (and in finest mode FE_U, FE_H and
-// USR) filled from the host's measurements.
+// USR) filled from the host's measurements; starts #excluded with the
+// occurrences of the report it did not take in.
 void CreateInterimTable(RunContext& run);
 // The non-German and German grid steps, region and letter form.
 void PrepareGridReferences(RunContext& run,

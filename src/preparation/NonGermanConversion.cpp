@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
 #include "spatial/SpatialSystemList.h"
 
@@ -97,7 +98,7 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
             transaction.commit();
         }
         connection.execute(sql.indexConverted);
-        connection.execute(sql.deleteOutside);
+        RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
         connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
     } catch (...) {
         try {

@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/UiServices.h"
+#include "preparation/Exclusions.h"
 #include "writers/DbfOutput.h"
 #include "writers/OutputFormats.h"
 #include "writers/Staging.h"
@@ -180,6 +181,7 @@ void TdlgExportWizard::RunExport() {
     pcWizard.setVisible(false);  // uncovers the progress caption and bar
 
     lastRunOptions_ = FrozenOptions();
+    lastExclusions_.reset();
     // Removed with whatever it holds unless the run completes and publishes.
     writers::StagingFolder staging(lastRunOptions_->outputFolder);
     lastRunOptions_->stagingFolder = staging.path();
@@ -214,12 +216,22 @@ void TdlgExportWizard::RunExport() {
         ShowWizardMessage(tr("Export was cancelled"));
         return;
     }
+    preparation::ExclusionReport exclusions = steps.LeftOut(run);
     std::vector<fs::path> files = writers::outputFiles(options);
     files.push_back(settingsCopy);
     staging.publish(files);
     lastOutcome_ = RunOutcome::Complete;
     ShowWizardMessage(tr("Export complete"));
     if (!runWarnings_.Empty()) ShowWizardMessage(runWarnings_.Text());
+    if (exclusions.written() <= 0) {
+        const std::string text =
+            exclusions.reported() == 0
+                ? tr("The report holds no taxon occurrences, so the files hold no rows.")
+                : platform::formatText(tr("No row was written: all %s occurrences of the report were left out."),
+                                       {std::to_string(exclusions.reported())});
+        environment_.ui.messageBox(text, tr("Warning"), platform::MessageIcon::Warning, platform::MessageButtons::Ok);
+    }
+    lastExclusions_ = std::move(exclusions);
 }
 
 void TdlgExportWizard::DropInterimTable(preparation::RunContext& run) {

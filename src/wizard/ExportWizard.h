@@ -5,6 +5,7 @@
 // the wizard only as their feedback (progress, messages, warnings, cancel).
 #pragma once
 
+#include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
 #include "preparation/RunWarnings.h"
 #include "wizard/Controls.h"
@@ -152,6 +153,8 @@ public:
     RunOutcome LastOutcome() const { return lastOutcome_; }
     // The options of the last run that started; none before.
     const std::optional<preparation::RunOptions>& LastRunOptions() const { return lastRunOptions_; }
+    // What the last complete run left out; none before one completed.
+    const std::optional<preparation::ExclusionReport>& LastExclusions() const { return lastExclusions_; }
     preparation::ReportKind ReportKind() const { return reportKind_; }
     const std::filesystem::path& AddinPath() const { return addinPath_; }
 
@@ -201,6 +204,7 @@ private:
     std::string outputFile_;
     std::optional<preparation::RunOptions> lastRunOptions_;
     RunOutcome lastOutcome_ = RunOutcome::NotRun;
+    std::optional<preparation::ExclusionReport> lastExclusions_;
 };
 
 }  // namespace brindle::wizard

@@ -1,5 +1,6 @@
 #include "wizard/PipelineSteps.h"
 
+#include "preparation/Exclusions.h"
 #include "preparation/InterimTable.h"
 #include "shapefile/GISReadWrite.h"
 #include "writers/OutputFormats.h"
@@ -14,5 +15,9 @@ PipelineSteps::~PipelineSteps() = default;
 void PipelineSteps::Prepare(preparation::RunContext& run) { preparation::BuildInterimTable(run); }
 
 void PipelineSteps::Write(preparation::RunContext& run) { writers::WriteOutput(run, {*shapeWriter_}); }
+
+preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run) {
+    return preparation::ReadExclusionLog(run);
+}
 
 }  // namespace brindle::wizard

@@ -18,6 +18,7 @@ public:
 
     void Prepare(preparation::RunContext& run) override;
     void Write(preparation::RunContext& run) override;
+    preparation::ExclusionReport LeftOut(preparation::RunContext& run) override;
 
 private:
     // One shapefile writer for the wizard's life, as the dialog keeps one.

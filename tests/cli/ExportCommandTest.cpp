@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -175,6 +176,51 @@ INSTANTIATE_TEST_SUITE_P(Sample, ExportEveryFormat,
                                            FormatCase{"shp", "finest", "MTBQQQ"},
                                            FormatCase{"shp", "aggregated", "MTBQ"}),
                          [](const auto& info) { return std::string(info.param.format) + "_" + info.param.mode; });
+
+// The summary's figures agree with the files: what was written is the rows of
+// the CSV output, what was left out is the rows of the --excluded file.
+TEST_F(ExportCommandTest, TheSummaryAndTheExcludedFileAccountForEveryOccurrenceOfTheReport) {
+    const fs::path out = folder_ / "accounted.csv";
+    const fs::path excluded = folder_ / "left out.csv";
+    const Result result = exportWith("--format csv --mode finest --grid MTBQ --out " + quoted(out.string()) +
+                                     " --excluded " + quoted(excluded.string()));
+    ASSERT_EQ(result.status, 0) << result.err;
+    long reported = 0, written = 0, leftOut = 0;
+    const auto summary = result.err.find("occurrences in the report");
+    ASSERT_NE(summary, std::string::npos) << result.err;
+    const auto lineStart = result.err.rfind('\n', summary) + 1;
+    ASSERT_EQ(std::sscanf(result.err.c_str() + lineStart,
+                          "%ld occurrences in the report, %ld written to the files, %ld left out", &reported, &written,
+                          &leftOut),
+              3)
+        << result.err;
+    EXPECT_EQ(reported, 400);
+    EXPECT_EQ(written + leftOut, reported);
+    EXPECT_GT(leftOut, 0);
+
+    EXPECT_EQ(static_cast<long>(brindle_test::readCsv(out, ',').size()) - 1, written);
+    const auto rows = brindle_test::readCsv(excluded, ',', "utf-8");
+    ASSERT_EQ(static_cast<long>(rows.size()) - 1, leftOut);
+    EXPECT_EQ(rows[0], R"(["Taxon_Occurrence_Key", "Step", "Reason"])");
+    // Each line of the summary after the first counts the file's rows of its reason and step.
+    std::map<std::string, long> inFile;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string& row = rows[i];  // ["key", "step", "reason"]
+        const auto stepStart = row.find("\", \"") + 4;
+        const auto reasonStart = row.find("\", \"", stepStart) + 4;
+        ++inFile[row.substr(reasonStart, row.size() - reasonStart - 2) + " (" +
+                 row.substr(stepStart, reasonStart - 4 - stepStart) + ")"];
+    }
+    std::map<std::string, long> inSummary;
+    std::istringstream lines(result.err.substr(lineStart));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+        const auto gap = line.find("  ", 2);
+        inSummary[line.substr(gap + 2)] = std::stol(line.substr(2, gap - 2));
+    }
+    EXPECT_EQ(inSummary, inFile);
+}
 
 TEST_F(ExportCommandTest, without_overwrite_an_earlier_output_is_kept_and_the_run_fails) {
     const fs::path out = folder_ / "kept";

@@ -410,6 +410,7 @@ class FailingSteps final : public wizard::ExportSteps {
 public:
     void Prepare(preparation::RunContext&) override { throw std::runtime_error("database disk image is malformed"); }
     void Write(preparation::RunContext&) override {}
+    preparation::ExclusionReport LeftOut(preparation::RunContext&) override { return {}; }
 };
 
 TEST_F(WizardViewTest, an_error_in_the_run_goes_to_the_error_report_and_the_dialog_closes_with_ok) {

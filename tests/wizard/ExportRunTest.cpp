@@ -96,7 +96,7 @@ TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_setting
     EXPECT_EQ(request.fileName, "Brindle.csv");
     EXPECT_FALSE(request.askOverwrite);
 
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write csv aggregated"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write csv aggregated", "left out"}));
     EXPECT_EQ(w.LastRunOptions()->outputFile, out("Brindle.csv").string());
     EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
@@ -170,7 +170,7 @@ TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_is_repl
     EXPECT_EQ(ui.saveRequests[0].fileName, "Brindle.shp");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Shape File already exists. Are you sure you want to overwrite it?",
                                                     "Export complete"}));
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated", "left out"}));
     EXPECT_EQ(readBytes(out("Brindle.shx")), "Brindle.shx");
     EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
     expectSettingsCopy(out("Brindle.shp.settings.ini"));
@@ -257,7 +257,7 @@ TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_in
     };
     w.btnFinishClick();
     EXPECT_TRUE(ui.saveRequests.empty());
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated", "left out"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_EQ(w.LastRunOptions()->outputFolder, out("").string());
     EXPECT_EQ(w.eOutputDir.text(), out("").string());  // the dBase folder stays as typed
@@ -280,6 +280,32 @@ TEST_F(ExportRunTest, warnings_are_listed_once_each_in_alphabetical_order_after_
     EXPECT_EQ(ui.messages[0].text, "Export complete");
     EXPECT_EQ(ui.messages[1].text, "Bad reference ABC\nzone 33 outside the grid");
     EXPECT_EQ(ui.messages[1].icon, MessageIcon::None);
+}
+
+TEST_F(ExportRunTest, ARunThatWritesNoRowSaysSoAsAWarning) {
+    struct Case {
+        preparation::ExclusionReport leftOut;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {preparation::ExclusionReport(2, {{"A", preparation::ExclusionCause::OutsideRegion},
+                                          {"B", preparation::ExclusionCause::NoCoordinates}}),
+         "No row was written: all 2 occurrences of the report were left out."},
+        {preparation::ExclusionReport(0, {}), "The report holds no taxon occurrences, so the files hold no rows."},
+    };
+    for (const Case& c : cases) {
+        TdlgExportWizard& w = ready(0);
+        ui.defaultAnswer = MessageAnswer::Ok;  // the second case replaces the first one's tables
+        steps.leftOut = c.leftOut;
+        w.btnFinishClick();
+        ASSERT_GE(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[ui.messages.size() - 2].text, "Export complete");
+        EXPECT_EQ(ui.messages.back().text, c.warning);
+        EXPECT_EQ(ui.messages.back().icon, MessageIcon::Warning);
+        EXPECT_EQ(w.LastOutcome(), RunOutcome::Complete);
+        ASSERT_TRUE(w.LastExclusions());
+        EXPECT_EQ(w.LastExclusions()->reported(), c.leftOut.reported());
+    }
 }
 
 TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_keeps_the_earlier_output_and_reports_cancelled) {

@@ -73,6 +73,11 @@ public:
             std::ofstream(options.writtenPath(file), std::ios::binary) << file.filename().string();
     }
 
+    preparation::ExclusionReport LeftOut(preparation::RunContext&) override {
+        record("left out");
+        return leftOut;
+    }
+
     void record(const std::string& call) {
         calls.push_back(call);
         if (hook) hook(call);
@@ -80,6 +85,8 @@ public:
 
     preparation::RunContext* context = nullptr;
     std::vector<std::string> calls;
+    // What LeftOut answers: by default one occurrence, written.
+    preparation::ExclusionReport leftOut{1, {}};
     // Called after each call is recorded, with its name.
     std::function<void(const std::string&)> hook;
 };

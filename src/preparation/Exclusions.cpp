@@ -1,0 +1,144 @@
+// The record of what a run leaves out; see Exclusions.h.
+#include "preparation/Exclusions.h"
+
+#include "db/Connection.h"
+#include "db/Statements.h"
+#include "platform/I18n.h"
+#include "preparation/RunContext.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <stdexcept>
+
+namespace brindle::preparation {
+namespace {
+
+struct CauseWords {
+    ExclusionCause cause;
+    const char* step;  // the caption of the step (a message id)
+    const char* reason;
+};
+
+constexpr std::array<CauseWords, 12> kCauses{{
+    {ExclusionCause::NotInRecords, N_("Reading the report"), N_("not in the records database")},
+    {ExclusionCause::NoPreferredDetermination, N_("Reading the report"), N_("no preferred determination")},
+    {ExclusionCause::NoCoordinates, N_("Reading the report"), N_("its sample has no latitude and longitude")},
+    {ExclusionCause::NonGermanDiscarded, N_("Discarding non-German grid data"),
+     N_("a reference in a non-German grid, which the settings discard")},
+    {ExclusionCause::OutsideConvertibleRange, N_("Converting non-German grid data"),
+     N_("outside the range of the selected output grid system")},
+    {ExclusionCause::FinerQyxDiscarded, N_("Processing German grid data"),
+     N_("a QYX reference finer than a quadrant, which the settings discard")},
+    {ExclusionCause::FinerQqqDiscarded, N_("Processing German grid data"),
+     N_("a QQQ reference finer than a quadrant, which the settings discard")},
+    {ExclusionCause::OutsideGrid, N_("Removing out of range data"), N_("not on a sheet of the MTB grid")},
+    {ExclusionCause::OutsideRegion, N_("Removing out of range data"), N_("outside the chosen region")},
+    {ExclusionCause::LargerSquareGaveWay, N_("Aggregating data"),
+     N_("its square gave way to smaller squares of its taxon inside it")},
+    {ExclusionCause::TaxonWithoutName, N_("Writing the files"), N_("its taxon has no name in the taxon index")},
+    {ExclusionCause::InvalidReference, N_("Reading the report"), N_("invalid grid reference")},
+}};
+
+const CauseWords& wordsOf(ExclusionCause cause) {
+    const auto found = std::find_if(kCauses.begin(), kCauses.end(),
+                                    [cause](const CauseWords& words) { return words.cause == cause; });
+    if (found == kCauses.end())
+        throw std::logic_error("No words for exclusion cause " + std::to_string(static_cast<int>(cause)));
+    return *found;
+}
+
+db::Value causeValue(ExclusionCause cause) { return db::Value(static_cast<int>(cause)); }
+
+std::string withCause(std::string_view statement, ExclusionCause cause) {
+    std::string text(statement);
+    const std::string_view placeholder = "#cause#";
+    const auto at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), std::to_string(static_cast<int>(cause)));
+    return text;
+}
+
+}  // namespace
+
+std::string exclusionStep(ExclusionCause cause) { return platform::tr(wordsOf(cause).step); }
+std::string exclusionReason(ExclusionCause cause) { return platform::tr(wordsOf(cause).reason); }
+
+ExclusionReport::ExclusionReport(long reported, std::vector<ExcludedOccurrence> excluded)
+    : reported_(reported), excluded_(std::move(excluded)) {}
+
+std::vector<ExclusionCount> ExclusionReport::counts() const {
+    std::map<int, long> byCause;
+    for (const auto& occurrence : excluded_) ++byCause[static_cast<int>(occurrence.cause)];
+    std::vector<ExclusionCount> result;
+    for (const auto& [cause, count] : byCause) result.push_back({static_cast<ExclusionCause>(cause), count});
+    return result;
+}
+
+std::string ExclusionReport::summaryText() const {
+    std::string text = platform::formatText(
+        platform::tr(N_("%s occurrences in the report, %s written to the files, %s left out")),
+        {std::to_string(reported_), std::to_string(written()), std::to_string(excluded_.size())});
+    for (const auto& [cause, count] : counts())
+        text += "\n  " + std::to_string(count) + "  " + exclusionReason(cause) + " (" + exclusionStep(cause) + ")";
+    return text;
+}
+
+void StartExclusionLog(RunContext& run) {
+    const auto& sql = run.sql().exclusions;
+    run.connection().execute(sql.drop);
+    run.connection().execute(sql.create);
+}
+
+void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view condition,
+                       const std::vector<db::Value>& params) {
+    const auto& sql = run.sql().exclusions;
+    auto& connection = run.connection();
+    connection.execute(withCause(sql.recordBegin, cause) + std::string(condition), params);
+    connection.execute(std::string(sql.removeBegin) + std::string(condition), params);
+}
+
+void RecordReportLeftOut(RunContext& run) {
+    const auto& sql = run.sql().exclusions;
+    run.connection().execute(run.reportKind() == ReportKind::OccurrenceKeyAndType
+                                 ? sql.recordReportLeftOutOfOccurrenceKeyAndType
+                                 : sql.recordReportLeftOutOfTaxonOccurrenceKey,
+                             {causeValue(ExclusionCause::NotInRecords),
+                              causeValue(ExclusionCause::NoPreferredDetermination),
+                              causeValue(ExclusionCause::NoCoordinates)});
+}
+
+void RecordUnwritten(RunContext& run) {
+    const RunOptions& options = run.options();
+    const auto& sql = run.sql().exclusions;
+    if (options.aggregated())
+        run.connection().execute(sql.recordUnwrittenAggregated,
+                                 {causeValue(ExclusionCause::TaxonWithoutName),
+                                  causeValue(ExclusionCause::LargerSquareGaveWay), 4 + options.gridSystem().precision});
+    else
+        run.connection().execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
+}
+
+ExclusionReport ReadExclusionLog(RunContext& run) {
+    auto& connection = run.connection();
+    const auto& sql = run.sql();
+    long reported = 0;
+    {
+        auto count = connection.query(run.reportKind() == ReportKind::OccurrenceKeyAndType
+                                          ? sql.report.countOccurrenceKeyAndType
+                                          : sql.report.countTaxonOccurrenceKey);
+        reported = static_cast<long>(count.field(0).asInteger());
+    }
+    std::vector<ExcludedOccurrence> excluded;
+    {
+        auto rows = connection.query(sql.exclusions.select);
+        for (; !rows.eof(); rows.next()) {
+            const auto cause = rows.field(db::at(db::ExcludedColumn::Cause)).asInteger();
+            excluded.push_back({rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(),
+                                static_cast<ExclusionCause>(cause)});
+        }
+    }
+    connection.execute(sql.exclusions.drop);
+    return ExclusionReport(reported, std::move(excluded));
+}
+
+}  // namespace brindle::preparation

@@ -1,0 +1,89 @@
+// The record of what a run leaves out. Every step that removes occurrences
+// from #interim first writes their keys and its cause into #excluded on the
+// run's connection, and the occurrences of the report that never reach
+// #interim, or that no file will show, are recorded the same way; at the end
+// the run reads the record back as an ExclusionReport: how many occurrences the
+// report had, how many went into the files, and why each other one did not.
+#pragma once
+
+#include "db/Value.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle::preparation {
+
+class RunContext;
+
+// Why an occurrence is not in the files. The numbers are stored in #excluded.
+enum class ExclusionCause {
+    NotInRecords = 1,
+    NoPreferredDetermination,
+    NoCoordinates,
+    NonGermanDiscarded,
+    OutsideConvertibleRange,
+    FinerQyxDiscarded,
+    FinerQqqDiscarded,
+    OutsideGrid,
+    OutsideRegion,
+    LargerSquareGaveWay,
+    TaxonWithoutName,
+    InvalidReference,
+};
+
+// The step that leaves an occurrence out for this cause, and the cause, in words (translated).
+std::string exclusionStep(ExclusionCause cause);
+std::string exclusionReason(ExclusionCause cause);
+
+struct ExcludedOccurrence {
+    std::string occurrenceKey;
+    ExclusionCause cause;
+};
+
+struct ExclusionCount {
+    ExclusionCause cause;
+    long count;
+};
+
+class ExclusionReport {
+public:
+    ExclusionReport() = default;
+    ExclusionReport(long reported, std::vector<ExcludedOccurrence> excluded);
+
+    long reported() const { return reported_; }
+    long written() const { return reported_ - static_cast<long>(excluded_.size()); }
+    const std::vector<ExcludedOccurrence>& excluded() const { return excluded_; }
+    // Each cause that left something out, in the order of the causes.
+    std::vector<ExclusionCount> counts() const;
+    // The summary a user reads after a run, one cause per line after the first.
+    std::string summaryText() const;
+
+private:
+    long reported_ = 0;
+    std::vector<ExcludedOccurrence> excluded_;
+};
+
+// Creates an empty #excluded on the run's connection, replacing one an earlier run left.
+void StartExclusionLog(RunContext& run);
+
+// Records and then deletes the rows of #interim that meet condition (an SQL
+// condition on #interim's columns, from the statement catalogue, with its
+// parameters).
+void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view condition,
+                       const std::vector<db::Value>& params = {});
+
+// Records the occurrences of the report that #interim did not take in: not in
+// the records, without a preferred determination, or on a sample without
+// coordinates. Call right after #interim is filled.
+void RecordReportLeftOut(RunContext& run);
+
+// Records the occurrences of the prepared #interim that no file will show:
+// their taxon has no name, or (aggregated) their square gave way to smaller
+// ones. Call when the preparation is complete.
+void RecordUnwritten(RunContext& run);
+
+// Reads the record back and drops #excluded.
+ExclusionReport ReadExclusionLog(RunContext& run);
+
+}  // namespace brindle::preparation

@@ -1,0 +1,131 @@
+// What a run leaves out: a fixture with one occurrence for each cause, run
+// through the whole preparation, and the report read back from #excluded.
+#include "PreparationFixture.h"
+
+#include "preparation/Exclusions.h"
+#include "preparation/InterimTable.h"
+
+namespace brindle::preparation::testing {
+namespace {
+
+constexpr const char* kNamedTaxon = "TLI0000000000001";
+
+class ExclusionsTest : public PreparationTest {
+protected:
+    ExclusionsTest() {
+        db::TaxonNameRow name;
+        name.taxonKey = "TAX0000000000001";
+        name.taxonVersionKey = "TVK0000000000001";
+        name.taxonListItemKey = kNamedTaxon;
+        name.name = "Bellis perennis";
+        name.language = "la";
+        name.preferredKey = kNamedTaxon;
+        name.recommendedKey = kNamedTaxon;
+        writer.addTaxonName(name);
+    }
+
+    // "id cause" of every occurrence left out, by id.
+    static std::map<std::string, ExclusionCause> byId(const ExclusionReport& report) {
+        std::map<std::string, ExclusionCause> result;
+        for (const auto& occurrence : report.excluded())
+            result.emplace(occurrence.occurrenceKey.substr(occurrence.occurrenceKey.find_first_not_of("OC0")),
+                           occurrence.cause);
+        return result;
+    }
+    static int day(int year) { return db::dayNumber(year, 6, 1); }
+};
+
+TEST_F(ExclusionsTest, AnAggregatedRunRecordsEachOccurrenceItLeavesOutWithItsCause) {
+    add({.id = "k1", .spatialRef = "3920"});
+    report(occurrenceKey("e1"));  // in the report, not in the records
+    db::SampleRow sample;
+    sample.key = sampleKey("e2");
+    sample.spatialRef = "3920";
+    sample.spatialRefSystem = "QQQ";
+    sample.lat = 52.0;
+    sample.lon = 9.0;
+    writer.addSample(sample);
+    writer.addOccurrence(occurrenceKey("e2"), sampleKey("e2"));
+    writer.addDetermination(key("DET", "e2"), occurrenceKey("e2"), kNamedTaxon, false);
+    report(occurrenceKey("e2"));
+    add({.id = "e3", .spatialRef = "3920", .lat = std::nullopt});
+    add({.id = "e4", .spatialRef = "SU1234", .system = "OSGB"});
+    add({.id = "e5", .spatialRef = "39203B5", .system = "QYX"});
+    add({.id = "e6", .spatialRef = "3920312"});
+    add({.id = "e7", .spatialRef = "4711"});
+    // The sheet gives way to the more recent quadrant of its taxon inside it.
+    add({.id = "e8", .spatialRef = "3921", .dateStart = day(2000), .dateEnd = day(2000)});
+    add({.id = "k2", .spatialRef = "39211", .dateStart = day(2010), .dateEnd = day(2010)});
+    add({.id = "e9", .taxon = "TLI0000000000009", .spatialRef = "3920"});  // no name in the index
+    setGrid("MTBQ");
+    options.mode = OutputMode::Aggregated;
+    options.nonGermanGrids = GridHandling::Discard;
+    options.discardQyx = true;
+    options.discardQqq = true;
+    setRegion({"3920;3921"});
+
+    BuildInterimTable(run(), converter({}));
+    const ExclusionReport report = ReadExclusionLog(run());
+
+    EXPECT_EQ(report.reported(), 11);
+    EXPECT_EQ(report.written(), 2);
+    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{
+                                {"e1", ExclusionCause::NotInRecords},
+                                {"e2", ExclusionCause::NoPreferredDetermination},
+                                {"e3", ExclusionCause::NoCoordinates},
+                                {"e4", ExclusionCause::NonGermanDiscarded},
+                                {"e5", ExclusionCause::FinerQyxDiscarded},
+                                {"e6", ExclusionCause::FinerQqqDiscarded},
+                                {"e7", ExclusionCause::OutsideRegion},
+                                {"e8", ExclusionCause::LargerSquareGaveWay},
+                                {"e9", ExclusionCause::TaxonWithoutName},
+                            }));
+    EXPECT_FALSE(connection.tableExists("#excluded"));
+}
+
+TEST_F(ExclusionsTest, AFinestRunRecordsPointsOutsideTheConvertibleRangeAndSheetsOffTheGrid) {
+    add({.id = "k1", .spatialRef = "3920324"});
+    add({.id = "k2", .spatialRef = "52N 9E", .system = "LTLN", .lat = 52.0, .lon = 9.0});
+    add({.id = "e1", .spatialRef = "10N 10E", .system = "LTLN", .lat = 10.0, .lon = 10.0});
+    add({.id = "e2", .spatialRef = "9920"});
+    options.mode = OutputMode::Finest;
+
+    BuildInterimTable(run(), converter({{"52|9", "3920324"}}));
+    const ExclusionReport report = ReadExclusionLog(run());
+
+    EXPECT_EQ(report.reported(), 4);
+    EXPECT_EQ(report.written(), 2);
+    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::OutsideConvertibleRange},
+                                                                    {"e2", ExclusionCause::OutsideGrid}}));
+    EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|3920324"}));
+}
+
+TEST_F(ExclusionsTest, AReportOfOccurrenceKeysAndTypesCountsOnlyItsTaxonOccurrences) {
+    connection.execute("DROP TABLE temp.[#Report_Output]");
+    connection.execute("CREATE TEMP TABLE [#Report_Output] (Occurrence_Key CHAR(16), Type CHAR(1))");
+    reportKind = ReportKind::OccurrenceKeyAndType;
+    add({.id = "k1", .spatialRef = "3920"}, false);
+    add({.id = "e1", .spatialRef = "3920", .lat = std::nullopt}, false);
+    connection.execute("INSERT INTO [#Report_Output] VALUES (?, 'T'), (?, 'T'), ('BIOTOPE000000001', 'B')",
+                       {occurrenceKey("k1"), occurrenceKey("e1")});
+
+    BuildInterimTable(run(), converter({}));
+    const ExclusionReport report = ReadExclusionLog(run());
+
+    EXPECT_EQ(report.reported(), 2);
+    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::NoCoordinates}}));
+}
+
+TEST(ExclusionReport, SummarySaysWhatTheReportHadWhatWasWrittenAndWhyTheRestWasLeftOut) {
+    const ExclusionReport report(10, {{"A", ExclusionCause::OutsideRegion},
+                                      {"B", ExclusionCause::NoCoordinates},
+                                      {"C", ExclusionCause::OutsideRegion}});
+    EXPECT_EQ(report.summaryText(),
+              "10 occurrences in the report, 7 written to the files, 3 left out\n"
+              "  1  its sample has no latitude and longitude (Reading the report)\n"
+              "  2  outside the chosen region (Removing out of range data)");
+    EXPECT_EQ(ExclusionReport(4, {}).summaryText(), "4 occurrences in the report, 4 written to the files, 0 left out");
+}
+
+}  // namespace
+}  // namespace brindle::preparation::testing
