@@ -24,8 +24,14 @@ namespace {
     "CASE WHEN " GERMAN_SYSTEM " AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') " \
     "THEN sd.rastUn ELSE '' END, "                                                                          \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                       \
-    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, NULL, NULL, "                                \
-    "TD.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, " LEFT_OUT_CAUSE ", NULL, "                   \
+    "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+
+// The cause that leaves a row of the report out, carried in the working
+// column selvalue until the row is recorded and removed; NULL for the others.
+#define LEFT_OUT_CAUSE                                                            \
+    "CASE WHEN S.Sample_Key IS NULL THEN ?12 WHEN TD.Taxon_Occurrence_Key IS NULL " \
+    "THEN ?13 WHEN S.Lat IS NULL THEN ?14 END"
 
 // Each occurrence's measurements in one row, read in one pass; should the host
 // hold two of one kind, one of them. Read in the table's order and sorted,
@@ -47,31 +53,18 @@ namespace {
     "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) AS rastUn " \
     "FROM Sample_Data NOT INDEXED WHERE " MEASURED("?10", "?11") " GROUP BY Sample_Key)"
 
-// The occurrences of the report with their preferred determination and sample;
-// a sample without a latitude has no place on any grid.
+// Every occurrence of the report with its preferred determination and its
+// sample; one that has either missing, or a sample without a latitude, comes
+// with its cause (LEFT_OUT_CAUSE).
 #define INTERIM_FILL(reportKey, reportFilter)                                                                  \
-    "INSERT INTO [#interim] " INTERIM_COLUMNS "FROM [#Report_Output] RO "                                      \
-    "INNER JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO." reportKey " AND TD.Preferred = 1 "   \
-    "INNER JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO." reportKey " "                          \
-    "INNER JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
+    "INSERT INTO [#interim] " INTERIM_COLUMNS                                                                  \
+    "FROM (SELECT " reportKey " AS Taxon_Occurrence_Key FROM [#Report_Output]" reportFilter ") RO "           \
+    "LEFT JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key AND TD.Preferred = 1 " \
+    "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key "                      \
+    "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
     "LEFT JOIN [#synonyms] syn ON syn.fromKey = TD.Taxon_List_Item_Key "                                       \
-    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = TD.Taxon_Occurrence_Key "                              \
-    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key "                                                \
-    "WHERE " reportFilter "S.Lat IS NOT NULL"
-
-// The occurrences of the report that the fill leaves out, each with the first
-// cause that applies.
-#define REPORT_LEFT_OUT(reportKey, reportFilter)                                                            \
-    "INSERT INTO [#excluded] (occurrence, cause) "                                                        \
-    "SELECT RO." reportKey ", CASE WHEN XO.Taxon_Occurrence_Key IS NULL THEN ?1 "                         \
-    "WHEN NOT EXISTS (" PREFERRED_OF("RO." reportKey) ") THEN ?2 ELSE ?3 END "                           \
-    "FROM [#Report_Output] RO "                                                                           \
-    "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO." reportKey " "                       \
-    "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                 \
-    "WHERE " reportFilter "(XO.Taxon_Occurrence_Key IS NULL OR S.Lat IS NULL "                            \
-    "OR NOT EXISTS (" PREFERRED_OF("RO." reportKey) "))"
-#define PREFERRED_OF(occurrence) \
-    "SELECT 1 FROM Taxon_Determination TD WHERE TD.Taxon_Occurrence_Key = " occurrence " AND TD.Preferred = 1"
+    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
+    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key"
 
 // --- synonyms --------------------------------------------------------------------
 
@@ -160,7 +153,7 @@ const StatementCatalogue kSqlite{
         "Sample_Key CHAR(16), "
         "date_from INTEGER, "
         "date_to INTEGER)",
-        INTERIM_FILL("Occurrence_Key", "RO.Type COLLATE DATABASE_DEFAULT = 'T' AND "),
+        INTERIM_FILL("Occurrence_Key", " WHERE Type COLLATE DATABASE_DEFAULT = 'T'"),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
     },
     GermanGridStatements{
@@ -225,13 +218,17 @@ const StatementCatalogue kSqlite{
         "CREATE TEMP TABLE [#excluded] (occurrence CHAR(16), cause INTEGER)",
         "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, #cause# FROM [#interim] WHERE ",
         "DELETE FROM [#interim] WHERE ",
-        REPORT_LEFT_OUT("Occurrence_Key", "RO.Type COLLATE DATABASE_DEFAULT = 'T' AND "),
-        REPORT_LEFT_OUT("Taxon_Occurrence_Key", ""),
+        "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM [#interim] "
+        "WHERE selvalue IS NOT NULL",
+        "DELETE FROM [#interim] WHERE selvalue IS NOT NULL",
         // The taxa with a name are those the output's name query finds.
         UNWRITTEN("0"),
-        // A record's square as the aggregation cuts it.
-        UNWRITTEN("NOT EXISTS (SELECT 1 FROM [#output] o WHERE o.tlikey = i.Taxon_List_Item_Key AND o.grid = "
-                  "CASE WHEN LEN(i.MTBQ) > ?3 THEN SUBSTRING(i.MTBQ, 1, ?3) ELSE RTRIM(i.MTBQ) END)"),
+        // Only a square coarser than the output's can give way to smaller ones,
+        // so only a record of one is looked up, by its square as it stands.
+        UNWRITTEN("(LEN(i.MTBQ) < ?3 AND NOT EXISTS (SELECT 1 FROM [#output] o "
+                  "WHERE o.tlikey = i.Taxon_List_Item_Key AND o.grid = RTRIM(i.MTBQ)))"),
+        "CREATE INDEX temp.[#output_cell] ON [#output] (tlikey, grid)",
+        "DROP INDEX IF EXISTS temp.[#output_cell]",
         "SELECT occurrence, cause FROM [#excluded] ORDER BY rowid",
     },
     FinestModeStatements{

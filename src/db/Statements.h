@@ -38,7 +38,10 @@ struct ReportStatements {
 // #interim: one row per occurrence of the report with its preferred
 // determination and its sample, built by one statement that also takes each
 // taxon's synonym (#synonyms), removes the slashes of German references and
-// fills the additional data columns from the host's measurements:
+// fills the additional data columns from the host's measurements. A row whose
+// occurrence is not in the records (?12), has no preferred determination
+// (?13) or a sample without a latitude (?14) carries that cause in selvalue,
+// to be recorded in #excluded and removed:
 //   STATUS (?1, ?2 its unit and qualifier keys; only the accepted codes, else "*");
 //   FE_U (?3, ?4), FE_H (?5, ?6) and USR (?7, ?8) when ?9 is 1, else empty;
 //   RAST_UN (?10, ?11): the first letter of the sample's measurement, E read as
@@ -98,16 +101,17 @@ struct ExclusionStatements {
     std::string_view create;
     std::string_view recordBegin;
     std::string_view removeBegin;
-    // The occurrences of the report that #interim did not take in, per report
-    // kind, with their causes ?1 not in the records, ?2 no preferred
-    // determination, ?3 no coordinates.
-    std::string_view recordReportLeftOutOfOccurrenceKeyAndType;
-    std::string_view recordReportLeftOutOfTaxonOccurrenceKey;
+    // The rows of #interim that the fill gave a cause in selvalue.
+    std::string_view recordReportLeftOut;
+    std::string_view removeReportLeftOut;
     // The occurrences of #interim without a file row: ?1 the cause for a taxon
     // without a name; in aggregated mode also ?2 the cause for a square
-    // missing from #output, whose squares are ?3 characters at most.
+    // missing from #output, whose own squares have ?3 characters.
     std::string_view recordUnwrittenFinest;
     std::string_view recordUnwrittenAggregated;
+    // The index the aggregated record looks squares up in, made for it and dropped after it.
+    std::string_view indexOutput;
+    std::string_view dropOutputIndex;
     std::string_view select;  // ExcludedColumn
 };
 

@@ -97,25 +97,38 @@ void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view c
     connection.execute(std::string(sql.removeBegin) + std::string(condition), params);
 }
 
-void RecordReportLeftOut(RunContext& run) {
+std::vector<db::Value> reportLeftOutCauses() {
+    return {causeValue(ExclusionCause::NotInRecords), causeValue(ExclusionCause::NoPreferredDetermination),
+            causeValue(ExclusionCause::NoCoordinates)};
+}
+
+void RemoveReportLeftOut(RunContext& run) {
     const auto& sql = run.sql().exclusions;
-    run.connection().execute(run.reportKind() == ReportKind::OccurrenceKeyAndType
-                                 ? sql.recordReportLeftOutOfOccurrenceKeyAndType
-                                 : sql.recordReportLeftOutOfTaxonOccurrenceKey,
-                             {causeValue(ExclusionCause::NotInRecords),
-                              causeValue(ExclusionCause::NoPreferredDetermination),
-                              causeValue(ExclusionCause::NoCoordinates)});
+    run.connection().execute(sql.recordReportLeftOut);
+    run.connection().execute(sql.removeReportLeftOut);
 }
 
 void RecordUnwritten(RunContext& run) {
     const RunOptions& options = run.options();
     const auto& sql = run.sql().exclusions;
-    if (options.aggregated())
-        run.connection().execute(sql.recordUnwrittenAggregated,
-                                 {causeValue(ExclusionCause::TaxonWithoutName),
-                                  causeValue(ExclusionCause::LargerSquareGaveWay), 4 + options.gridSystem().precision});
-    else
-        run.connection().execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
+    auto& connection = run.connection();
+    if (options.aggregated()) {
+        connection.execute(sql.indexOutput);
+        try {
+            connection.execute(sql.recordUnwrittenAggregated,
+                               {causeValue(ExclusionCause::TaxonWithoutName),
+                                causeValue(ExclusionCause::LargerSquareGaveWay), 4 + options.gridSystem().precision});
+        } catch (...) {
+            try {
+                connection.execute(sql.dropOutputIndex);
+            } catch (...) {
+                // The first error is the one to report.
+            }
+            throw;
+        }
+        connection.execute(sql.dropOutputIndex);
+    } else
+        connection.execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
 }
 
 ExclusionReport ReadExclusionLog(RunContext& run) {

@@ -73,10 +73,12 @@ void StartExclusionLog(RunContext& run);
 void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view condition,
                        const std::vector<db::Value>& params = {});
 
-// Records the occurrences of the report that #interim did not take in: not in
-// the records, without a preferred determination, or on a sample without
-// coordinates. Call right after #interim is filled.
-void RecordReportLeftOut(RunContext& run);
+// The causes the fill of #interim gives the occurrences of the report it
+// cannot take (not in the records, without a preferred determination, on a
+// sample without coordinates), as its parameters ?12 to ?14.
+std::vector<db::Value> reportLeftOutCauses();
+// Records and removes those rows; call right after #interim is filled.
+void RemoveReportLeftOut(RunContext& run);
 
 // Records the occurrences of the prepared #interim that no file will show:
 // their taxon has no name, or (aggregated) their square gave way to smaller

@@ -28,12 +28,14 @@ void CreateInterimTable(RunContext& run) {
     try {
         // The field columns of finest mode come in the same pass over the measurements.
         const int fieldColumns = run.options().aggregated() ? 0 : 1;
+        std::vector<Value> parameters{kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
+                                      kFeUMeasurement.qualifier, kFeHMeasurement.unit,   kFeHMeasurement.qualifier,
+                                      kUsrMeasurement.unit,      kUsrMeasurement.qualifier, fieldColumns,
+                                      kRastUnMeasurement.unit,   kRastUnMeasurement.qualifier};
+        for (Value& cause : reportLeftOutCauses()) parameters.push_back(std::move(cause));
         connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
                                                                                 : sql.fillFromTaxonOccurrenceKey,
-                           {kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
-                            kFeUMeasurement.qualifier, kFeHMeasurement.unit, kFeHMeasurement.qualifier,
-                            kUsrMeasurement.unit, kUsrMeasurement.qualifier, fieldColumns, kRastUnMeasurement.unit,
-                            kRastUnMeasurement.qualifier});
+                           parameters);
     } catch (...) {
         try {
             DropSynonymMap(run);
@@ -43,7 +45,7 @@ void CreateInterimTable(RunContext& run) {
         throw;
     }
     DropSynonymMap(run);
-    RecordReportLeftOut(run);
+    RemoveReportLeftOut(run);
 }
 
 void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
