@@ -1,7 +1,11 @@
 // brindle sample-db: writes the deterministic sample records database.
+#include "cli/AddinFolder.h"
+#include "cli/CommandLineUi.h"
 #include "cli/Commands.h"
 
+#include "platform/Registry.h"
 #include "sample/SampleDatabase.h"
+#include "spatial/GeoDll32.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,13 +17,18 @@ namespace brindle::cli {
 namespace {
 
 struct SampleDbOptions {
+    std::string addinPath;
     std::string out;
     long occurrences = 10000;
     std::uint64_t seed = 1;
 };
 
 int runSampleDb(const SampleDbOptions& options) {
-    const sample::SampleSummary summary = sample::writeSampleDatabase(options.out, {options.occurrences, options.seed});
+    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    CommandLineUi ui(std::cerr);
+    spatial::GeodeticBinding library(folder, ui);
+    const sample::SampleSummary summary =
+        sample::writeSampleDatabase(options.out, {options.occurrences, options.seed}, library);
     std::cout << "Wrote " << options.out << ": " << summary.occurrences << " taxon occurrences in "
               << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
               << summary.occurrenceData + summary.sampleData << " measurements\n";
