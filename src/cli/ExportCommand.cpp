@@ -100,7 +100,7 @@ private:
 };
 
 // The item of a choice: its position among the names, which the flag's check
-// has already restricted to them.
+// has already restricted to them (in their own letter case).
 int itemOf(const std::vector<std::string>& names, const std::string& value) {
     return static_cast<int>(std::find(names.begin(), names.end(), value) - names.begin());
 }
@@ -260,9 +260,11 @@ int runExport(const ExportOptions& options) {
     }
 }
 
+// An option with one of the names as its value, in any letter case; the value
+// kept is the name as written here.
 CLI::Option* choice(CLI::App* command, const char* name, std::string& value, const std::vector<std::string>& items,
                     const char* help) {
-    return command->add_option(name, value, help)->check(CLI::IsMember(items));
+    return command->add_option(name, value, help)->transform(CLI::IsMember(items, CLI::ignore_case));
 }
 
 }  // namespace
@@ -270,31 +272,69 @@ CLI::Option* choice(CLI::App* command, const char* name, std::string& value, con
 void setupExportCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command = app.add_subcommand("export", "Export the taxon occurrences of a records database as atlas data");
-    command->add_option("--database", options->database, "The records database (SQLite)")
+    command->footer(
+        "Without --settings, --format, --mode, --grid and --out are required and the other options have the "
+        "defaults shown. With --settings, the settings file gives every value no option gives. Option values may "
+        "be written in any letter case.");
+    command->add_option("--database", options->database, "The records database (SQLite); it is only read")
         ->required()
         ->check(CLI::ExistingFile);
-    auto* report = command->add_option("--report", options->report, "The report: all taxon occurrences")
-                       ->check(CLI::IsMember({"all"}));
+    auto* report = command->add_option("--report", options->report,
+                                       "all: every taxon occurrence of the database. Default: all, unless "
+                                       "--report-sql is given")
+                       ->transform(CLI::IsMember({"all"}, CLI::ignore_case));
     command->add_option("--report-sql", options->reportSql,
-                        "A query giving Taxon_Occurrence_Key, or Occurrence_Key and Type")
+                        "The report as a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type: a single "
+                        "statement that changes nothing. Default: every taxon occurrence")
+        ->type_name("SQL")
         ->excludes(report);
-    choice(command, "--format", options->format, formatKeys(), "Output format (rgOutputFileFormat)");
-    choice(command, "--mode", options->mode, kModes, "Output mode (rgOutputMode)");
-    choice(command, "--grid", options->grid, gridNames(), "Target grid system (rgGridSystem)");
-    command->add_option("--out", options->out, "The folder for dbf output, the file for csv and shp output");
-    choice(command, "--synonyms", options->synonyms, kSynonyms, "Handling of synonyms (rgSynonymHandling)");
+    choice(command, "--format", options->format, formatKeys(),
+           "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
+           "shapefile. Required unless --settings gives it");
+    choice(command, "--mode", options->mode, kModes,
+           "finest: every record at the finest resolution it has; aggregated: the records gathered into the "
+           "squares of --grid. Required unless --settings gives it");
+    choice(command, "--grid", options->grid, gridNames(),
+           "The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
+           "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it");
+    command->add_option("--out", options->out,
+                        "Where the output goes: the folder for dbf, the file for csv and shp (given a folder, they "
+                        "take their usual file name in it). Required unless --settings gives it")
+        ->type_name("PATH");
+    choice(command, "--synonyms", options->synonyms, kSynonyms,
+           "distinct: names in languages other than Latin become their preferred (or recommended) name, Latin "
+           "synonyms stay names of their own; preferred: every name does. Default: distinct");
     choice(command, "--non-german", options->nonGerman, kConvertDiscard,
-           "Non-German grids (rgNonGermanGridConversion)");
+           "Aggregated mode, records in spatial systems other than the German grids: convert them into the target "
+           "grid by their latitude and longitude, or discard them (but those of systems listed in "
+           "Brindle/coordsys.ini). Default: discard; finest mode always converts them");
     choice(command, "--german", options->german, kConvertDiscard,
-           "German grids for MTBQQ, MTBQQQ, MTBQYX (rgGermanGridConversions)");
-    command->add_flag("--discard-qyx", options->discardQyx, "Discard MTBQYX data (chkDiscardQYX)");
-    command->add_flag("--discard-qqq", options->discardQqq, "Discard MTBQQ and MTBQQQ data (chkDiscardQQQ)");
-    choice(command, "--conflicts", options->conflicts, kConflicts, "Conflict resolution (rgResolveConflicts)");
-    command->add_option("--region", options->region, "MTB sheets to include, \"1234;5678\" (mmMTBsToInclude)");
+           "Aggregated mode with MTBQQ, MTBQQQ or MTBQYX, German references finer than a quadrant in the other "
+           "notation (minute fields, or quarters and sixteenths of quadrants): convert them, some becoming "
+           "imprecise, or discard them. Default: convert");
+    command->add_flag("--discard-qyx", options->discardQyx,
+                      "Aggregated mode with MTB or MTBQ: leave out minute-field (MTBQYX) references finer than a "
+                      "quadrant. Default: they are kept");
+    command->add_flag("--discard-qqq", options->discardQqq,
+                      "Aggregated mode with MTB or MTBQ: leave out MTBQQ and MTBQQQ references. Default: they are "
+                      "kept");
+    choice(command, "--conflicts", options->conflicts, kConflicts,
+           "Aggregated mode: keep a larger grid square when it is more recent than the smaller squares in it, or "
+           "discard it even then. Default: keep");
+    command->add_option("--region", options->region,
+                        "The MTB sheets to include: four-digit sheet numbers separated by semicolons, e.g. "
+                        "\"3920;3921\". Default: every sheet from 0900 to 8756")
+        ->type_name("SHEETS");
     command->add_option("--settings", options->settings,
-                        "Start from a settings file (the copy beside an earlier output); flags override it");
-    command->add_option("--addin-path", options->addinPath, "The add-in folder");
-    command->add_flag("--overwrite", options->overwrite, "Answer OK when asked to overwrite earlier output");
+                        "Start from a settings file, such as the copy beside an earlier output; the options given "
+                        "override its values. Default: none, the export dialog's first choices")
+        ->type_name("FILE");
+    command->add_option("--addin-path", options->addinPath,
+                        "The add-in folder (definitions, processing scripts, geodetic library). Default: the "
+                        "registry's \"Addin Path\", else the build's add-in folder")
+        ->type_name("DIR");
+    command->add_flag("--overwrite", options->overwrite,
+                      "Replace earlier output of the same name. Default: keep it, and the export fails");
     command->callback([&run, options] { run = [options] { return runExport(*options); }; });
 }
 

@@ -225,6 +225,36 @@ TEST_F(ExportCommandTest, messages_follow_the_users_language_through_the_built_c
     EXPECT_EQ(german.err, "Error: Bitte geben Sie ein gültiges Verzeichnis für die Ausgabe an\n");
 }
 
+TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
+    const struct {
+        std::string arguments;
+        std::vector<std::string> settings;  // lines the settings copy must hold
+    } cases[] = {
+        {"--format CSV --mode Finest --grid mtbq --synonyms Preferred --non-german CONVERT --conflicts Discard "
+         "--report All",
+         {"rgOutputMode=0", "rgOutputFileFormat=1", "rgSynonymHandling=1", "rgGridSystem=1",
+          "rgNonGermanGridConversion=0", "rgResolveConflicts=1"}},
+        {"--format Shp --mode AGGREGATED --grid MtbQyx --german Discard --synonyms DISTINCT --non-german Discard "
+         "--conflicts KEEP",
+         {"rgOutputMode=1", "rgOutputFileFormat=2", "rgSynonymHandling=0", "rgGridSystem=4",
+          "rgNonGermanGridConversion=1", "rgGermanGridConversions=1", "rgResolveConflicts=0"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const fs::path out = folder_ / ("letter-case-" + std::to_string(++number));
+        fs::create_directories(out);
+        const Result done = exportWith(c.arguments + " --out " + quoted(out.string()));
+        ASSERT_EQ(done.status, 0) << done.err;
+        fs::path settingsCopy;
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().string().ends_with(".settings.ini")) settingsCopy = entry.path();
+        const std::vector<std::string> lines = settingsLines(settingsCopy);
+        for (const std::string& line : c.settings)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+}
+
 TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
                                       "--grid MTBQ --out " + quoted(folder_.string()));
