@@ -12,6 +12,7 @@
 #include "preparation/GridSystem.h"
 #include "wizard/ExportWizard.h"
 #include "wizard/PipelineSteps.h"
+#include "wizard/WizardValidation.h"
 #include "writers/OutputFormats.h"
 
 #include <CLI/CLI.hpp>
@@ -20,6 +21,7 @@
 
 #include <iostream>
 #include <algorithm>
+#include <cctype>
 #include <vector>
 #include <memory>
 #include <optional>
@@ -138,6 +140,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A region list of four-digit sheets joined by something other than the
+// semicolon ("3920,3921", "3920 3921") is refused with the separator it
+// wants; any other fault is left to the dialog's own check of the list.
+void checkRegionSeparators(const std::string& region) {
+    if (wizard::IsValidMtbList(region)) return;
+    std::vector<std::string> sheets;
+    std::string wrong;
+    for (std::size_t i = 0; i < region.size();) {
+        const std::size_t start = i;
+        const bool digits = std::isdigit(static_cast<unsigned char>(region[i])) != 0;
+        while (i < region.size() && (std::isdigit(static_cast<unsigned char>(region[i])) != 0) == digits) ++i;
+        const std::string run = region.substr(start, i - start);
+        if (digits) {
+            sheets.push_back(run);
+            continue;
+        }
+        if (std::any_of(run.begin(), run.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return;
+        if (wrong.empty() && run.find(';') == std::string::npos && !sheets.empty() && i < region.size())
+            wrong = run;
+    }
+    if (wrong.empty() || std::any_of(sheets.begin(), sheets.end(), [](const std::string& s) { return s.size() != 4; }))
+        return;
+    const std::size_t mark = wrong.find_first_not_of(" \t\r\n");
+    const std::string named = mark == std::string::npos ? "blanks" : "\"" + wrong.substr(mark, 1) + "\"";
+    std::string example;
+    for (const std::string& sheet : sheets) example += (example.empty() ? "" : ";") + sheet;
+    throw UsageError("--region takes MTB sheets separated by semicolons (;), not by " + named + ": write --region \"" +
+                     example + "\"");
+}
+
 // Sets the controls from the flags, in the order the dialog's dependencies
 // need: the grid system refills the German-grid choices before they are set.
 void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui) {
@@ -155,7 +188,10 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     if (options.discardQyx) w.chkDiscardQYX.setChecked(true);
     if (options.discardQqq) w.chkDiscardQQQ.setChecked(true);
     if (!options.conflicts.empty()) w.rgResolveConflicts.click(itemOf(kConflicts, options.conflicts));
-    if (options.region) w.mmMTBsToInclude.setText(*options.region);
+    if (options.region) {
+        checkRegionSeparators(*options.region);
+        w.mmMTBsToInclude.setText(*options.region);
+    }
 
     if (options.out.empty()) return;
     std::error_code error;

@@ -255,6 +255,33 @@ TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
     }
 }
 
+TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) {
+    const struct {
+        const char* region;
+        const char* message;
+    } cases[] = {
+        {"3920,3921", "Error: --region takes MTB sheets separated by semicolons (;), not by \",\": write --region "
+                      "\"3920;3921\"\n"},
+        {"3920 3921", "Error: --region takes MTB sheets separated by semicolons (;), not by blanks: write --region "
+                      "\"3920;3921\"\n"},
+        {"3920;3921, 4021", "Error: --region takes MTB sheets separated by semicolons (;), not by \",\": write "
+                            "--region \"3920;3921;4021\"\n"},
+        {"3920|3921", "Error: --region takes MTB sheets separated by semicolons (;), not by \"|\": write --region "
+                      "\"3920;3921\"\n"},
+        // Not a matter of separators: the dialog's own message.
+        {"392,3921", "Error: Region MTB Squares are not specified in a valid format\n"},
+    };
+    for (const auto& c : cases) {
+        const Result refused = exportWith(std::string("--format dbf --mode finest --grid MTBQ --region ") +
+                                          quoted(c.region) + " --out " + quoted(folder_.string()));
+        EXPECT_EQ(refused.status, 2) << c.region;
+        EXPECT_EQ(refused.err, c.message) << c.region;
+    }
+    const Result semicolons = exportWith("--format csv --mode finest --grid MTBQ --region '3920; 3921;' --out " +
+                                         quoted((folder_ / "region.csv").string()));
+    EXPECT_EQ(semicolons.status, 0) << semicolons.err;
+}
+
 TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
                                       "--grid MTBQ --out " + quoted(folder_.string()));
