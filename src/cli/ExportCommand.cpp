@@ -202,6 +202,10 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     const auto formats = writers::outputFormats();
     const int format = w.rgOutputFileFormat.itemIndex();
     const bool intoFolder = format >= 0 && format < static_cast<int>(formats.size()) && formats[format].writesIntoFolder();
+    // A missing folder is named, rather than met by the dialog's request for a valid one.
+    const fs::path folder = intoFolder || fs::is_directory(out, error) ? out : out.parent_path();
+    if (!fs::exists(folder, error))
+        throw UsageError(platform::formatText(platform::tr("The folder %s does not exist."), {folder.string()}));
     if (intoFolder || fs::is_directory(out, error)) {
         w.eOutputDir.setText(out.string());
     } else {

@@ -199,8 +199,6 @@ TEST_F(ExportCommandTest, bad_usage_gives_status_two_with_a_message) {
     std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
     const std::vector<Case> cases = {
         {"--mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format is required without --settings"},
-        {"--format dbf --mode finest --grid MTBQ --out " + quoted((folder_ / "missing").string()),
-         "Please specify a valid directory to output data into"},
         {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + quoted(folder_.string()),
          "Region MTB Squares are not specified in a valid format"},
         {"--format dbf --mode finest --grid MTB --german discard --out " + quoted(folder_.string()),
@@ -222,7 +220,7 @@ TEST_F(ExportCommandTest, messages_follow_the_users_language_through_the_built_c
                               quoted(database_.string()) + " --format dbf --mode finest --grid MTBQ --out " +
                               quoted((folder_ / "missing").string()));
     EXPECT_EQ(german.status, 2);
-    EXPECT_EQ(german.err, "Error: Bitte geben Sie ein gültiges Verzeichnis für die Ausgabe an\n");
+    EXPECT_EQ(german.err, "Error: Der Ordner " + (folder_ / "missing").string() + " existiert nicht.\n");
 }
 
 TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
@@ -280,6 +278,27 @@ TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) 
     const Result semicolons = exportWith("--format csv --mode finest --grid MTBQ --region '3920; 3921;' --out " +
                                          quoted((folder_ / "region.csv").string()));
     EXPECT_EQ(semicolons.status, 0) << semicolons.err;
+}
+
+TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
+    const fs::path missing = folder_ / "not-there";
+    const struct {
+        std::string format;
+        fs::path out;
+    } cases[] = {
+        {"dbf", missing},
+        {"dbf", missing / "deeper"},
+        {"csv", missing / "atlas.csv"},
+        {"shp", missing / "atlas.shp"},
+    };
+    for (const auto& c : cases) {
+        const Result refused =
+            exportWith("--format " + c.format + " --mode finest --grid MTBQ --out " + quoted(c.out.string()));
+        const fs::path folder = c.format == "dbf" ? c.out : c.out.parent_path();
+        EXPECT_EQ(refused.status, 2) << c.out;
+        EXPECT_EQ(refused.err, "Error: The folder " + folder.string() + " does not exist.\n") << c.out;
+    }
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
