@@ -12,6 +12,7 @@
 #include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
 #include "preparation/Synonyms.h"
+#include "spatial/GeoDll32.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +31,11 @@ fs::path sampleDatabase(long occurrences) {
     const fs::path folder = fs::path(BRINDLE_BINARY_DIR) / "bench-data";
     fs::create_directories(folder);
     const fs::path file = folder / ("sample-" + std::to_string(occurrences) + ".sqlite");
-    if (!fs::exists(file)) sample::writeSampleDatabase(file, {.occurrences = occurrences, .seed = 1});
+    if (!fs::exists(file)) {
+        platform::ScriptedUi ui;
+        spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
+        sample::writeSampleDatabase(file, {.occurrences = occurrences, .seed = 1}, library);
+    }
     return file;
 }
 

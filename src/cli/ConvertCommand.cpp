@@ -120,8 +120,14 @@ void setupConvertCommand(CLI::App& app, CommandRun& run) {
     CLI::App* command = app.add_subcommand(
         "convert", "Convert a WGS 84 latitude and longitude into a reference of a spatial system "
                    "(\"LAT LONG\" lines from standard input when no point is given)");
-    command->add_option("--addin-path", options->addinPath, "The add-in folder with the definitions *.xml");
-    command->add_option("--system", options->system, "Code of the spatial system (QQQ, QYX, IFBL, ...)")->required();
+    command->add_option("--addin-path", options->addinPath,
+                        "The add-in folder with the definitions *.xml and the geodetic library. Default: the "
+                        "registry's \"Addin Path\", else the build's add-in folder")
+        ->type_name("DIR");
+    command->add_option("--system", options->system,
+                        "Code of the spatial system, in any letter case: QQQ (MTB quadrants), QYX (MTB minute "
+                        "fields), IFBL, UTM32, DMS or the code of another definition")
+        ->required();
     CLI::Option* latitude = command->add_option("LAT", options->latitude, "Latitude in decimal degrees, north positive");
     CLI::Option* longitude = command->add_option("LONG", options->longitude, "Longitude in decimal degrees, east positive");
     latitude->needs(longitude);

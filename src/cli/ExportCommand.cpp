@@ -13,6 +13,7 @@
 #include "preparation/GridSystem.h"
 #include "wizard/ExportWizard.h"
 #include "wizard/PipelineSteps.h"
+#include "wizard/WizardValidation.h"
 #include "writers/OutputFormats.h"
 
 #include <CLI/CLI.hpp>
@@ -21,6 +22,7 @@
 
 #include <iostream>
 #include <algorithm>
+#include <cctype>
 #include <vector>
 #include <memory>
 #include <optional>
@@ -102,7 +104,7 @@ private:
 };
 
 // The item of a choice: its position among the names, which the flag's check
-// has already restricted to them.
+// has already restricted to them (in their own letter case).
 int itemOf(const std::vector<std::string>& names, const std::string& value) {
     return static_cast<int>(std::find(names.begin(), names.end(), value) - names.begin());
 }
@@ -140,6 +142,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A region list of four-digit sheets joined by something other than the
+// semicolon ("3920,3921", "3920 3921") is refused with the separator it
+// wants; any other fault is left to the dialog's own check of the list.
+void checkRegionSeparators(const std::string& region) {
+    if (wizard::IsValidMtbList(region)) return;
+    std::vector<std::string> sheets;
+    std::string wrong;
+    for (std::size_t i = 0; i < region.size();) {
+        const std::size_t start = i;
+        const bool digits = std::isdigit(static_cast<unsigned char>(region[i])) != 0;
+        while (i < region.size() && (std::isdigit(static_cast<unsigned char>(region[i])) != 0) == digits) ++i;
+        const std::string run = region.substr(start, i - start);
+        if (digits) {
+            sheets.push_back(run);
+            continue;
+        }
+        if (std::any_of(run.begin(), run.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return;
+        if (wrong.empty() && run.find(';') == std::string::npos && !sheets.empty() && i < region.size())
+            wrong = run;
+    }
+    if (wrong.empty() || std::any_of(sheets.begin(), sheets.end(), [](const std::string& s) { return s.size() != 4; }))
+        return;
+    const std::size_t mark = wrong.find_first_not_of(" \t\r\n");
+    const std::string named = mark == std::string::npos ? "blanks" : "\"" + wrong.substr(mark, 1) + "\"";
+    std::string example;
+    for (const std::string& sheet : sheets) example += (example.empty() ? "" : ";") + sheet;
+    throw UsageError("--region takes MTB sheets separated by semicolons (;), not by " + named + ": write --region \"" +
+                     example + "\"");
+}
+
 // Sets the controls from the flags, in the order the dialog's dependencies
 // need: the grid system refills the German-grid choices before they are set.
 void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui) {
@@ -157,7 +190,10 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     if (options.discardQyx) w.chkDiscardQYX.setChecked(true);
     if (options.discardQqq) w.chkDiscardQQQ.setChecked(true);
     if (!options.conflicts.empty()) w.rgResolveConflicts.click(itemOf(kConflicts, options.conflicts));
-    if (options.region) w.mmMTBsToInclude.setText(*options.region);
+    if (options.region) {
+        checkRegionSeparators(*options.region);
+        w.mmMTBsToInclude.setText(*options.region);
+    }
 
     if (options.out.empty()) return;
     std::error_code error;
@@ -168,6 +204,10 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     const auto formats = writers::outputFormats();
     const int format = w.rgOutputFileFormat.itemIndex();
     const bool intoFolder = format >= 0 && format < static_cast<int>(formats.size()) && formats[format].writesIntoFolder();
+    // A missing folder is named, rather than met by the dialog's request for a valid one.
+    const fs::path folder = intoFolder || fs::is_directory(out, error) ? out : out.parent_path();
+    if (!fs::exists(folder, error))
+        throw UsageError(platform::formatText(platform::tr("The folder %s does not exist."), {folder.string()}));
     if (intoFolder || fs::is_directory(out, error)) {
         w.eOutputDir.setText(out.string());
     } else {
@@ -279,9 +319,11 @@ int runExport(const ExportOptions& options) {
     }
 }
 
+// An option with one of the names as its value, in any letter case; the value
+// kept is the name as written here.
 CLI::Option* choice(CLI::App* command, const char* name, std::string& value, const std::vector<std::string>& items,
                     const char* help) {
-    return command->add_option(name, value, help)->check(CLI::IsMember(items));
+    return command->add_option(name, value, help)->transform(CLI::IsMember(items, CLI::ignore_case));
 }
 
 }  // namespace
@@ -289,33 +331,73 @@ CLI::Option* choice(CLI::App* command, const char* name, std::string& value, con
 void setupExportCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* command = app.add_subcommand("export", "Export the taxon occurrences of a records database as atlas data");
-    command->add_option("--database", options->database, "The records database (SQLite)")
+    command->footer(
+        "Without --settings, --format, --mode, --grid and --out are required and the other options have the "
+        "defaults shown. With --settings, the settings file gives every value no option gives. Option values may "
+        "be written in any letter case.");
+    command->add_option("--database", options->database, "The records database (SQLite); it is only read")
         ->required()
         ->check(CLI::ExistingFile);
-    auto* report = command->add_option("--report", options->report, "The report: all taxon occurrences")
-                       ->check(CLI::IsMember({"all"}));
+    auto* report = command->add_option("--report", options->report,
+                                       "all: every taxon occurrence of the database. Default: all, unless "
+                                       "--report-sql is given")
+                       ->transform(CLI::IsMember({"all"}, CLI::ignore_case));
     command->add_option("--report-sql", options->reportSql,
-                        "A query giving Taxon_Occurrence_Key, or Occurrence_Key and Type")
+                        "The report as a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type: a single "
+                        "statement that changes nothing. Default: every taxon occurrence")
+        ->type_name("SQL")
         ->excludes(report);
-    choice(command, "--format", options->format, formatKeys(), "Output format (rgOutputFileFormat)");
-    choice(command, "--mode", options->mode, kModes, "Output mode (rgOutputMode)");
-    choice(command, "--grid", options->grid, gridNames(), "Target grid system (rgGridSystem)");
-    command->add_option("--out", options->out, "The folder for dbf output, the file for csv and shp output");
-    choice(command, "--synonyms", options->synonyms, kSynonyms, "Handling of synonyms (rgSynonymHandling)");
+    choice(command, "--format", options->format, formatKeys(),
+           "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
+           "shapefile. Required unless --settings gives it");
+    choice(command, "--mode", options->mode, kModes,
+           "finest: every record at the finest resolution it has; aggregated: the records gathered into the "
+           "squares of --grid. Required unless --settings gives it");
+    choice(command, "--grid", options->grid, gridNames(),
+           "The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
+           "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it");
+    command->add_option("--out", options->out,
+                        "Where the output goes: the folder for dbf, the file for csv and shp (given a folder, they "
+                        "take their usual file name in it). Required unless --settings gives it")
+        ->type_name("PATH");
+    choice(command, "--synonyms", options->synonyms, kSynonyms,
+           "distinct: names in languages other than Latin become their preferred (or recommended) name, Latin "
+           "synonyms stay names of their own; preferred: every name does. Default: distinct");
     choice(command, "--non-german", options->nonGerman, kConvertDiscard,
-           "Non-German grids (rgNonGermanGridConversion)");
+           "Aggregated mode, records in spatial systems other than the German grids: convert them into the target "
+           "grid by their latitude and longitude, or discard them (but those of systems listed in "
+           "Brindle/coordsys.ini). Default: discard; finest mode always converts them");
     choice(command, "--german", options->german, kConvertDiscard,
-           "German grids for MTBQQ, MTBQQQ, MTBQYX (rgGermanGridConversions)");
-    command->add_flag("--discard-qyx", options->discardQyx, "Discard MTBQYX data (chkDiscardQYX)");
-    command->add_flag("--discard-qqq", options->discardQqq, "Discard MTBQQ and MTBQQQ data (chkDiscardQQQ)");
-    choice(command, "--conflicts", options->conflicts, kConflicts, "Conflict resolution (rgResolveConflicts)");
-    command->add_option("--region", options->region, "MTB sheets to include, \"1234;5678\" (mmMTBsToInclude)");
+           "Aggregated mode with MTBQQ, MTBQQQ or MTBQYX, German references finer than a quadrant in the other "
+           "notation (minute fields, or quarters and sixteenths of quadrants): convert them, some becoming "
+           "imprecise, or discard them. Default: convert");
+    command->add_flag("--discard-qyx", options->discardQyx,
+                      "Aggregated mode with MTB or MTBQ: leave out minute-field (MTBQYX) references finer than a "
+                      "quadrant. Default: they are kept");
+    command->add_flag("--discard-qqq", options->discardQqq,
+                      "Aggregated mode with MTB or MTBQ: leave out MTBQQ and MTBQQQ references. Default: they are "
+                      "kept");
+    choice(command, "--conflicts", options->conflicts, kConflicts,
+           "Aggregated mode: keep a larger grid square when it is more recent than the smaller squares in it, or "
+           "discard it even then. Default: keep");
+    command->add_option("--region", options->region,
+                        "The MTB sheets to include: four-digit sheet numbers separated by semicolons, e.g. "
+                        "\"3920;3921\". Default: every sheet from 0900 to 8756")
+        ->type_name("SHEETS");
     command->add_option("--settings", options->settings,
-                        "Start from a settings file (the copy beside an earlier output); flags override it");
-    command->add_option("--addin-path", options->addinPath, "The add-in folder");
-    command->add_flag("--overwrite", options->overwrite, "Answer OK when asked to overwrite earlier output");
+                        "Start from a settings file, such as the copy beside an earlier output; the options given "
+                        "override its values. Default: none, the export dialog's first choices")
+        ->type_name("FILE");
+    command->add_option("--addin-path", options->addinPath,
+                        "The add-in folder (definitions, processing scripts, geodetic library). Default: the "
+                        "registry's \"Addin Path\", else the build's add-in folder")
+        ->type_name("DIR");
+    command->add_flag("--overwrite", options->overwrite,
+                      "Replace earlier output of the same name. Default: keep it, and the export fails");
     command->add_option("--excluded", options->excluded,
-                        "Write the occurrences the export leaves out, with the step and the reason, to this CSV file");
+                        "Write the occurrences the export leaves out, with the step and the reason, to this UTF-8 "
+                        "CSV file. Default: none; the summary on standard error still counts them")
+        ->type_name("FILE");
     command->callback([&run, options] { run = [options] { return runExport(*options); }; });
 }
 

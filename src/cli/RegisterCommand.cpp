@@ -51,8 +51,9 @@ void setupOne(CLI::App& app, CommandRun& run, const char* name, const char* desc
     options->unregister = unregister;
     CLI::App* command = app.add_subcommand(name, description);
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder holding Brindle.so (default: the registry's \"Addin Path\", else the "
-                        "build's add-in folder)");
+                        "The add-in folder holding Brindle.so. Default: the registry's \"Addin Path\", else the "
+                        "build's add-in folder")
+        ->type_name("DIR");
     command->callback([&run, options] { run = [options] { return runRegister(*options); }; });
 }
 

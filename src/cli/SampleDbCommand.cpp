@@ -1,7 +1,11 @@
 // brindle sample-db: writes the deterministic sample records database.
+#include "cli/AddinFolder.h"
+#include "cli/CommandLineUi.h"
 #include "cli/Commands.h"
 
+#include "platform/Registry.h"
 #include "sample/SampleDatabase.h"
+#include "spatial/GeoDll32.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,13 +17,18 @@ namespace brindle::cli {
 namespace {
 
 struct SampleDbOptions {
+    std::string addinPath;
     std::string out;
     long occurrences = 10000;
     std::uint64_t seed = 1;
 };
 
 int runSampleDb(const SampleDbOptions& options) {
-    const sample::SampleSummary summary = sample::writeSampleDatabase(options.out, {options.occurrences, options.seed});
+    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    CommandLineUi ui(std::cerr);
+    spatial::GeodeticBinding library(folder, ui);
+    const sample::SampleSummary summary =
+        sample::writeSampleDatabase(options.out, {options.occurrences, options.seed}, library);
     std::cout << "Wrote " << options.out << ": " << summary.occurrences << " taxon occurrences in "
               << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
               << summary.occurrenceData + summary.sampleData << " measurements\n";
@@ -31,12 +40,19 @@ int runSampleDb(const SampleDbOptions& options) {
 void setupSampleDbCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<SampleDbOptions>();
     CLI::App* command = app.add_subcommand("sample-db", "Write a sample records database of a German plant atlas");
-    command->add_option("--out", options->out, "The database file to create (must not exist)")->required();
-    command->add_option("--occurrences", options->occurrences, "Number of taxon occurrences")
-        ->check(CLI::Range(0L, 100000000L))
-        ->capture_default_str();
-    command->add_option("--seed", options->seed, "Seed: the same seed gives the same database")
-        ->capture_default_str();
+    command->add_option("--out", options->out, "The database file to create; it must not exist yet")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("--occurrences", options->occurrences,
+                        "Number of taxon occurrences, about three to a sample. Default: " +
+                            std::to_string(options->occurrences))
+        ->check(CLI::Range(0L, 100000000L));
+    command->add_option("--seed", options->seed, 
+                        "Seed: the same seed gives the same database. Default: " + std::to_string(options->seed));
+    command->add_option("--addin-path", options->addinPath,
+                        "The add-in folder with the geodetic library, which places the samples' points. Default: "
+                        "the registry's \"Addin Path\", else the build's add-in folder")
+        ->type_name("DIR");
     command->callback([&run, options] { run = [options] { return runSampleDb(*options); }; });
 }
 

@@ -1,3 +1,4 @@
+// The sample records database; see SampleDatabase.h.
 #include "sample/SampleDatabase.h"
 
 #include "db/SqliteConnection.h"
@@ -5,6 +6,8 @@
 #include "db/RecordsWriter.h"
 #include "sample/SampleGeography.h"
 #include "sample/SampleTaxa.h"
+#include "geodll/geodll.h"
+#include "spatial/GeodeticCalls.h"
 
 #include <array>
 #include <cmath>
@@ -93,6 +96,8 @@ std::string withSlash(const std::string& reference) {
     return reference.size() > 4 ? reference.substr(0, 4) + "/" + reference.substr(4) : reference;
 }
 
+// point lies on the MTB graticule (DHDN); the row keeps it there until the
+// generator moves it into the host's datum.
 SampleRow germanSample(Random& random, Point point, bool qyx) {
     SampleRow row;
     if (qyx) {
@@ -200,12 +205,17 @@ const std::array<const char*, 14> kRastUnValues{"N", "Nord", "O", "Ost", "E", "E
 const std::array<const char*, 6> kFeValues{"1", "2", "3", "4", "5", "?"};
 const std::array<const char*, 8> kUsrValues{"HMU1", "KWA2", "JBO3", "SWE4", "AFI5", "PDR6", "mey", "X"};
 
+bool isGridReferenced(const SampleRow& row) {
+    return row.spatialRefSystem == "QQQ" || row.spatialRefSystem == "QYX";
+}
+
 class Generator {
 public:
-    Generator(Connection& connection, const SampleOptions& options)
-        : writer_(connection), options_(options), random_(options.seed) {}
+    Generator(Connection& connection, const SampleOptions& options, spatial::GeodeticCalls& library)
+        : writer_(connection), options_(options), random_(options.seed), library_(library) {}
 
     SampleSummary run() {
+        library_.setlanguage(GEODLL_LANGUAGE_ENGLISH);
         const auto names = writeSampleTaxa(writer_);
         summary_.taxonNames = static_cast<long>(names.size());
         const NamePicker picker(names);
@@ -224,6 +234,7 @@ public:
 private:
     std::string writeSample(long index) {
         SampleRow row = makeSample(random_);
+        if (isGridReferenced(row) && row.lat) toHostDatum(row);
         row.key = makeKey("BRNDLSA0", static_cast<std::uint64_t>(index) + 1);
         writer_.addSample(row);
         ++summary_.samples;
@@ -233,6 +244,23 @@ private:
         }
         lastSampleDate_ = row.dateStart;
         return row.key;
+    }
+
+    // A grid-referenced point goes from the graticule into WGS 84 by the same
+    // library call that gives the output its grid-square centres, so that
+    // converting it back lands in its own square.
+    void toHostDatum(SampleRow& row) {
+        double lon = 0;
+        double lat = 0;
+        if (library_.coordtrans3(*row.lon, *row.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, lon, lat,
+                                 GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
+            std::string why = library_.geterrorcode();
+            throw std::runtime_error("The geodetic library could not transform the sample point " +
+                                     latLongReference(*row.lat, *row.lon) + " from DHDN into WGS 84" +
+                                     (why.empty() ? std::string(".") : ": " + why));
+        }
+        row.lat = lat;
+        row.lon = lon;
     }
 
     void writeOccurrence(long index, const std::string& sampleKey, const NamePicker& picker) {
@@ -275,17 +303,19 @@ private:
     RecordsWriter writer_;
     SampleOptions options_;
     Random random_;
+    spatial::GeodeticCalls& library_;
     SampleSummary summary_;
     int lastSampleDate_ = 0;
 };
 
 }  // namespace
 
-SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& options) {
+SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& options,
+                                 spatial::GeodeticCalls& library) {
     if (options.occurrences < 0) throw std::invalid_argument("The number of occurrences cannot be negative");
     createRecordsTables(connection);
     Transaction transaction(connection);
-    const SampleSummary summary = Generator(connection, options).run();
+    const SampleSummary summary = Generator(connection, options, library).run();
     createRecordsIndexes(connection);
     transaction.commit();
     // Sampled statistics: the planner needs the shape of the data, not exact counts.
@@ -293,7 +323,8 @@ SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& op
     return summary;
 }
 
-SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options) {
+SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
+                                  spatial::GeodeticCalls& library) {
     if (std::filesystem::exists(file))
         throw std::runtime_error(file.string() + " already exists; choose another name or remove it first");
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -307,7 +338,7 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
         const auto connection = SqliteConnection::open(partial, OpenMode::Create);
         // A file nobody else sees yet: no need to journal or sync every page.
         connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-        summary = fillSampleDatabase(*connection, options);
+        summary = fillSampleDatabase(*connection, options, library);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 namespace brindle::db { class Connection; }
+namespace brindle::spatial { class GeodeticCalls; }
 
 namespace brindle::sample {
 
@@ -25,12 +26,19 @@ struct SampleSummary {
     long sampleData = 0;
 };
 
+// Grid-referenced samples are drawn on the MTB graticule (DHDN), so that their
+// references are exact; library turns each such point into the WGS 84 latitude
+// and longitude a host keeps. It is used only during the call.
+
 // Writes a new database file; refuses a file that exists. The file appears
-// only when it is complete. Throws DatabaseError or std::runtime_error.
-SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options);
+// only when it is complete. Throws DatabaseError or std::runtime_error (also
+// when the library cannot transform a point).
+SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
+                                  spatial::GeodeticCalls& library);
 
 // Creates the schema on an empty connection (an in-memory one, say) and fills
-// it in one transaction. The same options give the same rows.
-SampleSummary fillSampleDatabase(db::Connection& connection, const SampleOptions& options);
+// it in one transaction. The same options (and library) give the same rows.
+SampleSummary fillSampleDatabase(db::Connection& connection, const SampleOptions& options,
+                                 spatial::GeodeticCalls& library);
 
 }  // namespace brindle::sample

@@ -245,8 +245,6 @@ TEST_F(ExportCommandTest, bad_usage_gives_status_two_with_a_message) {
     std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
     const std::vector<Case> cases = {
         {"--mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format is required without --settings"},
-        {"--format dbf --mode finest --grid MTBQ --out " + quoted((folder_ / "missing").string()),
-         "Please specify a valid directory to output data into"},
         {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + quoted(folder_.string()),
          "Region MTB Squares are not specified in a valid format"},
         {"--format dbf --mode finest --grid MTB --german discard --out " + quoted(folder_.string()),
@@ -268,7 +266,85 @@ TEST_F(ExportCommandTest, messages_follow_the_users_language_through_the_built_c
                               quoted(database_.string()) + " --format dbf --mode finest --grid MTBQ --out " +
                               quoted((folder_ / "missing").string()));
     EXPECT_EQ(german.status, 2);
-    EXPECT_EQ(german.err, "Error: Bitte geben Sie ein gültiges Verzeichnis für die Ausgabe an\n");
+    EXPECT_EQ(german.err, "Error: Der Ordner " + (folder_ / "missing").string() + " existiert nicht.\n");
+}
+
+TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
+    const struct {
+        std::string arguments;
+        std::vector<std::string> settings;  // lines the settings copy must hold
+    } cases[] = {
+        {"--format CSV --mode Finest --grid mtbq --synonyms Preferred --non-german CONVERT --conflicts Discard "
+         "--report All",
+         {"rgOutputMode=0", "rgOutputFileFormat=1", "rgSynonymHandling=1", "rgGridSystem=1",
+          "rgNonGermanGridConversion=0", "rgResolveConflicts=1"}},
+        {"--format Shp --mode AGGREGATED --grid MtbQyx --german Discard --synonyms DISTINCT --non-german Discard "
+         "--conflicts KEEP",
+         {"rgOutputMode=1", "rgOutputFileFormat=2", "rgSynonymHandling=0", "rgGridSystem=4",
+          "rgNonGermanGridConversion=1", "rgGermanGridConversions=1", "rgResolveConflicts=0"}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const fs::path out = folder_ / ("letter-case-" + std::to_string(++number));
+        fs::create_directories(out);
+        const Result done = exportWith(c.arguments + " --out " + quoted(out.string()));
+        ASSERT_EQ(done.status, 0) << done.err;
+        fs::path settingsCopy;
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().string().ends_with(".settings.ini")) settingsCopy = entry.path();
+        const std::vector<std::string> lines = settingsLines(settingsCopy);
+        for (const std::string& line : c.settings)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+}
+
+TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) {
+    const struct {
+        const char* region;
+        const char* message;
+    } cases[] = {
+        {"3920,3921", "Error: --region takes MTB sheets separated by semicolons (;), not by \",\": write --region "
+                      "\"3920;3921\"\n"},
+        {"3920 3921", "Error: --region takes MTB sheets separated by semicolons (;), not by blanks: write --region "
+                      "\"3920;3921\"\n"},
+        {"3920;3921, 4021", "Error: --region takes MTB sheets separated by semicolons (;), not by \",\": write "
+                            "--region \"3920;3921;4021\"\n"},
+        {"3920|3921", "Error: --region takes MTB sheets separated by semicolons (;), not by \"|\": write --region "
+                      "\"3920;3921\"\n"},
+        // Not a matter of separators: the dialog's own message.
+        {"392,3921", "Error: Region MTB Squares are not specified in a valid format\n"},
+    };
+    for (const auto& c : cases) {
+        const Result refused = exportWith(std::string("--format dbf --mode finest --grid MTBQ --region ") +
+                                          quoted(c.region) + " --out " + quoted(folder_.string()));
+        EXPECT_EQ(refused.status, 2) << c.region;
+        EXPECT_EQ(refused.err, c.message) << c.region;
+    }
+    const Result semicolons = exportWith("--format csv --mode finest --grid MTBQ --region '3920; 3921;' --out " +
+                                         quoted((folder_ / "region.csv").string()));
+    EXPECT_EQ(semicolons.status, 0) << semicolons.err;
+}
+
+TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
+    const fs::path missing = folder_ / "not-there";
+    const struct {
+        std::string format;
+        fs::path out;
+    } cases[] = {
+        {"dbf", missing},
+        {"dbf", missing / "deeper"},
+        {"csv", missing / "atlas.csv"},
+        {"shp", missing / "atlas.shp"},
+    };
+    for (const auto& c : cases) {
+        const Result refused =
+            exportWith("--format " + c.format + " --mode finest --grid MTBQ --out " + quoted(c.out.string()));
+        const fs::path folder = c.format == "dbf" ? c.out : c.out.parent_path();
+        EXPECT_EQ(refused.status, 2) << c.out;
+        EXPECT_EQ(refused.err, "Error: The folder " + folder.string() + " does not exist.\n") << c.out;
+    }
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {

@@ -4,7 +4,9 @@
 #include "db/Connection.h"
 #include "db/TableChecksum.h"
 #include "platform/Registry.h"
+#include "platform/ScriptedUi.h"
 #include "sample/SampleDatabase.h"
+#include "spatial/GeoDll32.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,9 @@ class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<brindle_test::ScratchFolder>();
-        sample::writeSampleDatabase(*folder / "records.db", {1500, 11});
+        platform::ScriptedUi ui;
+        spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
+        sample::writeSampleDatabase(*folder / "records.db", {1500, 11}, library);
     }
     static void TearDownTestSuite() { folder.reset(); }
     void SetUp() override { connection = openRecordsDatabase(*folder / "records.db"); }

@@ -9,6 +9,8 @@
 #include "gui/ExportWizardView.h"
 #include "gui/QtUi.h"
 #include "platform/Registry.h"
+#include "platform/ScriptedUi.h"
+#include "spatial/GeoDll32.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ExportWizard.h"
@@ -37,7 +39,11 @@ inline const fs::path& sampleDatabase(long occurrences) {
     static brindle_test::ScratchFolder folder;
     static std::map<long, fs::path> made;
     auto [entry, fresh] = made.try_emplace(occurrences, folder / ("records-" + std::to_string(occurrences) + ".db"));
-    if (fresh) sample::writeSampleDatabase(entry->second, {occurrences, 1});
+    if (fresh) {
+        platform::ScriptedUi ui;
+        spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
+        sample::writeSampleDatabase(entry->second, {occurrences, 1}, library);
+    }
     return entry->second;
 }
 

@@ -7,7 +7,9 @@
 #include "addin/ModalDialogs.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/ScriptedUi.h"
 #include "sample/SampleDatabase.h"
+#include "spatial/GeoDll32.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -42,7 +44,11 @@ const fs::path& sampleDatabase(long occurrences) {
     static ScratchFolder folder;
     static std::map<long, fs::path> made;
     auto [entry, fresh] = made.try_emplace(occurrences, folder / ("records-" + std::to_string(occurrences) + ".db"));
-    if (fresh) brindle::sample::writeSampleDatabase(entry->second, {occurrences, 1});
+    if (fresh) {
+        brindle::platform::ScriptedUi ui;
+        brindle::spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
+        brindle::sample::writeSampleDatabase(entry->second, {occurrences, 1}, library);
+    }
     return entry->second;
 }
 

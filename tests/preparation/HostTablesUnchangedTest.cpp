@@ -5,6 +5,7 @@
 #include "sample/SampleDatabase.h"
 #include "db/TableChecksum.h"
 #include "preparation/InterimTable.h"
+#include "spatial/GeoDll32.h"
 
 namespace brindle::preparation::testing {
 namespace {
@@ -17,7 +18,9 @@ protected:
                                   "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data",
                                   "Sample_Data"})
             connection.execute(std::string("DROP TABLE ") + table);
-        sample::fillSampleDatabase(connection, {.occurrences = 3000, .seed = 7});
+        platform::ScriptedUi libraryUi;
+        spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, libraryUi);
+        sample::fillSampleDatabase(connection, {.occurrences = 3000, .seed = 7}, library);
         connection.execute("INSERT INTO [#Report_Output] SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
         before = db::hostTableChecksums(connection);
     }

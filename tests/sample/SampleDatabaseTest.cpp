@@ -5,6 +5,11 @@
 #include "sample/SampleDatabase.h"
 #include "sample/SampleGeography.h"
 #include "db/TableChecksum.h"
+#include "geodll/Cs2cs.h"
+#include "platform/Regional.h"
+#include "platform/ScriptedUi.h"
+#include "spatial/GeoDll32.h"
+#include "spatial/SpatialSystemList.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace brindle::sample {
 namespace {
@@ -67,15 +73,21 @@ TEST(SampleGeographyTest, ReferencesAgreeWithTheMtbGraticule) {
 class SampleDatabaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        ui = std::make_unique<platform::ScriptedUi>();
+        library = std::make_unique<spatial::GeodeticBinding>(BRINDLE_ADDIN_DIR, *ui);
         db = SqliteConnection::openInMemory();
-        summary = fillSampleDatabase(*db, {6000, 7});
+        summary = fillSampleDatabase(*db, {6000, 7}, *library);
     }
-    static void TearDownTestSuite() { db.reset(); }
-    static std::unique_ptr<Connection> db;
-    static SampleSummary summary;
+    static void TearDownTestSuite() {
+        db.reset();
+        library.reset();
+        ui.reset();
+    }
+    static inline std::unique_ptr<platform::ScriptedUi> ui;
+    static inline std::unique_ptr<spatial::GeodeticBinding> library;
+    static inline std::unique_ptr<Connection> db;
+    static inline SampleSummary summary;
 };
-std::unique_ptr<Connection> SampleDatabaseTest::db;
-SampleSummary SampleDatabaseTest::summary;
 
 TEST_F(SampleDatabaseTest, HasTheRowsItReports) {
     EXPECT_EQ(summary.occurrences, 6000);
@@ -95,9 +107,9 @@ TEST_F(SampleDatabaseTest, HasTheRowsItReports) {
 
 TEST_F(SampleDatabaseTest, TheSameSeedGivesTheSameDatabaseAndAnotherSeedAnother) {
     const auto again = SqliteConnection::openInMemory();
-    fillSampleDatabase(*again, {6000, 7});
+    fillSampleDatabase(*again, {6000, 7}, *library);
     const auto other = SqliteConnection::openInMemory();
-    fillSampleDatabase(*other, {6000, 8});
+    fillSampleDatabase(*other, {6000, 8}, *library);
     const auto sums = hostTableChecksums(*db);
     EXPECT_EQ(hostTableChecksums(*again), sums);
     const auto otherSums = hostTableChecksums(*other);
@@ -130,21 +142,87 @@ TEST_F(SampleDatabaseTest, HoldsEveryKindOfSpatialReference) {
             << kind.where;
 }
 
-TEST_F(SampleDatabaseTest, GermanReferencesLieWhereTheirSamplesAre) {
-    RowSet rows = db->query(
-        "SELECT replace(Spatial_Ref, '/', ''), Spatial_Ref_System, Lat, Long FROM Sample "
-        "WHERE Spatial_Ref_System IN ('QQQ', 'QYX') AND Lat IS NOT NULL");
-    long checked = 0;
-    for (; !rows.eof(); rows.next(), ++checked) {
-        const std::string reference = rows.field(0).asText();
-        const double lat = rows.field(2).asFloat();
-        const double lon = rows.field(3).asFloat();
-        const auto full = rows.field(1).asText() == "QQQ" ? qqqReference(lat, lon, 3)
-                                                          : qyxReference(lat, lon);
-        ASSERT_TRUE(full.has_value());
-        EXPECT_EQ(full->substr(0, reference.size()), reference);
+// The graticule bounds of a square, worked out from its reference alone:
+// "RRCC", then quadrant digits (QQQ), or a quadrant digit, a minute row 1-3
+// and a minute column 1-5 (QYX in digits, as the host stores it).
+struct Bounds {
+    double south, north, west, east;
+};
+
+Bounds boundsOf(const std::string& reference, bool qyx) {
+    const int row = std::stoi(reference.substr(0, 2));
+    const int column = std::stoi(reference.substr(2, 2));
+    double south = 55.1 - (row - 8) * 0.1;
+    double west = 35.0 / 6 + (column - 1) / 6.0;
+    double height = 0.1;
+    double width = 1.0 / 6;
+    for (std::size_t i = 4; i < reference.size() && (i == 4 || !qyx); ++i) {
+        const int quadrant = reference[i] - '0';
+        height /= 2;
+        width /= 2;
+        if (quadrant <= 2) south += height;
+        if (quadrant == 2 || quadrant == 4) west += width;
     }
-    EXPECT_GT(checked, 1000);
+    if (qyx && reference.size() >= 6) {
+        south += (3 - (reference[5] - '0')) / 60.0;
+        height = 1.0 / 60;
+    }
+    if (qyx && reference.size() >= 7) {
+        west += (reference[6] - '1') / 60.0;
+        width = 1.0 / 60;
+    }
+    return {south, south + height, west, west + width};
+}
+
+struct GridSample {
+    std::string reference;  // without its slash
+    bool qyx;
+    double lat, lon;
+};
+
+std::string describe(const GridSample& s) {
+    return s.reference + (s.qyx ? " (QYX)" : " (QQQ)") + " at " + platform::formatGeneral(s.lat) + " " +
+           platform::formatGeneral(s.lon);
+}
+
+// Every grid-referenced sample's WGS 84 point, taken back onto the graticule,
+// lies in the sample's own square: by the program's conversion, and by PROJ's
+// cs2cs with the square's bounds worked out here.
+TEST_F(SampleDatabaseTest, GridReferencedPointsConvertBackIntoTheirOwnSquares) {
+    std::vector<GridSample> samples;
+    for (RowSet rows = db->query("SELECT replace(Spatial_Ref, '/', ''), Spatial_Ref_System, Lat, Long FROM Sample "
+                                 "WHERE Spatial_Ref_System IN ('QQQ', 'QYX') AND Lat IS NOT NULL");
+         !rows.eof(); rows.next())
+        samples.push_back({rows.field(0).asText(), rows.field(1).asText() == "QYX", rows.field(2).asFloat(),
+                           rows.field(3).asFloat()});
+    ASSERT_GT(samples.size(), 1000u);
+
+    const spatial::TSpatialSystemList definitions(BRINDLE_ADDIN_DIR, *library, *ui);
+    spatial::TSpatialSystem* qqq = definitions.FindSystem("QQQ");
+    spatial::TSpatialSystem* qyx = definitions.FindSystem("QYX");
+    ASSERT_TRUE(qqq && qyx);
+    std::vector<geodll::test::Pair> points;
+    std::vector<std::string> misplaced;
+    for (const GridSample& s : samples) {
+        const std::string full = (s.qyx ? qyx : qqq)->LatLongToRef(platform::formatGeneral(s.lat),
+                                                                    platform::formatGeneral(s.lon));
+        if (full.compare(0, s.reference.size(), s.reference) != 0)
+            misplaced.push_back(describe(s) + " converts to " + full);
+        points.push_back({s.lat, s.lon});
+    }
+    EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " of " << samples.size() << ", first " << misplaced.front();
+
+    misplaced.clear();
+    const std::vector<geodll::test::Pair> dhdn = geodll::test::runCs2cs("EPSG:4326", "EPSG:4314", points);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Bounds square = boundsOf(samples[i].reference, samples[i].qyx);
+        const double lat = dhdn[i][0];
+        const double lon = dhdn[i][1];
+        if (lat < square.south || lat >= square.north || lon < square.west || lon >= square.east)
+            misplaced.push_back(describe(samples[i]) + " is " + platform::formatGeneral(lat) + " " +
+                                platform::formatGeneral(lon) + " in DHDN");
+    }
+    EXPECT_TRUE(misplaced.empty()) << misplaced.size() << " of " << samples.size() << ", first " << misplaced.front();
 }
 
 TEST_F(SampleDatabaseTest, MeasurementsUseTheHostKeysWithGoodAndBadValues) {
@@ -217,6 +295,8 @@ TEST_F(SampleDatabaseTest, SomeOccurrencesHaveNoPreferredDeterminationAndDatesSp
 
 class SampleFileTest : public ::testing::Test {
 protected:
+    platform::ScriptedUi ui;
+    spatial::GeodeticBinding library{BRINDLE_ADDIN_DIR, ui};
     void SetUp() override {
         folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / "db-sample" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -229,7 +309,7 @@ protected:
 TEST_F(SampleFileTest, AnExistingFileIsNeverOverwritten) {
     const auto file = folder / "records.db";
     std::ofstream(file) << "my notes";
-    EXPECT_THROW(writeSampleDatabase(file, {100, 1}), std::runtime_error);
+    EXPECT_THROW(writeSampleDatabase(file, {100, 1}, library), std::runtime_error);
     std::ifstream in(file);
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "my notes");
@@ -237,7 +317,7 @@ TEST_F(SampleFileTest, AnExistingFileIsNeverOverwritten) {
 
 TEST_F(SampleFileTest, TheFileIsAnIntactDatabaseThatAnotherSqliteReaderOpens) {
     const auto file = folder / "records.db";
-    const SampleSummary summary = writeSampleDatabase(file, {900, 3});
+    const SampleSummary summary = writeSampleDatabase(file, {900, 3}, library);
     EXPECT_FALSE(std::filesystem::exists(folder / "records.db.part"));
     {
         const auto db = SqliteConnection::open(file, OpenMode::ReadOnly);
