@@ -125,17 +125,22 @@ double number(const db::Value& value) {
     return value.isNumber() ? value.asFloat() : platform::parseFloat(value.text());
 }
 
-// Sets every field of the feature from the row. A German name that only
-// repeats the Latin one is none, as in the CSV output.
+// Whether a German name that only repeats the Latin one is left out, as the
+// CSV output of the mode does.
+enum class RepeatedName { Kept, LeftOut };
+
+// Sets every field of the feature from the row.
 template <std::size_t N>
-void setFields(OgrFile& file, const db::RowSet& row, const std::array<FieldOf, N>& fields) {
+void setFields(OgrFile& file, const db::RowSet& row, const std::array<FieldOf, N>& fields, RepeatedName repeated) {
     for (std::size_t i = 0; i < N; ++i) {
         const int at = static_cast<int>(i);
         const db::Value& value = row.field(fields[i].column);
         if (value.isNull()) continue;
         switch (fields[i].shown) {
             case Shown::Text:
-                if (fields[i].column == kGermanNameColumn && value == row.field(kNameColumn)) break;
+                if (repeated == RepeatedName::LeftOut && fields[i].column == kGermanNameColumn &&
+                    value == row.field(kNameColumn))
+                    break;
                 file.setText(at, valueText(value));
                 break;
             case Shown::Number: file.setReal(at, number(value)); break;
@@ -180,13 +185,11 @@ private:
     std::unordered_map<std::string, std::vector<spatial::LongLat>> rings_;
 };
 
-// The layer takes the file's name, as GIS programs show it.
-OgrLayer finestLayer(const OgrFormat& format, const std::filesystem::path& file, const std::vector<OgrField>& fields) {
-    return OgrLayer{file.stem().string(), OgrGeometry::Point, kFinestEpsg, fields, format.finestOptions};
+OgrLayer finestLayer(const OgrFormat& format, const std::vector<OgrField>& fields) {
+    return OgrLayer{kFinestLayer, OgrGeometry::Point, kFinestEpsg, fields, format.finestOptions};
 }
-OgrLayer aggregatedLayer(const OgrFormat& format, const std::filesystem::path& file,
-                         const std::vector<OgrField>& fields) {
-    return OgrLayer{file.stem().string(), OgrGeometry::Polygon, kAggregatedEpsg, fields, format.aggregatedOptions};
+OgrLayer aggregatedLayer(const OgrFormat& format, const std::vector<OgrField>& fields) {
+    return OgrLayer{kAggregatedLayer, OgrGeometry::Polygon, kAggregatedEpsg, fields, format.aggregatedOptions};
 }
 
 }  // namespace
@@ -213,11 +216,11 @@ void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, cons
     run.setProgress(0);
     auto rows = run.connection().query(run.sql().ogr.finest);
     const std::vector<OgrField> fields = layerFields(kFinestFields);
-    OgrFile file(outputFile, format.driver, finestLayer(format, outputFile, fields));
+    OgrFile file(outputFile, format.driver, finestLayer(format, fields));
     constexpr int kLat = db::at(OgrFinestColumn::Lat);
     constexpr int kLong = db::at(OgrFinestColumn::Long);
     forEachRow(run, rows, [&](const db::RowSet& row) {
-        setFields(file, row, kFinestFields);
+        setFields(file, row, kFinestFields, RepeatedName::Kept);
         const db::Value& lat = row.field(kLat);
         const db::Value& lon = row.field(kLong);
         if (!lat.isNull() && !lon.isNull()) file.setPoint(number(lon), number(lat));
@@ -232,12 +235,12 @@ void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
     const std::vector<OgrField> fields = layerFields(kAggregatedFields);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().ogr.aggregated);
-        OgrFile file(outputFile, format.driver, aggregatedLayer(format, outputFile, fields));
+        OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields));
         Outlines outlines(run.geodesy());
         constexpr int kGrid = db::at(OgrAggregatedColumn::Grid);
         constexpr int kOutputSys = db::at(OgrAggregatedColumn::OutputSys);
         forEachRow(run, rows, [&](const db::RowSet& row) {
-            setFields(file, row, kAggregatedFields);
+            setFields(file, row, kAggregatedFields, RepeatedName::LeftOut);
             file.setPolygon(outlines.of(row.field(kGrid).asText(), row.field(kOutputSys).asText()));
             file.add();
         });

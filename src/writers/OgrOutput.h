@@ -22,6 +22,12 @@ struct OgrFormat {
     std::span<const char* const> aggregatedOptions;
 };
 
+// The layer's name in each mode: fixed, so scripts and project files find it
+// whatever the file is called (a name from the file could also be one that a
+// GeoPackage reserves, "gpkg...").
+inline constexpr const char* kFinestLayer = "records";
+inline constexpr const char* kAggregatedLayer = "squares";
+
 // The reference systems of the layers, by EPSG code: the host's latitudes and
 // longitudes are WGS 84, the grid squares are carried to ETRS89 as their centres.
 inline constexpr int kFinestEpsg = 4326;
