@@ -259,6 +259,15 @@ const StatementCatalogue kSqlite{
         "FROM [#output] op INNER JOIN [#gridcenter] gc ON gc.grid = op.grid",
         TAXA,
     },
+    OgrStatements{
+        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
+        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
+        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.date_from "
+        "FROM [#interim] i "
+        "CROSS JOIN (" TAXA ") tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy, "
+                   "op.records, op.first_day, op.last_day"),
+    },
 };
 
 }  // namespace

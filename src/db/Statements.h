@@ -200,6 +200,34 @@ struct OutputStatements {
     std::string_view taxa;                  // TaxonColumn, the distinct taxa of #interim
 };
 
+// The rows of OgrStatements::finest: the finest query's columns, then the
+// start of the sample's vague date (a day number; NULL without one).
+enum class OgrFinestColumn {
+    TaxonKey, TaxonName, GermanName, Authority, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr,
+    Lat, Long, SpatRef, SpatRefSys, SampleKey, DateStart, Count
+};
+inline constexpr std::array<std::string_view, 17> kOgrFinestColumnNames{
+    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN",
+    "FE_U", "FE_H", "USR", "Lat", "Long", "SPATREF", "SPATREFSYS", "Sample_Key", "date_from"};
+
+// The rows of OgrStatements::aggregated: a grid square of a taxon with its
+// centre as numbers, how many records of #interim it stands for, and their
+// first and last day (day numbers; NULL when none of them has a date).
+enum class OgrAggregatedColumn {
+    TaxonKey, TaxonName, GermanName, Authority, Grid, OutputSys, Status, RastUn, CentreX, CentreY,
+    Records, FirstDay, LastDay, Count
+};
+inline constexpr std::array<std::string_view, 13> kOgrAggregatedColumnNames{
+    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
+    "cx", "cy", "records", "first_day", "last_day"};
+
+// What the GIS writers (GeoPackage, GeoJSON) read, in the order of the other
+// writers' queries.
+struct OgrStatements {
+    std::string_view finest;      // OgrFinestColumn, from #interim
+    std::string_view aggregated;  // OgrAggregatedColumn, from #output and #gridcenter
+};
+
 struct StatementCatalogue {
     Dialect dialect;
     ReportStatements report;
@@ -211,6 +239,7 @@ struct StatementCatalogue {
     FinestModeStatements finestMode;
     GridCentreStatements gridCentres;
     OutputStatements output;
+    OgrStatements ogr;
 };
 
 // The catalogue of a dialect; lives as long as the program.
@@ -236,5 +265,7 @@ static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedPointColumnNames));
 static_assert(namesEveryColumn<DbfFinestColumn>(kDbfFinestColumnNames));
 static_assert(namesEveryColumn<DbfAggregatedColumn>(kDbfAggregatedColumnNames));
 static_assert(namesEveryColumn<TaxonColumn>(kTaxonColumnNames));
+static_assert(namesEveryColumn<OgrFinestColumn>(kOgrFinestColumnNames));
+static_assert(namesEveryColumn<OgrAggregatedColumn>(kOgrAggregatedColumnNames));
 
 }  // namespace brindle::db

@@ -15,7 +15,7 @@ namespace brindle::preparation {
 enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey };
 
 enum class OutputMode { Finest, Aggregated };                // rgOutputMode
-enum class OutputFormat { Dbf, Csv, Shapefile };             // rgOutputFileFormat, in item order
+enum class OutputFormat { Dbf, Csv, Shapefile, GeoPackage, GeoJson };  // rgOutputFileFormat, in item order
 enum class SynonymHandling { DistinctNames, PreferredOnly };  // rgSynonymHandling
 enum class GridHandling { Convert, Discard };                 // rgNonGermanGridConversion, rgGermanGridConversions
 enum class ConflictResolution { KeepLarger, DiscardLarger };  // rgResolveConflicts

@@ -40,21 +40,13 @@ int quadrantAt(std::string_view reference, std::size_t index) {
     return d;
 }
 
-// One cell of the grid: its southern and western edges and its size.
-struct Cell {
-    double south;
-    double west;
-    double height;
-    double width;
-
-    // Quadrants 1 and 2 lie in the northern half, 2 and 4 in the eastern half.
-    void enterQuadrant(int quadrant) {
-        height /= 2;
-        width /= 2;
-        if (quadrant <= 2) south += height;
-        if (quadrant == 2 || quadrant == 4) west += width;
-    }
-};
+// Quadrants 1 and 2 lie in the northern half, 2 and 4 in the eastern half.
+void enterQuadrant(GridCell& cell, int quadrant) {
+    cell.height /= 2;
+    cell.width /= 2;
+    if (quadrant <= 2) cell.south += cell.height;
+    if (quadrant == 2 || quadrant == 4) cell.west += cell.width;
+}
 
 }  // namespace
 
@@ -62,19 +54,19 @@ GridNotation NotationOfSystem(std::string_view outputSys) {
     return outputSys == "QQQ" ? GridNotation::Quadrant : GridNotation::Minute;
 }
 
-GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
+GridCell GridSquareCell(std::string_view reference, GridNotation notation) {
     if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
     const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
     const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
     // The origin latitude is the north edge of its row, the south edge of the row above.
-    Cell cell{mtb::kOriginLatitude - (row - (mtb::kOriginRow - 1)) * mtb::kSheetHeight,
-              mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth,
-              mtb::kSheetHeight, mtb::kSheetWidth};
+    GridCell cell{mtb::kOriginLatitude - (row - (mtb::kOriginRow - 1)) * mtb::kSheetHeight,
+                  mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth, mtb::kSheetHeight,
+                  mtb::kSheetWidth};
 
-    if (reference.size() >= 5) cell.enterQuadrant(quadrantAt(reference, 4));
+    if (reference.size() >= 5) enterQuadrant(cell, quadrantAt(reference, 4));
     if (notation == GridNotation::Quadrant) {
-        if (reference.size() >= 6) cell.enterQuadrant(quadrantAt(reference, 5));
-        if (reference.size() >= 7) cell.enterQuadrant(quadrantAt(reference, 6));
+        if (reference.size() >= 6) enterQuadrant(cell, quadrantAt(reference, 5));
+        if (reference.size() >= 7) enterQuadrant(cell, quadrantAt(reference, 6));
     } else if (reference.size() >= 7) {
         // Minute rows A to C of a quadrant from the north, columns 1 to 5 from the west.
         const char letter = reference[5];
@@ -87,6 +79,11 @@ GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
         cell.height = mtb::kMinute;
         cell.width = mtb::kMinute;
     }
+    return cell;
+}
+
+GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
+    const GridCell cell = GridSquareCell(reference, notation);
     return GridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
 }
 

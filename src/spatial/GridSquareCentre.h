@@ -22,6 +22,18 @@ struct GridCentre {
     double Y = 0;  // latitude
 };
 
+// A grid square in the grid's own graticule: its southern and western edges
+// and its size, in degrees of DHDN latitude and longitude.
+struct GridCell {
+    double south = 0;
+    double west = 0;
+    double height = 0;
+    double width = 0;
+};
+
+// The square reference names; throws as GridSquareCentre does.
+GridCell GridSquareCell(std::string_view reference, GridNotation notation);
+
 // The centre of the grid square reference names, in the grid's own graticule.
 // Throws platform::ConversionError for a reference of fewer than four
 // characters, a non-digit where a digit belongs, a quadrant digit outside 1 to

@@ -6,6 +6,7 @@
 #include "preparation/RunContext.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
+#include "writers/OgrOutput.h"
 #include "writers/ShapeOutput.h"
 
 #include <stdexcept>
@@ -29,6 +30,10 @@ const std::vector<OutputFormatFacts>& formats() {
         {OutputFormat::Shapefile, "shp", N_("ESRI Shape File (shp)"), "Esri shp file", "shp", "Brindle.shp",
          {"shx", "dbf", "prj", "cpg"},
          [](preparation::RunContext& run, const WriterTools& tools) { ExportShape(run, tools.shapeWriter); }},
+        {OutputFormat::GeoPackage, "gpkg", N_("GeoPackage"), "GeoPackage", "gpkg", "Brindle.gpkg", {},
+         [](preparation::RunContext& run, const WriterTools&) { ExportOgr(run); }},
+        {OutputFormat::GeoJson, "geojson", N_("GeoJSON"), "GeoJSON", "geojson", "Brindle.geojson", {},
+         [](preparation::RunContext& run, const WriterTools&) { ExportOgr(run); }},
     };
     return kFormats;
 }

@@ -491,8 +491,8 @@ TEST_F(WizardViewTest, under_a_german_locale_every_text_is_german_and_without_a_
     };
     const std::map<QString, QString> english = allTexts();
     // Names, not prose: the same in every language.
-    const std::set<QString> names = {"Brindle", "MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX", "dBase 3 (dbf)", "...",
-                                     "Region"};
+    const std::set<QString> names = {"Brindle", "MTB",           "MTBQ",       "MTBQQ",   "MTBQQQ", "MTBQYX",
+                                     "dBase 3 (dbf)", "GeoPackage", "GeoJSON", "...",    "Region"};
 
     const Crowding englishCrowding = crowdingOf(*view, pages());
     EXPECT_TRUE(englishCrowding.tightButtons.empty());

@@ -134,7 +134,7 @@ TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_
 TEST_F(WizardTest, stored_indices_are_clamped_to_the_items) {
     writeSettings("rgOutputFileFormat=7\r\nrgSynonymHandling=-5\r\nrgResolveConflicts=-1\r\nrgOutputMode=$1\r\n");
     TdlgExportWizard& w = open();
-    EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 2);
+    EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 4);
     EXPECT_EQ(w.rgSynonymHandling.itemIndex(), -1);
     EXPECT_EQ(w.rgResolveConflicts.itemIndex(), -1);
     EXPECT_EQ(w.rgOutputMode.itemIndex(), 1);

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# GeoPackage export against the shapefile export of the same database: whole
+# `brindle export` runs side by side, finest and aggregated, on the
+# 1,000,000-occurrence sample database.
+#
+#   bench/gpkg/run_gpkg_bench.sh [BUILD_DIR] [OCCURRENCES] [ROUNDS]
+#
+# The runs of a mode alternate (shp, gpkg, shp, gpkg, ...) so that load from
+# other work on the machine falls on both alike; each format's best of ROUNDS
+# (default 3) counts. Prints the times, the peak memory, the ratio of
+# GeoPackage to shapefile (the aim is at most 1.5) and the features written.
+# BRINDLE_BENCH_DB=FILE reuses a sample database instead of generating one.
+set -euo pipefail
+
+build=${1:-build}
+occurrences=${2:-1000000}
+rounds=${3:-3}
+brindle="$build/bin/brindle"
+work=$(mktemp -d "${TMPDIR:-/tmp}/brindle-gpkg-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+database=${BRINDLE_BENCH_DB:-$work/sample.sqlite}
+if [ ! -f "$database" ]; then
+  echo "sample database: $occurrences occurrences"
+  "$brindle" sample-db --out "$database" --occurrences "$occurrences" >/dev/null
+fi
+common=(--database "$database" --report all --grid MTBQQQ --overwrite)
+
+# One whole run; sets $seconds and $kb, or fails the benchmark with its output.
+run() {
+  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$brindle" export "${common[@]}" "$@" >"$work/out" 2>&1; then
+    echo "failed: brindle export $*" >&2
+    tail -n 5 "$work/out" >&2
+    exit 1
+  fi
+  read -r seconds kb <"$work/time"
+}
+
+# The smaller of two times.
+least() { echo "$1 $2" | awk '{ print ($1 < $2) ? $1 : $2 }'; }
+
+features() { ogrinfo -ro -so -al "$1" 2>/dev/null | awk -F': ' '/^Feature Count/ { print $2 }'; }
+
+printf '%-11s %12s %12s %9s %12s %12s\n' mode "shp s" "gpkg s" ratio "gpkg MB" features
+for mode in finest aggregated; do
+  best_shp=999999
+  best_gpkg=999999
+  for ((i = 1; i <= rounds; i++)); do
+    run --format shp --mode "$mode" --out "$work/$mode.shp"
+    best_shp=$(least "$best_shp" "$seconds")
+    run --format gpkg --mode "$mode" --out "$work/$mode.gpkg"
+    best_gpkg=$(least "$best_gpkg" "$seconds")
+    peak_gpkg=$((kb / 1024))
+  done
+  ratio=$(echo "$best_gpkg / $best_shp" | bc -l)
+  printf '%-11s %12.2f %12.2f %9.2f %12d %12s\n' "$mode" "$best_shp" "$best_gpkg" "$ratio" "$peak_gpkg" \
+    "$(features "$work/$mode.gpkg")"
+done

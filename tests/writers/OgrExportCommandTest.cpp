@@ -1,0 +1,101 @@
+// `brindle export --format gpkg|geojson` end to end on the sample records
+// database: each file read back with GDAL holds one feature per row of the
+// CSV export of the same run, in the declared reference system, and its
+// settings copy repeats it.
+#include "OgrReaders.h"
+#include "support/IndependentReaders.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace brindle::writers::test {
+namespace {
+
+namespace fs = std::filesystem;
+using brindle_test::shellQuote;
+
+const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
+
+class OgrExportCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
+        database_ = scratch_->path() / "records.db";
+        const auto made =
+            run(kBrindle + " sample-db --out " + shellQuote(database_.string()) + " --occurrences 2000");
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    static void TearDownTestSuite() { scratch_.reset(); }
+
+    // A command with a home of its own, so no user's settings or registry take part.
+    static brindle_test::CommandResult run(const std::string& command) {
+        const fs::path home = scratch_->path();
+        return brindle_test::runCommand("HOME=" + shellQuote(home.string()) +
+                                        " XDG_DATA_HOME=" + shellQuote((home / "data").string()) +
+                                        " XDG_CONFIG_HOME=" + shellQuote((home / "config").string()) +
+                                        " LANGUAGE= LC_ALL=C.UTF-8 " + command);
+    }
+    static brindle_test::CommandResult exportWith(const std::string& arguments) {
+        return run(kBrindle + " export --database " + shellQuote(database_.string()) + " " + arguments);
+    }
+    static fs::path folder() { return scratch_->path(); }
+
+private:
+    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
+    static inline fs::path database_;
+};
+
+TEST_F(OgrExportCommandTest, EachGisFileHoldsAFeaturePerRowOfTheCsvExportOfTheSameRun) {
+    struct Case {
+        const char* format;
+        const char* extension;
+        const char* driver;
+        const char* mode;
+        const char* layer;
+        const char* geometry;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {"gpkg", "gpkg", "GPKG", "finest", "records", "Point", "EPSG:4326"},
+        {"gpkg", "gpkg", "GPKG", "aggregated", "squares", "Polygon", "EPSG:4258"},
+        {"geojson", "geojson", "GeoJSON", "finest", "records", "Point", "EPSG:4326"},
+        {"geojson", "geojson", "GeoJSON", "aggregated", "squares", "Polygon", "EPSG:4258"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.format) + "-" + c.mode;
+        const fs::path csv = folder() / (name + ".csv");
+        const fs::path gis = folder() / (name + "." + c.extension);
+        const std::string common = std::string(" --mode ") + c.mode + " --grid MTBQ --overwrite --out ";
+        const auto csvRun = exportWith("--format csv" + common + shellQuote(csv.string()));
+        ASSERT_EQ(csvRun.status, 0) << csvRun.output;
+        const auto gisRun = exportWith(std::string("--format ") + c.format + common + shellQuote(gis.string()));
+        ASSERT_EQ(gisRun.status, 0) << gisRun.output;
+        EXPECT_NE(gisRun.output.find(gis.string() + "\n" + gis.string() + ".settings.ini\n"), std::string::npos)
+            << gisRun.output;
+
+        const std::size_t rows = brindle_test::readCsv(csv, ',').size() - 1;
+        ASSERT_GT(rows, 100u) << name;
+        const std::string layer = std::string(c.driver) + "|" + c.layer + "|" + c.geometry + "|" + c.reference + "|" +
+                                  std::to_string(rows);
+        EXPECT_EQ(readOgr("layer", gis).front(), layer);
+        if (std::string(c.format) == "gpkg") {
+            const auto valid = validateGeoPackage(gis);
+            EXPECT_EQ(valid.status, 0) << name << ": " << valid.output;
+        }
+
+        // The settings copy names the format by its item, which must keep its meaning.
+        const fs::path again = folder() / ("again-" + name + "." + c.extension);
+        const auto repeated = run(kBrindle + " export --database " + shellQuote((folder() / "records.db").string()) +
+                                  " --settings " + shellQuote(gis.string() + ".settings.ini") + " --out " +
+                                  shellQuote(again.string()));
+        ASSERT_EQ(repeated.status, 0) << repeated.output;
+        EXPECT_EQ(readOgr("layer", again).front(), layer);
+    }
+}
+
+}  // namespace
+}  // namespace brindle::writers::test
