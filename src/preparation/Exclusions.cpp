@@ -78,8 +78,14 @@ std::string ExclusionReport::summaryText() const {
     std::string text = platform::formatText(
         platform::tr(N_("%s occurrences in the report, %s written to the files, %s left out")),
         {std::to_string(reported_), std::to_string(written()), std::to_string(excluded_.size())});
-    for (const auto& [cause, count] : counts())
-        text += "\n  " + std::to_string(count) + "  " + exclusionReason(cause) + " (" + exclusionStep(cause) + ")";
+    const auto byCause = counts();
+    std::size_t width = 0;
+    for (const auto& entry : byCause) width = std::max(width, std::to_string(entry.count).size());
+    for (const auto& [cause, count] : byCause) {
+        const std::string number = std::to_string(count);
+        text += "\n  " + std::string(width - number.size(), ' ') + number + "  " + exclusionReason(cause) + " (" +
+                exclusionStep(cause) + ")";
+    }
     return text;
 }
 
