@@ -14,6 +14,7 @@
 #include "db/Dialect.h"
 #include "db/Value.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,17 @@ class DatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A statement stopped because the connection's interrupt check asked for it.
+class Interrupted : public DatabaseError {
+public:
+    Interrupted() : DatabaseError("The statement was interrupted.") {}
+};
+
+// Asked every few milliseconds while a statement runs (and between the rows a
+// statement produces); true stops the statement with Interrupted. The place
+// where a long statement lets the user's window breathe and cancel it.
+using InterruptCheck = std::function<bool()>;
 
 using Parameters = std::vector<Value>;
 
@@ -109,6 +121,9 @@ public:
     // the connection's temporary tables, any other name in the database too;
     // letter case is ignored.
     virtual bool tableExists(std::string_view name) const = 0;
+    // Replaces the interrupt check; an empty one is never asked. The check
+    // must not use this connection.
+    virtual void setInterruptCheck(InterruptCheck check) = 0;
 };
 
 // A text as an SQL literal with embedded quotes doubled: O'Brien -> 'O''Brien'.

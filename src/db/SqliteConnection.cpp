@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 
@@ -28,6 +29,10 @@ constexpr std::size_t kStatementCacheSize = 64;
 // Page cache per schema: the temporary tables of a large run fit in it.
 constexpr const char* kCachePragmas = "PRAGMA cache_size=-32768; PRAGMA temp.cache_size=-65536;";
 constexpr int kBusyTimeoutMs = 5000;
+// A few thousand steps take some tens of microseconds; the check runs at most
+// every 20 ms, often enough for a window to repaint and see a click.
+constexpr int kStepsBetweenClockReadings = 4000;
+constexpr auto kInterruptCheckInterval = std::chrono::milliseconds(20);
 
 // Lets the statement cache be searched with a string_view, without a copy per call.
 struct TextHash {
@@ -62,10 +67,33 @@ struct SqliteConnection::Impl {
     DatabasePtr database;
     std::string lastError;
     std::unordered_map<std::string, StatementPtr, TextHash, std::equal_to<>> cache;
+    InterruptCheck interruptCheck;
+    std::chrono::steady_clock::time_point lastAsked;
+    bool interrupted = false;
 
     [[noreturn]] void fail(const std::string& message) {
+        if (interrupted) {
+            interrupted = false;
+            lastError = Interrupted().what();
+            throw Interrupted();
+        }
         lastError = message;
         throw DatabaseError(message);
+    }
+
+    // SQLite's progress handler: a clock reading every few thousand virtual
+    // machine steps, the check itself only every kInterruptCheckInterval.
+    static int onProgress(void* self) {
+        auto& impl = *static_cast<Impl*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - impl.lastAsked < kInterruptCheckInterval) return 0;
+        impl.lastAsked = now;
+        try {
+            impl.interrupted = impl.interruptCheck();
+        } catch (...) {
+            impl.interrupted = true;  // nothing may cross SQLite's C frames
+        }
+        return impl.interrupted ? 1 : 0;
     }
     [[noreturn]] void failFromDatabase() { fail(sqlite3_errmsg(database.get())); }
 
@@ -277,6 +305,15 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
 std::unique_ptr<SqliteConnection> SqliteConnection::openInMemory() {
     return std::unique_ptr<SqliteConnection>(
         new SqliteConnection(openImpl(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "in memory")));
+}
+
+void SqliteConnection::setInterruptCheck(InterruptCheck check) {
+    impl_->interruptCheck = std::move(check);
+    impl_->interrupted = false;
+    if (impl_->interruptCheck)
+        sqlite3_progress_handler(impl_->database.get(), kStepsBetweenClockReadings, &Impl::onProgress, impl_.get());
+    else
+        sqlite3_progress_handler(impl_->database.get(), 0, nullptr, nullptr);
 }
 
 void SqliteConnection::execute(std::string_view sql, const Parameters& parameters) {

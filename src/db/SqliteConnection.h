@@ -49,6 +49,7 @@ public:
     RowSet queryReadOnly(std::string_view sql) override;
     std::string firstErrorDescription() const override;
     bool tableExists(std::string_view name) const override;
+    void setInterruptCheck(InterruptCheck check) override;
 
     struct Impl;
 

@@ -219,5 +219,25 @@ TEST_F(ConnectionFileTest, MissingFilesAndOtherFilesAreNotOpened) {
     }
 }
 
+TEST_F(ConnectionTest, AnEndlessStatementStopsWhenTheInterruptCheckSaysSoAndTheConnectionGoesOn) {
+    const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT COUNT(*) FROM n";
+    int asked = 0;
+    db->setInterruptCheck([&asked] { return ++asked >= 3; });
+    EXPECT_THROW(db->query(endless), Interrupted);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(db->firstErrorDescription(), "The statement was interrupted.");
+    asked = 0;
+    EXPECT_THROW(db->execute("CREATE TEMP TABLE t AS " + std::string(endless)), Interrupted);
+
+    // A check that never says so lets a long statement finish; an empty one is never asked.
+    db->setInterruptCheck([&asked] { return ++asked < 0; });
+    const char* long_ = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+                        "SELECT COUNT(*) FROM n";
+    EXPECT_EQ(db->query(long_).field(0).asInteger(), 3000000);
+    EXPECT_GT(asked, 0);
+    db->setInterruptCheck({});
+    EXPECT_EQ(db->query(long_).field(0).asInteger(), 3000000);
+}
+
 }  // namespace
 }  // namespace brindle::db
