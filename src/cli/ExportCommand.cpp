@@ -216,11 +216,20 @@ void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui)
     }
 }
 
-void fillReport(const ExportOptions& options, db::Connection& connection) {
-    if (!options.reportSql.empty())
-        fillReportOutputFromQuery(connection, options.reportSql);
-    else
-        fillReportOutputAll(connection);
+// Ctrl-C stops a long report query too; false then.
+bool fillReport(const ExportOptions& options, db::Connection& connection) {
+    connection.setInterruptCheck([] { return CommandLineUi::interrupted(); });
+    try {
+        if (!options.reportSql.empty())
+            fillReportOutputFromQuery(connection, options.reportSql);
+        else
+            fillReportOutputAll(connection);
+    } catch (const db::Interrupted&) {
+        connection.setInterruptCheck({});
+        return false;
+    }
+    connection.setInterruptCheck({});
+    return true;
 }
 
 // The files a finished run left, for the closing lines on stdout.
@@ -267,8 +276,12 @@ int runExport(const ExportOptions& options) {
         }
     }
 
+    CommandLineUi::installInterruptHandler();
     const std::unique_ptr<db::Connection> connection = openRecordsDatabase(options.database);
-    fillReport(options, *connection);
+    if (!fillReport(options, *connection)) {
+        ui.showError(platform::tr("Export was cancelled"));
+        return kCancelled;
+    }
 
     RecordsHost host(*connection);
     wizard::PipelineSteps steps(ui);
@@ -297,7 +310,6 @@ int runExport(const ExportOptions& options) {
         return kBadUsage;
     }
 
-    CommandLineUi::installInterruptHandler();
     ui.onInterrupt = [&w] { w->btnCancelClick(); };
     try {
         w->btnFinishClick();

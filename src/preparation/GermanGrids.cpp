@@ -55,6 +55,7 @@ std::vector<std::string> readCoordSysCodes(const std::string& fileName) {
 void DiscardNonGermanGrids(RunContext& run) {
     run.setProgressCaption(platform::tr(N_("Discarding non-German grid data")));
     run.setProgress(0);
+    run.expectProgress(100);
     const auto file = run.addinPath() / "Brindle" / "coordsys.ini";
     if (!std::filesystem::exists(file)) throw std::runtime_error("coordsys.ini file missing from " + addinPathText(run));
     auto codes = readCoordSysCodes(file.string());
@@ -68,6 +69,7 @@ void DiscardNonGermanGrids(RunContext& run) {
 void ProcessGermanGrids(RunContext& run) {
     run.setProgressCaption(platform::tr(N_("Processing German grid data")));
     run.setProgress(0);
+    run.expectProgress(100);
     const RunOptions& options = run.options();
     const GridSystem& target = options.gridSystem();
     if (!target.convertsGermanNotations()) {
@@ -118,6 +120,7 @@ void ConvertGermanGrids(RunContext& run) {
 void FilterRegion(RunContext& run) {
     run.setProgressCaption(platform::tr(N_("Removing out of range data")));
     run.setProgress(0);
+    run.expectProgress(100);
     const auto& sheets = run.options().regionSheets;
     const auto& sql = run.sql().germanGrids;
     if (sheets.empty())

@@ -17,6 +17,7 @@ void CreateInterimTable(RunContext& run) {
     using namespace db;
     run.setProgressCaption(platform::tr(N_("Reading the report")));
     run.setProgress(0);
+    run.expectProgress(100);
     // Asked first: a host setting that cannot be read ends the run before anything changed.
     const std::string_view synonyms = ChooseSynonymMap(run);
     auto& connection = run.connection();

@@ -59,8 +59,11 @@ void RunProcessingScripts(RunContext& run) {
         const std::string script = prepareProcessingScript(
             readProcessingScript(file.string()), target.precision,
             run.options().conflicts == ConflictResolution::DiscardLarger, std::string(target.refSystem));
+        run.expectProgress(n * 100 / kProcessingScriptCount);
         try {
             connection.executeScript(script);
+        } catch (const db::Interrupted&) {
+            throw;  // the user's cancel, not a fault of the script
         } catch (const db::DatabaseError& error) {
             run.showWizardMessage(scriptFailedMessage(n));
             const std::string description = connection.firstErrorDescription();

@@ -3,8 +3,11 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/UiServices.h"
 #include "preparation/GridCentres.h"
 #include "spatial/GeoDll32.h"
+
+#include <algorithm>
 
 namespace brindle::preparation {
 
@@ -13,9 +16,40 @@ RunContext::RunContext(const RunEnvironment& environment, RunOptions options, Ru
       sql_(db::statementCatalogue(environment.connection.dialect())),
       options_(std::move(options)),
       feedback_(feedback),
-      gridCentreBuilder_([](RunContext& run) { BuildGridCentres(run); }) {}
+      gridCentreBuilder_([](RunContext& run) { BuildGridCentres(run); }),
+      lastMove_(std::chrono::steady_clock::now()) {
+    environment_.connection.setInterruptCheck([this] { return heartbeat(); });
+}
 
-RunContext::~RunContext() = default;
+RunContext::~RunContext() { environment_.connection.setInterruptCheck({}); }
+
+void RunContext::setProgressCaption(const std::string& text) {
+    lastMove_ = std::chrono::steady_clock::now();
+    feedback_.setProgressCaption(text);
+}
+
+void RunContext::setProgress(int position) {
+    progress_ = expected_ = position;
+    lastMove_ = std::chrono::steady_clock::now();
+    feedback_.setProgress(position);
+}
+
+void RunContext::expectProgress(int position) { expected_ = std::max(position, progress_); }
+
+bool RunContext::heartbeat() {
+    environment_.ui.processMessages();
+    const auto now = std::chrono::steady_clock::now();
+    // Half a second without a move: an eighth of the way left, at least a point.
+    if (progress_ < expected_ - 1 && now - lastMove_ >= std::chrono::milliseconds(500)) {
+        progress_ += std::max(1, (expected_ - 1 - progress_) / 8);
+        lastMove_ = now;
+        feedback_.setProgress(progress_);
+    }
+    // One statement is stopped per cancel; the clean-up after it runs to its end.
+    if (!feedback_.cancelRequested() || cancelDelivered_) return false;
+    cancelDelivered_ = true;
+    return true;
+}
 
 spatial::GeodeticCalls& RunContext::geodesy() {
     if (geodesy_ == nullptr) {

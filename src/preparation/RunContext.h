@@ -6,6 +6,7 @@
 
 #include "preparation/RunOptions.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,8 +39,10 @@ public:
 };
 
 // What the host and the wizard give a run; every reference must outlive it.
+// The run sets the connection's interrupt check for its length and clears it
+// at its end; it changes nothing else of the connection.
 struct RunEnvironment {
-    db::Connection& connection;  // the host's: never opened, closed or reconfigured here
+    db::Connection& connection;  // the host's: never opened or closed here
     ReportKind reportKind;
     std::filesystem::path addinPath;  // the host's add-in folder: Brindle/, the definitions, the libraries
     const platform::Registry& registry;
@@ -77,9 +80,14 @@ public:
 
     bool cancelRequested() const { return feedback_.cancelRequested(); }
     void addRunWarning(const std::string& text) { feedback_.addRunWarning(text); }
-    void setProgressCaption(const std::string& text) { feedback_.setProgressCaption(text); }
+    void setProgressCaption(const std::string& text);
     void showWizardMessage(const std::string& text) { feedback_.showWizardMessage(text); }
-    void setProgress(int position) { feedback_.setProgress(position); }
+    void setProgress(int position);
+    // The position the bar reaches when the work now starting ends. While its
+    // statements run the bar creeps towards it (never reaching it), so that a
+    // long statement still shows the run is alive.
+    void expectProgress(int position);
+    int progress() const { return progress_; }
 
 private:
     RunEnvironment environment_;
@@ -89,6 +97,14 @@ private:
     std::unique_ptr<spatial::GeodeticCalls> binding_;
     spatial::GeodeticCalls* geodesy_ = nullptr;
     GridCentreBuilder gridCentreBuilder_;
+    int progress_ = 0;
+    int expected_ = 0;
+    std::chrono::steady_clock::time_point lastMove_;
+    bool cancelDelivered_ = false;
+
+    // The connection's interrupt check while the run lives: pumps messages,
+    // creeps the bar, and stops the statement when cancel was requested.
+    bool heartbeat();
 };
 
 }  // namespace brindle::preparation

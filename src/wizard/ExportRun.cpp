@@ -188,24 +188,29 @@ void TdlgExportWizard::RunExport() {
     preparation::RunContext run({HostConnection(), reportKind_, addinPath_, environment_.registry, environment_.ui},
                                 *lastRunOptions_, *this);
     ExportSteps& steps = environment_.steps;
-    steps.Prepare(run);
-
     const preparation::RunOptions& options = run.options();
     const bool intoFolder = writers::outputFormat(options.format).writesIntoFolder();
     const fs::path settingsCopy = writers::settingsCopyFile(options);
     try {
-        steps.Write(run);
-        SaveSettings(options.writtenPath(settingsCopy));
-    } catch (...) {
-        // The folder output leaves nothing of the run on the connection, also after an error.
-        if (intoFolder) {
-            try {
-                DropInterimTable(run);
-            } catch (const std::exception&) {
-                // The first error is the one the user must see.
-            }
+        steps.Prepare(run);
+        // A Cancel seen during the preparation stops the run before any file is written.
+        if (!cancelRequested_) {
+            steps.Write(run);
+            SaveSettings(options.writtenPath(settingsCopy));
         }
-        throw;
+    } catch (...) {
+        // A statement or script stopped by Cancel ends the run as cancelled, not failed.
+        if (!cancelRequested_) {
+            // The folder output leaves nothing of the run on the connection, also after an error.
+            if (intoFolder) {
+                try {
+                    DropInterimTable(run);
+                } catch (const std::exception&) {
+                    // The first error is the one the user must see.
+                }
+            }
+            throw;
+        }
     }
     if (intoFolder) DropInterimTable(run);
 

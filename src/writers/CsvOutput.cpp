@@ -116,9 +116,9 @@ void ExportCsv(preparation::RunContext& run) {
 }
 
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {
+    startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
-    run.setProgress(0);
     std::vector<std::string> header;
     for (const CsvColumn& column : kFinestColumns) header.emplace_back(column.header);
     std::string value;
@@ -140,7 +140,7 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
 
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     const char separator = platform::regionalSettings().listSeparator;
-    run.setProgress(0);
+    startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregated);
         std::vector<std::string> values(db::at(AggregatedColumn::Count));

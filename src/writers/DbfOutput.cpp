@@ -57,6 +57,7 @@ std::string statementWithValues(std::string_view insert, const std::vector<std::
 }
 
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
+    startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.dbfFinest);
     std::vector<std::string> values(db::at(DbfFinestColumn::Count));
     forEachRow(run, rows, [&](const db::RowSet& row) {
@@ -66,7 +67,7 @@ void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
 }
 
 void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf) {
-    run.setProgress(0);
+    startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.dbfAggregated);
         std::vector<std::string> values(db::at(DbfAggregatedColumn::Count));
@@ -78,6 +79,7 @@ void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf) {
 }
 
 void ExportDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
+    startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.taxa);
     std::vector<std::string> values(db::at(TaxonColumn::Count));
     forEachRow(run, rows, [&](const db::RowSet& row) {

@@ -213,7 +213,7 @@ void ExportOgr(preparation::RunContext& run) {
 }
 
 void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, const std::filesystem::path& outputFile) {
-    run.setProgress(0);
+    startRowProgress(run);
     auto rows = run.connection().query(run.sql().ogr.finest);
     const std::vector<OgrField> fields = layerFields(kFinestFields);
     OgrFile file(outputFile, format.driver, finestLayer(format, fields));
@@ -231,7 +231,7 @@ void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, cons
 
 void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
                          const std::filesystem::path& outputFile) {
-    run.setProgress(0);
+    startRowProgress(run);
     const std::vector<OgrField> fields = layerFields(kAggregatedFields);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().ogr.aggregated);

@@ -13,6 +13,14 @@ namespace brindle::writers {
 // that is after 99 rows.
 inline constexpr long kRowsPerPump = 100;
 
+// The bar's share for the query before its first row (and the grid centres
+// an aggregated query needs): the bar creeps towards it while they are made.
+inline constexpr int kProgressBeforeFirstRow = 10;
+
+// Puts the bar at 0 before a writer's query; the rows then take it from
+// wherever the query's wait left it to 100.
+void startRowProgress(preparation::RunContext& run);
+
 // Calls handle for every row of rows, in order, until the end or a cancel seen
 // at a pump point. handle sees the row set positioned on its row. An exception
 // from handle leaves the loop unchanged.

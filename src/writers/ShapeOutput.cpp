@@ -196,7 +196,7 @@ void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writ
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
                        shapefile::TSVOGISReadWrite& writer) {
     PointList points(run, kTextFields.size());
-    run.setProgress(0);
+    startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
     forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kFinestPoint); });
     points.write(run, outputFile, writer);
@@ -205,7 +205,7 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
                            shapefile::TSVOGISReadWrite& writer) {
     PointList points(run, kAggregatedTextFields);
-    run.setProgress(0);
+    startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregatedWithPoints);
         forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kAggregatedPoint); });

@@ -447,4 +447,62 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
                              return std::string(info.param.format) + (info.param.signal == SIGINT ? "_sigint" : "_sigkill");
                          });
 
+// Statements that would never end: a report query, and a processing script of
+// an add-in folder that someone edited.
+struct EndlessWork {
+    const char* name;
+    bool endlessScript;
+};
+
+class CtrlC : public ExportCommandTest, public ::testing::WithParamInterface<EndlessWork> {};
+
+TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
+    const fs::path addin = folder_ / (std::string("addin-") + GetParam().name);
+    fs::remove_all(addin);
+    fs::copy(fs::path(BRINDLE_BINARY_DIR) / "addin", addin, fs::copy_options::recursive);
+    std::vector<std::string> arguments{kBrindle, "export", "--database", database_.string(), "--format", "csv",
+                                       "--mode", "aggregated", "--grid", "MTBQ", "--out",
+                                       (folder_ / (std::string("endless-") + GetParam().name + ".csv")).string(),
+                                       "--overwrite", "--addin-path", addin.string()};
+    const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)";
+    if (GetParam().endlessScript) {
+        std::ofstream(addin / "Brindle" / "processing3.sql", std::ios::app)
+            << "\nCREATE TEMP TABLE [#endless] AS " << endless << " SELECT COUNT(*) AS c FROM n;\n";
+    } else {
+        arguments.push_back("--report-sql");
+        arguments.push_back(std::string(endless) + " SELECT i AS Taxon_Occurrence_Key FROM n");
+    }
+    const fs::path err = folder_ / "ctrl-c-stderr.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(kBrindle.c_str(), argv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGINT);
+    // A run that ignores the signal is killed after a while, so the suite ends either way.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "still running 30 s after Ctrl-C: " << readAll(err);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << readAll(err);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
+    EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndlessStatements, CtrlC,
+                         ::testing::Values(EndlessWork{"ReportQuery", false}, EndlessWork{"ProcessingScript", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

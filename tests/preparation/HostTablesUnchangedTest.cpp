@@ -73,7 +73,11 @@ TEST_F(HostTablesUnchangedTest, AFailedAndACancelledRunLeaveTheHostTablesAsTheyW
     setGrid("MTBQQQ");
     options.mode = OutputMode::Finest;
     ui.onPump = [this](int) { feedback.requestCancel(); };
-    BuildInterimTable(run(), [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
+    // Cancel stops the statement running when it is seen, or the conversion loop.
+    try {
+        BuildInterimTable(run(), [](RunContext&) { return std::make_unique<GraticuleConverter>(); });
+    } catch (const db::Interrupted&) {
+    }
     EXPECT_TRUE(feedback.cancelRequested());
     EXPECT_EQ(db::hostTableChecksums(connection), before);
 }

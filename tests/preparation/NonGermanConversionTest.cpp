@@ -97,6 +97,7 @@ TEST_F(NonGermanConversionTest, CancelIsSeenWhenMovingToEveryHundredthRow) {
         };
         setGrid("MTBQQQ");
         RunContext cancellable({connection, reportKind, addin.path(), registry, ui}, options, cancel);
+        connection.setInterruptCheck({});  // the pumps counted are the loop's, not a statement's heartbeat
         ConvertNonGermanReferences(cancellable, converter(table));
         EXPECT_EQ(rows("SELECT COUNT(*) FROM [#interim] WHERE OUTPUTSYS = 'QQQ'"),
                   std::vector<std::string>{std::to_string(converted)})

@@ -123,6 +123,7 @@ protected:
     // A run on the fixture's database with the options as they stand now; each
     // call starts another run with the same feedback.
     RunContext& run() {
+        context_.reset();  // one run at a time holds the connection's interrupt check
         context_ = std::make_unique<RunContext>(
             RunEnvironment{connection, reportKind, addin.path().string() + "/", registry, ui}, options, feedback);
         if (library_ != nullptr) context_->useGeodesy(*library_);

@@ -82,10 +82,13 @@ protected:
     // A run with the options as they stand now and the run's own centre
     // builder; each call starts another run with the same feedback.
     preparation::RunContext& run() {
+        context_.reset();  // one run at a time holds the connection's interrupt check
         context_ = std::make_unique<preparation::RunContext>(
             preparation::RunEnvironment{connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR,
                                         registry, ui},
             options, feedback);
+        // Pumps counted by a test are the row loop's, not a statement's heartbeat.
+        if (countsRowPumps_) connection.setInterruptCheck({});
         return *context_;
     }
     // The same with a centre builder that stands in for BuildGridCentres: the
@@ -139,6 +142,7 @@ protected:
 
     // Presses Cancel at the given pump of the message loop (1 for the first).
     void cancelAtPump(int pump) {
+        countsRowPumps_ = true;
         ui.onPump = [this, pump](int count) {
             if (count == pump) feedback.requestCancel();
         };
@@ -156,6 +160,7 @@ protected:
 
 private:
     std::unique_ptr<preparation::RunContext> context_;
+    bool countsRowPumps_ = false;
 };
 
 }  // namespace brindle::writers::test
