@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace brindle::db {
@@ -141,7 +142,9 @@ void substringFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     if (length < 0) return invalidLength(context, "substring");
     const std::string_view text = textArg(argv[0]);
     const sqlite3_int64 first = start < 1 ? 1 : start;
-    const sqlite3_int64 end = start + length;  // exclusive, 1-based
+    // Exclusive, 1-based; saturates, so a start near the largest integer lies beyond any text.
+    constexpr sqlite3_int64 kLargest = std::numeric_limits<sqlite3_int64>::max();
+    const sqlite3_int64 end = start > kLargest - length ? kLargest : start + length;
     if (end <= first) return resultText(context, "");
     const std::size_t from = byteOffset(text, static_cast<std::size_t>(first - 1));
     const std::size_t to = byteOffset(text, static_cast<std::size_t>(end - 1));

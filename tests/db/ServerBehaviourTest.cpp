@@ -35,6 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
         FunctionCase{"SUBSTRING('4321413', 3, 2)", "21"}, FunctionCase{"SUBSTRING('abc', 0, 2)", "a"},
         FunctionCase{"SUBSTRING('abc', -1, 3)", "a"}, FunctionCase{"SUBSTRING('abc', 2, 10)", "bc"},
         FunctionCase{"SUBSTRING('abc', 5, 1)", ""}, FunctionCase{"SUBSTRING('Grüße', 3, 2)", "üß"},
+        // Starts and lengths near the largest integer: no overflow, only what the text holds.
+        FunctionCase{"SUBSTRING('abc', 9223372036854775807, 10)", ""},
+        FunctionCase{"SUBSTRING('abc', 2, 9223372036854775807)", "bc"},
+        FunctionCase{"SUBSTRING('abc', -9223372036854775807, 9223372036854775807)", ""},
         FunctionCase{"CHARINDEX('b', 'ABC')", 2}, FunctionCase{"CHARINDEX('x', 'abc')", 0},
         FunctionCase{"CHARINDEX('a', 'abca', 2)", 4}, FunctionCase{"CHARINDEX('Ü', 'grün')", 3},
         FunctionCase{"ISNULL(NULL, 'x')", "x"}, FunctionCase{"ISNULL('y', 'x')", "y"},
