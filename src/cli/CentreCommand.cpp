@@ -69,7 +69,9 @@ int runCentre(const CentreOptions& options) {
     platform::bindTranslations(folder / "locale");
     CommandLineUi ui(std::cerr);
     const spatial::GridNotation notation = spatial::NotationOfSystem(options.system);
-    const spatial::GridCentre centre = spatial::GridSquareCentre(gridFormOf(options.reference, notation), notation);
+    const std::string reference = gridFormOf(options.reference, notation);
+    spatial::CheckSheetInSeries(reference);
+    const spatial::GridCentre centre = spatial::GridSquareCentre(reference, notation);
     spatial::GeodeticBinding library(folder, ui);
     const spatial::TLatLong output = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
     // "LAT LONG", the form convert reads.

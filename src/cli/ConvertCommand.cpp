@@ -28,14 +28,24 @@ struct ConvertOptions {
     std::string longitude;
 };
 
+// The latitudes and longitudes there are, in degrees, and what is said of a number beyond them.
+constexpr double kLatitudeLimit = 90;
+constexpr double kLongitudeLimit = 180;
+constexpr const char* kLatitudeOutside = N_("The latitude %s lies outside -90 to 90 degrees.");
+constexpr const char* kLongitudeOutside = N_("The longitude %s lies outside -180 to 180 degrees.");
+
 // Numbers of the command line and of stdin always use a decimal point; the
 // definitions read numbers in the regional format, so the point is swapped for
-// the regional separator after the text was checked.
-std::string regionalNumberText(std::string_view text) {
+// the regional separator after the text was checked. A number beyond limit
+// either way is refused: the library would give no reference for it, and the
+// hemisphere form would hide the typing error.
+std::string regionalNumberText(std::string_view text, double limit, const char* outside) {
     const platform::RegionalSettings point{'.', ','};
-    double ignored = 0;
-    if (!platform::tryParseFloat(text, ignored, point))
+    double value = 0;
+    if (!platform::tryParseFloat(text, value, point))
         throw platform::ConversionError("'" + std::string(text) + "' is not a number with a decimal point");
+    if (!(value >= -limit && value <= limit))
+        throw platform::ConversionError(platform::formatText(platform::tr(outside), {std::string(text)}));
     std::string regional(text);
     const char separator = platform::regionalSettings().decimalSeparator;
     if (separator != '.')
@@ -64,8 +74,9 @@ bool splitPoint(std::string_view line, std::string_view& latitude, std::string_v
 }
 
 std::string convertOne(spatial::TSpatialSystem& system, std::string_view latitude, std::string_view longitude) {
-    const std::string latitudeText = regionalNumberText(latitude);  // checked first, so errors name it first
-    return system.LatLongToRef(latitudeText, regionalNumberText(longitude));
+    // Checked first, so errors name it first.
+    const std::string latitudeText = regionalNumberText(latitude, kLatitudeLimit, kLatitudeOutside);
+    return system.LatLongToRef(latitudeText, regionalNumberText(longitude, kLongitudeLimit, kLongitudeOutside));
 }
 
 // Converts every line of in; blank lines are skipped. Stops at the first line that is not a point.

@@ -24,6 +24,10 @@ struct SampleDbOptions {
 };
 
 int runSampleDb(const SampleDbOptions& options) {
+    if (options.out.empty()) {
+        std::cerr << "Error: --out needs the name of the database file to create\n";
+        return kBadUsage;
+    }
     const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     CommandLineUi ui(std::cerr);
     spatial::GeodeticBinding library(folder, ui);

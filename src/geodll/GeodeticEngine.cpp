@@ -166,10 +166,8 @@ void GeodeticEngine::requireBeta2007Grid() {
         }
     }
     throw GeodeticError(GEODLL_ERROR_PROJ_DATA,
-                        "The BeTA2007 grid of proj-data (BETA2007.gsb) is missing; "
-                        "transformations to and from DHDN need it.",
-                        "Das BeTA2007-Gitter aus proj-data (BETA2007.gsb) fehlt; "
-                        "Transformationen von und nach DHDN brauchen es.");
+                        "The transformation grid BETA2007.gsb is missing: install the package proj-data.",
+                        "Das Transformationsgitter BETA2007.gsb fehlt: Installieren Sie das Paket proj-data.");
 }
 
 void GeodeticEngine::validateUserSystem(const UserSystem& user) {

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -39,16 +40,66 @@ iconv_t converter(const std::string& from, const std::string& to) {
     return cd;
 }
 
-// Length of the UTF-8 sequence that starts with lead, 1 for a stray byte.
-std::size_t utf8SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
+// The length of the well-formed UTF-8 sequence at the start of text, or 0 when
+// none starts there; then *subpart is the length of the maximal subpart of an
+// ill-formed one (at least 1): the bytes that begin a valid sequence and stop
+// short of completing it, or the single byte that begins none. The ranges are
+// Unicode's table of well-formed sequences, which leaves out overlong forms,
+// surrogates and values beyond U+10FFFF.
+std::size_t wellFormedLength(std::string_view text, std::size_t& subpart) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    subpart = 1;
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) secondLow = 0xA0;   // below: overlong
+        if (lead == 0xED) secondHigh = 0x9F;  // above: surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) secondLow = 0x90;   // below: overlong
+        if (lead == 0xF4) secondHigh = 0x8F;  // above: beyond U+10FFFF
+    } else {
+        return 0;  // a continuation byte, C0, C1 or F5 to FF: never a lead
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char low = i == 1 ? secondLow : 0x80;
+        const unsigned char high = i == 1 ? secondHigh : 0xBF;
+        if (i >= text.size() || byte(i) < low || byte(i) > high) {
+            subpart = i;
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The text with each maximal subpart of an ill-formed sequence replaced by "?",
+// so that the conversion only ever meets whole characters.
+std::string wellFormed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t subpart = 0;
+    while (!text.empty()) {
+        const std::size_t length = wellFormedLength(text, subpart);
+        if (length > 0) {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            out += '?';
+            text.remove_prefix(subpart);
+        }
+    }
+    return out;
 }
 
 // Converts, replacing whatever the target cannot hold (or the source does not
-// encode) by "?": a whole UTF-8 sequence when converting from UTF-8, else one byte.
+// encode) by "?": a whole character when converting from well-formed UTF-8,
+// else one byte.
 std::string convert(std::string_view text, const std::string& from, const std::string& to,
                     bool fromUtf8Source) {
     iconv_t cd = converter(from, to);
@@ -68,8 +119,11 @@ std::string convert(std::string_view text, const std::string& from, const std::s
             continue;
         }
         // EILSEQ or EINVAL: one unconvertible character.
-        std::size_t skip = fromUtf8Source ? utf8SequenceLength(static_cast<unsigned char>(*in)) : 1;
-        if (skip > inLeft) skip = inLeft;
+        std::size_t skip = 1;
+        if (fromUtf8Source) {
+            std::size_t subpart = 0;
+            skip = std::max<std::size_t>(1, wellFormedLength(std::string_view(in, inLeft), subpart));
+        }
         in += skip;
         inLeft -= skip;
         if (outLeft < 1) {
@@ -100,7 +154,7 @@ const std::string& oemCodePage() {
 
 std::string fromUtf8(std::string_view utf8, const std::string& codePage) {
     if (isAscii(utf8)) return std::string(utf8);
-    return convert(utf8, "UTF-8", codePage, true);
+    return convert(wellFormed(utf8), "UTF-8", codePage, true);
 }
 
 std::string toUtf8(std::string_view bytes, const std::string& codePage) {

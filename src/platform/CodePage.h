@@ -26,7 +26,10 @@ std::string fromAnsi(std::string_view ansi);
 std::string fromOem(std::string_view oem);
 
 // From UTF-8 into any single-byte code page iconv knows; throws std::runtime_error
-// for a code page iconv does not know.
+// for a code page iconv does not know. Ill-formed UTF-8 (overlong forms,
+// surrogates, values beyond U+10FFFF, truncated sequences, stray continuation
+// bytes) becomes one "?" per maximal subpart, as Unicode recommends; the
+// character after it is always kept.
 std::string fromUtf8(std::string_view utf8, const std::string& codePage);
 std::string toUtf8(std::string_view bytes, const std::string& codePage);
 

@@ -8,6 +8,7 @@
 #include "sample/SampleTaxa.h"
 #include "geodll/geodll.h"
 #include "spatial/GeodeticCalls.h"
+#include "spatial/GeodeticFailure.h"
 
 #include <array>
 #include <cmath>
@@ -254,6 +255,8 @@ private:
         double lat = 0;
         if (library_.coordtrans3(*row.lon, *row.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, lon, lat,
                                  GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
+            // Missing PROJ data is no fault of this point: say what to install.
+            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
             std::string why = library_.geterrorcode();
             throw std::runtime_error("The geodetic library could not transform the sample point " +
                                      latLongReference(*row.lat, *row.lon) + " from DHDN into WGS 84" +
@@ -325,6 +328,8 @@ SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& op
 
 SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
                                   spatial::GeodeticCalls& library) {
+    // An empty name would build ".part" in the working folder and then fail to rename it.
+    if (file.empty()) throw std::invalid_argument("No file name was given for the sample database");
     if (std::filesystem::exists(file))
         throw std::runtime_error(file.string() + " already exists; choose another name or remove it first");
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -332,19 +337,22 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
         throw std::runtime_error("The folder " + folder.string() + " does not exist");
     std::filesystem::path partial = file;
     partial += ".part";
+    // What a killed run of the same file left.
     std::filesystem::remove(partial);
     SampleSummary summary;
     try {
-        const auto connection = SqliteConnection::open(partial, OpenMode::Create);
-        // A file nobody else sees yet: no need to journal or sync every page.
-        connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-        summary = fillSampleDatabase(*connection, options, library);
+        {
+            const auto connection = SqliteConnection::open(partial, OpenMode::Create);
+            // A file nobody else sees yet: no need to journal or sync every page.
+            connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+            summary = fillSampleDatabase(*connection, options, library);
+        }
+        std::filesystem::rename(partial, file);
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(partial, ignored);
         throw;
     }
-    std::filesystem::rename(partial, file);
     return summary;
 }
 

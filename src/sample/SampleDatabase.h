@@ -30,9 +30,12 @@ struct SampleSummary {
 // references are exact; library turns each such point into the WGS 84 latitude
 // and longitude a host keeps. It is used only during the call.
 
-// Writes a new database file; refuses a file that exists. The file appears
-// only when it is complete. Throws DatabaseError or std::runtime_error (also
-// when the library cannot transform a point).
+// Writes a new database file; refuses an empty name and a file that exists.
+// The file is built as "<file>.part" and renamed when it is complete; a failed
+// run removes its .part, and a killed one leaves it for the next run of the
+// same file to remove. Throws std::invalid_argument for an empty name,
+// DatabaseError or std::runtime_error (also when the library cannot transform
+// a point; spatial::GeodeticDataMissing when PROJ lacks the BeTA2007 grid).
 SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
                                   spatial::GeodeticCalls& library);
 

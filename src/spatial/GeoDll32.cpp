@@ -142,4 +142,8 @@ std::string GeodeticBinding::geterrorcode() {
     return text ? std::string(text) : std::string();
 }
 
+std::int32_t GeodeticBinding::lastErrorNumber() {
+    return impl_->geterrorcode ? impl_->geterrorcode(nullptr) : 0;
+}
+
 }  // namespace brindle::spatial

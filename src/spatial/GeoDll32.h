@@ -53,6 +53,8 @@ public:
     std::int32_t setusercoordsys1(const UserProjection& projection) override;
     // Empty when the library has no text or is not loaded.
     std::string geterrorcode() override;
+    // 0 when the library is not loaded or lacks geterrorcode.
+    std::int32_t lastErrorNumber() override;
 
 private:
     struct Impl;

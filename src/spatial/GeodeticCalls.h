@@ -36,6 +36,9 @@ public:
     virtual std::int32_t setusercoordsys1(const UserProjection& projection) = 0;
     // The text of the library's last error; empty when it has none.
     virtual std::string geterrorcode() = 0;
+    // The number of the library's last error (a geodll_error); 0 when it has
+    // none or cannot tell, as a library without the call cannot.
+    virtual std::int32_t lastErrorNumber() { return 0; }
 
     // setusercoordsys1 that remembers which projection coordinate system 1000
     // now stands for, so a definition can tell whether another one replaced it.

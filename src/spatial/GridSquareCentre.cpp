@@ -4,7 +4,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "spatial/GeodeticCalls.h"
-#include "spatial/GridloreException.h"
+#include "spatial/GeodeticFailure.h"
 #include "spatial/MtbGraticule.h"
 
 namespace brindle::spatial {
@@ -16,6 +16,8 @@ constexpr const char* kExpectedQuadrant = N_("character %s must be a quadrant di
 constexpr const char* kExpectedRowLetter = N_("character %s must be the row letter A, B or C");
 constexpr const char* kExpectedColumn = N_("character %s must be a column digit from 1 to 5");
 constexpr const char* kTooShort = N_("it needs at least the four digits of a sheet");
+constexpr const char* kRowOutsideSeries = N_("the sheet row %s lies outside the MTB sheets, rows 09 to 87");
+constexpr const char* kColumnOutsideSeries = N_("the sheet column %s lies outside the MTB sheets, columns 00 to 56");
 constexpr const char* kCentreNotTransformed =
     N_("The geodetic library could not transform the grid-square centre into ETRS89.");
 
@@ -82,6 +84,17 @@ GridCell GridSquareCell(std::string_view reference, GridNotation notation) {
     return cell;
 }
 
+void CheckSheetInSeries(std::string_view reference) {
+    if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
+    const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
+    const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
+    if (row < mtb::kFirstSeriesRow || row > mtb::kLastSeriesRow)
+        reject(reference, platform::formatText(platform::tr(kRowOutsideSeries), {std::string(reference.substr(0, 2))}));
+    if (column < mtb::kFirstSeriesColumn || column > mtb::kLastSeriesColumn)
+        reject(reference,
+               platform::formatText(platform::tr(kColumnOutsideSeries), {std::string(reference.substr(2, 2))}));
+}
+
 GridCentre GridSquareCentre(std::string_view reference, GridNotation notation) {
     const GridCell cell = GridSquareCell(reference, notation);
     return GridCentre{cell.west + cell.width / 2, cell.south + cell.height / 2};
@@ -92,10 +105,8 @@ TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y) {
     double targetX = 0;
     double targetY = 0;
     if (library.coordtrans3(x, y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, targetX, targetY,
-                            GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0) {
-        const std::string text = library.geterrorcode();
-        throw EGridloreException(text.empty() ? platform::tr(kCentreNotTransformed) : text);
-    }
+                            GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0)
+        RaiseLibraryError(library, platform::tr(kCentreNotTransformed), true);
     return TLatLong{platform::formatGeneral(targetY), platform::formatGeneral(targetX)};
 }
 

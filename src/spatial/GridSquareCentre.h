@@ -34,6 +34,12 @@ struct GridCell {
 // The square reference names; throws as GridSquareCentre does.
 GridCell GridSquareCell(std::string_view reference, GridNotation notation);
 
+// Throws platform::ConversionError, as GridSquareCentre does, when the sheet
+// of a reference (its first four digits, "RRCC") lies outside the German
+// series: rows 09 to 87, columns 00 to 56. For references a person typed; the
+// run takes whatever sheets its region list names.
+void CheckSheetInSeries(std::string_view reference);
+
 // The centre of the grid square reference names, in the grid's own graticule.
 // Throws platform::ConversionError for a reference of fewer than four
 // characters, a non-digit where a digit belongs, a quadrant digit outside 1 to
@@ -48,7 +54,8 @@ struct TLatLong {
 
 // The centre (MTB graticule) as ETRS89 latitude and longitude. Throws
 // EGridloreException with the library's text when the library cannot transform
-// it, so a failed transformation never yields a made-up centre.
+// it, so a failed transformation never yields a made-up centre, and
+// GeodeticDataMissing when the BeTA2007 grid is missing.
 TLatLong CentreToOutputLatLong(GeodeticCalls& library, double x, double y);
 
 }  // namespace brindle::spatial

@@ -4,7 +4,7 @@
 #include "geodll/geodll.h"
 #include "platform/I18n.h"
 #include "spatial/GeodeticCalls.h"
-#include "spatial/GridloreException.h"
+#include "spatial/GeodeticFailure.h"
 
 #include <algorithm>
 
@@ -47,10 +47,8 @@ std::vector<LongLat> RingToOutputLatLong(GeodeticCalls& library, const std::vect
         }
         LongLat target;
         if (library.coordtrans3(ring[i].X, ring[i].Y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, target.X,
-                                target.Y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0) {
-            const std::string text = library.geterrorcode();
-            throw EGridloreException(text.empty() ? platform::tr(kOutlineNotTransformed) : text);
-        }
+                                target.Y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_ETRS89) == 0)
+            RaiseLibraryError(library, platform::tr(kOutlineNotTransformed), true);
         carried.push_back(target);
     }
     return carried;

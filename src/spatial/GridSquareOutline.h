@@ -30,7 +30,8 @@ std::vector<LongLat> GridCellRing(const GridCell& cell, int segmentsPerEdge = kO
 // A ring of DHDN points carried to ETRS89 through the library (with the
 // BeTA2007 grid), the closing point equal to the first. Throws
 // EGridloreException with the library's text when it refuses a point, so a
-// failed transformation never yields a made-up outline.
+// failed transformation never yields a made-up outline; GeodeticDataMissing
+// when the grid is missing.
 std::vector<LongLat> RingToOutputLatLong(GeodeticCalls& library, const std::vector<LongLat>& ring);
 
 }  // namespace brindle::spatial

@@ -9,6 +9,12 @@ namespace brindle::spatial::mtb {
 inline constexpr int kOriginRow = 9;
 inline constexpr int kOriginColumn = 1;
 inline constexpr int kLastSheetNumber = 99;
+// The sheets of the German series, "0900" to "8756": what an export keeps
+// unless a region list names others, and what a typed reference may name.
+inline constexpr int kFirstSeriesRow = 9;
+inline constexpr int kLastSeriesRow = 87;
+inline constexpr int kFirstSeriesColumn = 0;
+inline constexpr int kLastSeriesColumn = 56;
 // The origin is the north-west corner of sheet row kOriginRow, column kOriginColumn.
 inline constexpr double kOriginLatitude = 55.1;         // north edge of row 9
 inline constexpr double kOriginLongitude = 35.0 / 6.0;  // west edge of column 1: 5 degrees 50 minutes

@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "platform/TextCompare.h"
 #include "platform/UiServices.h"
+#include "spatial/GeodeticFailure.h"
 #include "spatial/GridloreException.h"
 #include "spatial/MtbGraticule.h"
 #include "spatial/ReferenceFormatters.h"
@@ -12,6 +13,8 @@
 #include "spatial/Trace.h"
 
 #include <pugixml.hpp>
+
+#include <chrono>
 
 namespace brindle::spatial {
 namespace {
@@ -39,6 +42,7 @@ constexpr const char* kScriptRejected =
     N_("The script in the XML file for reference system %s could not be loaded: %s");
 constexpr const char* kScriptErrorText =
     N_("An error of type \"%s\" occurred in the script defining the %s system.");
+constexpr const char* kScriptTimedOut = N_("The script of the spatial system %s ran longer than %s seconds and was stopped.");
 constexpr const char* kMissingAttribute = N_("%s: the element \"%s\" has no \"%s\" attribute.");
 constexpr const char* kMissingElement = N_("%s: the element \"%s\" has no \"%s\" element.");
 constexpr const char* kNotWholeNumber = N_("%s: \"%s\" reads '%s', which is not a valid whole number.");
@@ -51,6 +55,12 @@ std::uint32_t libraryNumber(std::int32_t value) {
 
 std::string attributeTraceLine(const std::string& name, const std::string& value) {
     return "Attribute \"" + name + "\": " + value;
+}
+
+// The engine's time-limit error again, naming the system whose script it stopped.
+[[noreturn]] void raiseTimedOut(const ScriptTimedOut& error, const std::string& caption) {
+    const std::string seconds = platform::formatGeneral(std::chrono::duration<double>(error.limit()).count());
+    throw ScriptTimedOut(formatText(tr(kScriptTimedOut), {caption, seconds}), error.limit());
 }
 
 std::string replaceQuotEntities(std::string source) {
@@ -210,6 +220,8 @@ void TSpatialSystem::configureScript(const pugi::xml_node& method) {
         scriptEngine_->addCode(replaceQuotEntities(method.child("coordstoref").child_value()));
     } catch (const ScriptError& error) {
         throw EGridloreException(formatText(tr(kScriptRejected), {caption_, error.what()}));
+    } catch (const ScriptTimedOut& error) {
+        raiseTimedOut(error, caption_);
     }
     // The reference system is read only without a coordinate system, as definitions expect.
     if (method.attribute("coordsys"))
@@ -223,16 +235,17 @@ CoordPair TSpatialSystem::TransformLatLong(double latitude, double longitude) {
     if (hasLastOutput_ && input == lastInput_) return lastOutput_;
 
     // Another user definition may have redefined the library's user system since this one was loaded.
+    const bool throughDhdn = refSys_ == GEODLL_REFSYS_DHDN;
     if (userProjection_ && !library_.userSystemIs(*userProjection_) &&
         library_.defineUserSystem(*userProjection_) == 0)
-        throw EGridloreException(library_.geterrorcode());
+        RaiseLibraryError(library_, {}, throughDhdn);
 
     CoordPair output;
     // The source of every conversion: the host's WGS 84 latitudes and longitudes.
     if (library_.coordtrans(longitude, latitude, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84,
                             output.X, output.Y, libraryNumber(coordSys_), libraryNumber(refSys_),
                             libraryNumber(stripNo_)) == 0)
-        throw EGridloreException(library_.geterrorcode());
+        RaiseLibraryError(library_, {}, throughDhdn);
     if (platform::equalsIgnoringCase(code_, "Bess")) {
         output.X *= 60;
         output.Y *= 100;
@@ -251,7 +264,13 @@ std::optional<std::string> TSpatialSystem::runScript(const CoordPair& pair) {
         // Shown for every failing call: each one loses a record's reference.
         ui_.showError(formatText(tr(kScriptErrorText), {error.what(), caption_}));
         return std::nullopt;
+    } catch (const ScriptTimedOut& error) {
+        raiseTimedOut(error, caption_);
     }
+}
+
+void TSpatialSystem::setInterruptCheck(std::function<bool()> check) {
+    if (scriptEngine_) scriptEngine_->setInterruptCheck(std::move(check));
 }
 
 std::optional<std::string> TSpatialSystem::formatReference(const CoordPair& pair) {
@@ -278,8 +297,9 @@ std::string TSpatialSystem::LatLongToRef(const std::string& latitudeText, const 
     std::optional<std::string> reference;
     try {
         reference = formatReference(TransformLatLong(latitude, longitude));
-    } catch (const std::exception& error) {
-        // A point the library cannot place is beyond the system's limits, not a failed run.
+    } catch (const EGridloreException& error) {
+        // A point the library cannot place is beyond the system's limits, not a
+        // failed run. Missing PROJ data and a stopped script are failed runs.
         lastError_ = error.what();
         reference.reset();
     }

@@ -5,6 +5,7 @@
 #include "spatial/GeodeticCalls.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +45,14 @@ public:
 
     // The reference of the point in this system; texts are decimal numbers in
     // the regional format. A point without a reference gives the hemisphere
-    // form "LTLN: ..."; only an unreadable number throws (platform::ConversionError).
+    // form "LTLN: ...". Throws platform::ConversionError for an unreadable
+    // number, GeodeticDataMissing when PROJ lacks its data (every point would
+    // fail alike), and ScriptTimedOut or ScriptInterrupted when the script of
+    // a script definition is stopped.
     std::string LatLongToRef(const std::string& latitudeText, const std::string& longitudeText);
     // (X, Y) of the point in the definition's system; the same pair twice in a
-    // row asks the library once. Throws EGridloreException with the library's text.
+    // row asks the library once. Throws EGridloreException with the library's
+    // text, GeodeticDataMissing when PROJ lacks its data.
     CoordPair TransformLatLong(double latitude, double longitude);
 
     const std::string& Caption() const { return caption_; }
@@ -59,6 +64,10 @@ public:
     double XOrigin() const { return xOrigin_; }
     double YOrigin() const { return yOrigin_; }
     bool hasScriptEngine() const { return scriptEngine_ != nullptr; }
+    // Hands the check to the script engine of a script definition (see
+    // ScriptEngine::setInterruptCheck); other definitions run no script and ignore it.
+    void setInterruptCheck(std::function<bool()> check);
+
     const LatLongPair& LastInput() const { return lastInput_; }
     const CoordPair& LastOutput() const { return lastOutput_; }
     // Message of the last failed conversion; empty until one fails.

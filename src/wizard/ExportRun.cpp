@@ -78,6 +78,8 @@ void TdlgExportWizard::btnFinishClick() {
         lastOutcome_ = RunOutcome::Stopped;
         return;
     }
+    // With the output's folder final, and before anything is written.
+    ValidateSettingsEntries(CurrentSettings());
     RunExport();
 }
 

@@ -11,6 +11,7 @@
 #include "preparation/GridSystem.h"
 #include "writers/OutputFormats.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace brindle::wizard {
@@ -354,6 +355,9 @@ void TdlgExportWizard::ApplyCheckSetting(const SettingsFile& file, CheckBox& box
 SettingsEntries TdlgExportWizard::CurrentSettings() const {
     std::string region;
     for (const std::string& line : mmMTBsToInclude.lines()) region += line;
+    // Blanks at the ends mean nothing to the list, and reading the file drops them.
+    region.erase(0, std::min(region.find_first_not_of(" \t"), region.size()));
+    region.erase(region.find_last_not_of(" \t") + 1);
     return {
         {rgOutputMode.name(), indexText(rgOutputMode)},
         {rgOutputFileFormat.name(), indexText(rgOutputFileFormat)},

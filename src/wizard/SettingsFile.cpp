@@ -26,13 +26,52 @@ std::filesystem::path DefaultSettingsFile() {
     return std::filesystem::path(GetSpecialFolder(SpecialFolder::LocalAppData)) / "Brindle" / "settings.ini";
 }
 
+namespace {
+
+// Editors that save UTF-8 often start the file with this mark; it says the rest is UTF-8.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr const char* kBlanks = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+[[noreturn]] void refuse(const std::string& key, const std::string& value, const std::string& why) {
+    throw SettingsValueError(platform::formatText(
+        platform::tr(N_("The setting %s cannot be saved with the value '%s': %s")), {key, value, why}));
+}
+
+// The first character of text the code page cannot hold, or empty when it holds them all.
+std::string firstUnrepresentable(const std::string& text) {
+    if (platform::isAscii(text)) return {};
+    for (std::size_t i = 0; i < text.size();) {
+        // A UTF-8 character: a lead byte and the continuation bytes after it.
+        std::size_t end = i + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        const std::string character = text.substr(i, end - i);
+        if (platform::fromAnsi(platform::toAnsi(character)) != character) return character;
+        i = end;
+    }
+    return {};
+}
+
+}  // namespace
+
 SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}));
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}));
-    return Parse(platform::fromAnsi(content.str()));
+    const std::string bytes = content.str();
+    if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark)) {
+        // From UTF-8 to UTF-8, so that ill-formed bytes become "?" as in every other conversion.
+        return Parse(platform::fromUtf8(std::string_view(bytes).substr(kUtf8ByteOrderMark.size()), "UTF-8"));
+    }
+    return Parse(platform::fromAnsi(bytes));
 }
 
 SettingsFile SettingsFile::Parse(std::string_view text) {
@@ -56,12 +95,29 @@ std::optional<std::string> SettingsFile::Value(std::string_view key) const {
     for (const std::string& line : lines_) {
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
-        if (platform::equalsIgnoringCase(std::string_view(line).substr(0, equals), key)) return line.substr(equals + 1);
+        const std::string_view text(line);
+        if (platform::equalsIgnoringCase(trimmed(text.substr(0, equals)), key))
+            return std::string(trimmed(text.substr(equals + 1)));
     }
     return std::nullopt;
 }
 
+void CheckSettingsEntries(const SettingsEntries& entries) {
+    for (const auto& [key, value] : entries) {
+        if (value.find_first_of("\r\n") != std::string::npos)
+            refuse(key, value, platform::tr(N_("the settings file holds one value per line, and it holds a line break")));
+        if (!value.empty() && trimmed(value).size() != value.size())
+            refuse(key, value, platform::tr(N_("it begins or ends with a blank, which reading the settings file drops")));
+        if (const std::string character = firstUnrepresentable(value); !character.empty())
+            refuse(key, value,
+                   platform::formatText(platform::tr(N_("the settings file is written in the code page %s, which "
+                                                        "cannot hold the character '%s'")),
+                                        {platform::ansiCodePage(), character}));
+    }
+}
+
 void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries) {
+    CheckSettingsEntries(entries);
     std::string text;
     for (const auto& [key, value] : entries) text += key + "=" + value + "\r\n";
     const std::string bytes = platform::toAnsi(text);

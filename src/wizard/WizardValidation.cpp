@@ -1,12 +1,24 @@
-// The Region page's checks.
+// The Region page's checks and the check of the settings copy at Finish.
 #include "wizard/WizardValidation.h"
 
 #include "platform/Regional.h"
 #include "preparation/RunOptions.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace brindle::wizard {
+namespace {
+
+// A sheet number is four decimal digits: a sign or hexadecimal form (which
+// IsInteger takes) names no sheet, and the region filter compares as text.
+bool isSheetNumber(const std::string& piece) {
+    return piece.size() == 4 &&
+           std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
 
 bool IsInteger(const std::string& text) {
     std::int32_t value = 0;
@@ -25,9 +37,16 @@ bool IsInteger(const std::string& text) {
 }
 
 bool IsValidMtbList(const std::string& text) {
-    for (const std::string& piece : preparation::splitMtbList(preparation::CleanMtbList(text)))
-        if (piece.size() != 4 || !IsInteger(piece)) return false;
-    return true;
+    const std::vector<std::string> pieces = preparation::splitMtbList(preparation::CleanMtbList(text));
+    return std::all_of(pieces.begin(), pieces.end(), isSheetNumber);
+}
+
+void ValidateSettingsEntries(const SettingsEntries& entries) {
+    try {
+        CheckSettingsEntries(entries);
+    } catch (const SettingsValueError& error) {
+        throw EValidation(error.what());
+    }
 }
 
 }  // namespace brindle::wizard

@@ -1,6 +1,7 @@
 // `brindle centre` on the built tool: a square written in any of its
 // notations (as convert prints it, as a host stores it, as an output holds
 // it) has one centre, and a reference that is none of them is refused.
+#include "support/ProjWithoutGrid.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -16,9 +17,9 @@ using brindle_test::CommandResult;
 using brindle_test::shellQuote;
 
 // brindle centre with the build's add-in folder and no registry of the user's.
-CommandResult centre(const std::string& arguments) {
+CommandResult centre(const std::string& arguments, const std::string& environment = {}) {
     static const brindle_test::ScratchFolder home;
-    return brindle_test::runCommand("LC_ALL=C LANGUAGE= BRINDLE_REGISTRY=" +
+    return brindle_test::runCommand(environment + "LC_ALL=C LANGUAGE= BRINDLE_REGISTRY=" +
                                     shellQuote((home.path() / "none.reg").string()) + " " +
                                     BRINDLE_BINARY_DIR "/bin/brindle centre --addin-path " BRINDLE_ADDIN_DIR " " +
                                     arguments);
@@ -73,12 +74,37 @@ TEST(CentreCommandTest, AReferenceInNoNotationIsRefusedWithTheReason) {
                                   "characters\n"},
         {"--system QYX 3920/3B9",
          "Error: '39203B9' is not a valid MTB grid reference: character 7 must be a column digit from 1 to 5\n"},
+        {"--system QQQ 3920324xyz",
+         "Error: '3920324xyz' is not a valid MTB grid reference: it has more than seven characters\n"},
+        {"--system QQQ 39203!", "Error: '39203!' is not a valid MTB grid reference: character 6 must be a digit\n"},
+        {"--system QQQ 392035",
+         "Error: '392035' is not a valid MTB grid reference: character 6 must be a quadrant digit from 1 to 4\n"},
+        {"--system QYX 39205B1",
+         "Error: '39205B1' is not a valid MTB grid reference: character 5 must be a quadrant digit from 1 to 4\n"},
+        {"--system QQQ 0000",
+         "Error: '0000' is not a valid MTB grid reference: the sheet row 00 lies outside the MTB sheets, rows 09 to "
+         "87\n"},
+        {"--system QYX 9999",
+         "Error: '9999' is not a valid MTB grid reference: the sheet row 99 lies outside the MTB sheets, rows 09 to "
+         "87\n"},
+        {"--system QQQ 3960/1",
+         "Error: '39601' is not a valid MTB grid reference: the sheet column 60 lies outside the MTB sheets, columns "
+         "00 to 56\n"},
     };
     for (const auto& c : cases) {
         const CommandResult refused = centre(c.arguments);
         EXPECT_EQ(refused.status, 1) << c.arguments;
         EXPECT_EQ(refused.output, c.message) << c.arguments;
     }
+}
+
+// Without the grid a centre would be the library's (0, 0) or a guess metres off.
+TEST(CentreCommandTest, WithoutTheBeta2007GridCentreFailsAndSaysWhatToInstall) {
+    const brindle_test::ProjWithoutGrid proj;
+    const CommandResult failed = centre("--system QQQ 3920324", proj.environment());
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.output,
+              "Error: The transformation grid BETA2007.gsb is missing: install the package proj-data.\n");
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximat
             ADD_FAILURE() << "transformed to DHDN without the grid: " << x << " " << y;
         } catch (const GeodeticError& e) {
             EXPECT_EQ(e.code(), GEODLL_ERROR_PROJ_DATA);
-            EXPECT_STREQ(e.what(), "The BeTA2007 grid of proj-data (BETA2007.gsb) is missing; "
-                                   "transformations to and from DHDN need it.");
+            EXPECT_STREQ(e.what(), "The transformation grid BETA2007.gsb is missing: install the package proj-data.");
+            EXPECT_STREQ(e.text(GEODLL_LANGUAGE_GERMAN),
+                         "Das Transformationsgitter BETA2007.gsb fehlt: Installieren Sie das Paket proj-data.");
         }
     }
     unsetenv("PROJ_DATA");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace brindle::platform;
 
 TEST(CodePage, ConvertsUmlautsToWindows1252AndCp850) {
@@ -22,4 +24,34 @@ TEST(CodePage, LeavesAsciiUnchanged) {
     const std::string text = "Bellis perennis L.";
     EXPECT_EQ(toAnsi(text), text);
     EXPECT_EQ(toOem(text), text);
+}
+
+// Each ill-formed sequence gives one "?" per maximal subpart and never takes
+// the byte after it, so a quote or separator that follows survives.
+TEST(CodePage, IllFormedUtf8BecomesOneQuestionMarkPerMaximalSubpart) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string ansi;
+    } cases[] = {
+        {"truncated lead before a quote", "a\xC3\"b", "a?\"b"},
+        {"truncated lead before a comma", "\xC3,x", "?,x"},
+        {"truncated lead at the end", "ab\xC3", "ab?"},
+        {"truncated three-byte sequence", "\xE2\x82" "a", "?a"},
+        {"truncated four-byte sequence before a line break", "\xF0\x9F\x98\n", "?\n"},
+        {"stray continuation bytes", "\x80\xBF" "a", "??a"},
+        {"overlong two-byte slash", "\xC0\xAF", "??"},
+        {"overlong three-byte slash", "\xE0\x80\xAF", "???"},
+        {"overlong four-byte form", "\xF0\x80\x80\xAF", "????"},
+        {"surrogate", "\xED\xA0\x80" "a", "???a"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"lead bytes F5 to FF", "\xF5\x80\xFF", "???"},
+        {"Unicode's example of maximal subparts", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+         "a???b?c??d"},
+        {"ill-formed before a well-formed umlaut", "\xC3\xC3\xA4", "?\xE4"},
+        {"largest code point, not in the code page", "\xF4\x8F\xBF\xBF", "?"},
+        {"last code point before the surrogates", "\xED\x9F\xBF", "?"},
+        {"euro sign", "\xE2\x82\xAC", "\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fromUtf8(c.utf8, "WINDOWS-1252"), c.ansi) << c.name;
 }

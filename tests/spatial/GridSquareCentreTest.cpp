@@ -3,6 +3,8 @@
 #include "SpatialTestSupport.h"
 #include "platform/Regional.h"
 #include "platform/ScriptedUi.h"
+#include "spatial/GeodeticFailure.h"
+#include "spatial/GridSquareOutline.h"
 #include "spatial/GridloreException.h"
 #include "spatial/SpatialSystem.h"
 
@@ -99,6 +101,49 @@ TEST(CentreToOutputLatLong, AFailedTransformationIsAnErrorNotACentre) {
         FAIL();
     } catch (const EGridloreException& error) {
         EXPECT_STREQ(error.what(), "reference system 17 not available");
+    }
+}
+
+// Without the grid no centre of the run can be had: one error that says what to
+// install, of a kind the run does not take for a failed point.
+TEST(CentreToOutputLatLong, AMissingGridIsAnErrorThatNamesTheFileAndThePackage) {
+    FakeGeodetic library;
+    library.fail = true;
+    library.errorNumber = 9;
+    library.errorText = "PROJ's own words";
+    try {
+        CentreToOutputLatLong(library, 9, 52);
+        FAIL();
+    } catch (const GeodeticDataMissing& error) {
+        EXPECT_STREQ(error.what(), "The transformation grid BETA2007.gsb is missing: install the package proj-data.");
+        EXPECT_EQ(error.file(), "BETA2007.gsb");
+    }
+    EXPECT_THROW(RingToOutputLatLong(library, GridCellRing(GridSquareCell("3920", GridNotation::Quadrant))),
+                 GeodeticDataMissing);
+}
+
+TEST(GridSquareCentre, ATypedSheetMustLieInTheSeries) {
+    for (const char* inside : {"0900", "8756", "3920324", "0900/1", "87001"}) EXPECT_NO_THROW(CheckSheetInSeries(inside)) << inside;
+    const struct {
+        const char* reference;
+        const char* message;
+    } cases[] = {
+        {"0000", "'0000' is not a valid MTB grid reference: the sheet row 00 lies outside the MTB sheets, rows 09 to 87"},
+        {"0856", "'0856' is not a valid MTB grid reference: the sheet row 08 lies outside the MTB sheets, rows 09 to 87"},
+        {"8801", "'8801' is not a valid MTB grid reference: the sheet row 88 lies outside the MTB sheets, rows 09 to 87"},
+        {"9999", "'9999' is not a valid MTB grid reference: the sheet row 99 lies outside the MTB sheets, rows 09 to 87"},
+        {"3957", "'3957' is not a valid MTB grid reference: the sheet column 57 lies outside the MTB sheets, columns "
+                 "00 to 56"},
+        {"39x0", "'39x0' is not a valid MTB grid reference: character 3 must be a digit"},
+        {"392", "'392' is not a valid MTB grid reference: it needs at least the four digits of a sheet"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CheckSheetInSeries(c.reference);
+            ADD_FAILURE() << c.reference;
+        } catch (const ConversionError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
     }
 }
 

@@ -3,7 +3,9 @@
 #include "SpatialTestSupport.h"
 #include "platform/Regional.h"
 #include "platform/ScriptedUi.h"
+#include "spatial/GeodeticFailure.h"
 #include "spatial/GridloreException.h"
+#include "spatial/ScriptEngine.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -246,6 +248,40 @@ TEST_F(SpatialSystemTest, AnUnreadableNumberFailsTheCallAndNothingElseDoes) {
     EXPECT_EQ(qqq->LatLongToRef("-52.5", "0"), "LTLN: 52.5S, 0W");
     EXPECT_EQ(qqq->LastError(), "point outside the grid of the datum shift");
     EXPECT_THROW(qqq->TransformLatLong(1, 2), EGridloreException);
+}
+
+// A point beyond the system is one record's loss; missing PROJ data would lose
+// every record that needs a transformation, so it stops the caller instead.
+TEST_F(SpatialSystemTest, MissingProjDataIsAnErrorNotTheHemisphereForm) {
+    library.fail = true;
+    library.errorNumber = 9;
+    library.errorText = "PROJ's own words";
+    const auto qqq = load("QQQ", R"(<calcmethod type="custom" name="MTBQQQ"/>)");
+    try {
+        qqq->LatLongToRef("52.03", "9.07");
+        FAIL() << "gave a reference";
+    } catch (const GeodeticDataMissing& error) {
+        EXPECT_STREQ(error.what(), "The transformation grid BETA2007.gsb is missing: install the package proj-data.");
+    }
+    // Without DHDN no grid is involved: the library's text says what PROJ lacks.
+    const auto utm = load("UTM", R"(<calcmethod type="standard" coordsys="3" refsys="10"/>)");
+    try {
+        utm->LatLongToRef("52.03", "9.07");
+        FAIL() << "gave a reference";
+    } catch (const GeodeticDataMissing& error) {
+        EXPECT_STREQ(error.what(),
+                     "PROJ lacks the data for this transformation (PROJ's own words): install the package proj-data.");
+        EXPECT_EQ(error.file(), "");
+    }
+}
+
+// A stopped script is the run's business (cancelled or stuck), not a record without a reference.
+TEST_F(SpatialSystemTest, AnInterruptedScriptStopsTheConversion) {
+    const auto script = load("S", R"(<calcmethod type="script" language="JScript">
+        <coordstoref>function CoordsToRef(y, x) { while (true) {} }</coordstoref></calcmethod>)");
+    script->setInterruptCheck([] { return true; });
+    EXPECT_THROW(script->LatLongToRef("52.5", "9"), ScriptInterrupted);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(SpatialSystemTest, TheBessCodeScalesTheLibrarysResult) {

@@ -45,12 +45,14 @@ public:
         return userSystemResult;
     }
     std::string geterrorcode() override { return errorText; }
+    std::int32_t lastErrorNumber() override { return errorNumber; }
 
     std::int32_t languageResult = 1;
     std::int32_t userSystemResult = 1;
     bool fail = false;                  // coordtrans and coordtrans3 return 0
     std::optional<std::pair<double, double>> fixedResult;  // else the source pair
     std::string errorText;
+    std::int32_t errorNumber = 0;       // what lastErrorNumber gives, a geodll_error
     std::vector<std::uint32_t> languages;
     std::vector<Call> calls;
     std::vector<UserProjection> userSystems;

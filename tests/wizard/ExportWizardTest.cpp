@@ -227,6 +227,13 @@ TEST_F(WizardTest, the_region_page_accepts_only_four_digit_squares_separated_by_
         {"1234;;", false},
         {"12345", false},
         {"1234\n5678", false},  // a line break is no separator
+        // Whole numbers that are no sheet numbers.
+        {"$FFF", false},
+        {"0x1F", false},
+        {"-123", false},
+        {"+123", false},
+        {"x1F0", false},
+        {"3920;$F50", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -36,6 +36,59 @@ TEST(SettingsText, a_key_is_read_from_its_first_line_with_letter_case_ignored) {
     EXPECT_EQ(file.Value("no equals sign"), std::nullopt);
 }
 
+// Hand-edited files: "key = value" and indented lines mean what they say.
+TEST(SettingsText, BlanksAroundTheKeyAndTheValueAreDropped) {
+    const SettingsFile file = SettingsFile::Parse("  rgGridSystem = 4 \r\n\teOutputDir\t=\t/data/atlas\t\r\nrgOutputMode=  \r\n");
+    EXPECT_EQ(file.Value("rgGridSystem"), "4");
+    EXPECT_EQ(file.Value("eOutputDir"), "/data/atlas");
+    EXPECT_EQ(file.Value("rgOutputMode"), "");
+}
+
+TEST(SettingsText, AFileWithTheUtf8ByteOrderMarkIsReadAsUtf8) {
+    const brindle_test::ScratchFolder folder;
+    folder.write("marked.ini", "\xEF\xBB\xBFrgGridSystem=4\r\neOutputDir=/data/Gr\xC3\xBCnland\xC3\r\n");
+    const SettingsFile file = SettingsFile::Read(folder / "marked.ini");
+    EXPECT_EQ(file.Value("rgGridSystem"), "4");
+    EXPECT_EQ(file.Value("eOutputDir"), "/data/Grünland?");  // an ill-formed byte as anywhere else
+    // Without the mark the file is in the ANSI code page.
+    folder.write("plain.ini", "eOutputDir=/data/Gr\xFCnland\r\n");
+    EXPECT_EQ(SettingsFile::Read(folder / "plain.ini").Value("eOutputDir"), "/data/Grünland");
+}
+
+// A value the file cannot hold would read back as something else: a line break
+// even as another setting, which wins because it comes first.
+TEST(SettingsText, AValueTheFileCannotHoldIsRefusedBeforeTheFileIsWritten) {
+    const struct {
+        std::string value;
+        std::string why;
+    } refused[] = {
+        {"/data/atlas\nrgGridSystem=4", "the settings file holds one value per line, and it holds a line break"},
+        {"/data/atlas\r", "the settings file holds one value per line, and it holds a line break"},
+        {" /data/atlas", "it begins or ends with a blank, which reading the settings file drops"},
+        {"/data/atlas\t", "it begins or ends with a blank, which reading the settings file drops"},
+        {"/data/\xE5\x9C\xB0\xE5\x9B\xBE",
+         "the settings file is written in the code page WINDOWS-1252, which cannot hold the character '\xE5\x9C\xB0'"},
+        {"/data/\xC3", "the settings file is written in the code page WINDOWS-1252, which cannot hold the character '\xC3'"},
+    };
+    const brindle_test::ScratchFolder folder;
+    const fs::path file = folder / "copy.ini";
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.value);
+        try {
+            WriteSettingsFile(file, {{"rgOutputMode", "0"}, {"eOutputDir", c.value}});
+            ADD_FAILURE() << "written";
+        } catch (const SettingsValueError& error) {
+            EXPECT_EQ(error.what(), "The setting eOutputDir cannot be saved with the value '" + c.value + "': " + c.why);
+        }
+        EXPECT_FALSE(fs::exists(file));
+    }
+    // What the code page holds is written as it is, and reads back the same.
+    const SettingsEntries held = {{"eOutputDir", "/data/Grünland €"}, {"mmMTBsToInclude", ""}, {"x", "a = b"}};
+    WriteSettingsFile(file, held);
+    const SettingsFile back = SettingsFile::Read(file);
+    for (const auto& [key, value] : held) EXPECT_EQ(back.Value(key), value) << key;
+}
+
 TEST(SettingsText, conversions_take_whole_numbers_and_boolean_words) {
     EXPECT_EQ(SettingToInt("4"), 4);
     EXPECT_EQ(SettingToInt(" -1"), -1);

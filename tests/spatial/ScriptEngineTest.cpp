@@ -1,0 +1,91 @@
+// The script engine's limits: a script that never ends is stopped at the time
+// limit or by the caller's interrupt check, and an ordinary script never notices.
+#include "spatial/ScriptEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+
+using namespace brindle::spatial;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Far beyond any test's run: only the interrupt check can stop a script under it.
+constexpr auto kNoLimit = std::chrono::hours(1);
+
+constexpr const char* kEndless = "function Endless(y, x, sep) { while (true) {} }";
+constexpr const char* kSum = "function Sum(y, x, sep) { return y + x; }";
+
+TEST(ScriptEngine, AnEndlessScriptStopsAtItsTimeLimitAndTheEngineRunsOn) {
+    ScriptEngine engine(200ms);
+    engine.addCode(kEndless);
+    engine.addCode(kSum);
+    try {
+        engine.runCoordsFunction("Endless", 1, 2, ",");
+        FAIL() << "returned";
+    } catch (const ScriptTimedOut& error) {
+        EXPECT_EQ(error.limit(), 200ms);
+    }
+    EXPECT_EQ(engine.runCoordsFunction("Sum", 1, 2, ","), "3");
+    // A second stop is as sound as the first.
+    EXPECT_THROW(engine.runCoordsFunction("Endless", 1, 2, ","), ScriptTimedOut);
+    EXPECT_EQ(engine.runCoordsFunction("Sum", 3, 4, ","), "7");
+}
+
+TEST(ScriptEngine, AScriptCannotCatchItsStop) {
+    ScriptEngine engine(200ms);
+    engine.addCode("function Stubborn() { for (;;) { try { while (true) {} } catch (e) {} finally { continue; } } }");
+    EXPECT_THROW(engine.runCoordsFunction("Stubborn", 1, 2, ","), ScriptTimedOut);
+}
+
+TEST(ScriptEngine, EndlessCodeAtLoadTimeIsStoppedToo) {
+    ScriptEngine engine(200ms);
+    EXPECT_THROW(engine.addCode("while (true) {}"), ScriptTimedOut);
+    engine.addCode(kSum);
+    EXPECT_EQ(engine.runCoordsFunction("Sum", 1, 2, ","), "3");
+}
+
+TEST(ScriptEngine, AnInterruptCheckThatSaysTrueStopsTheScriptAtOnce) {
+    ScriptEngine engine(kNoLimit);
+    engine.addCode(kEndless);
+    int asked = 0;
+    engine.setInterruptCheck([&] { return ++asked == 3; });
+    EXPECT_THROW(engine.runCoordsFunction("Endless", 1, 2, ","), ScriptInterrupted);
+    EXPECT_EQ(asked, 3) << "asked while the script ran, and not again after it said true";
+
+    engine.setInterruptCheck([] { return false; });
+    engine.addCode(kSum);
+    EXPECT_EQ(engine.runCoordsFunction("Sum", 1, 2, ","), "3");
+}
+
+TEST(ScriptEngine, WhatACheckThrowsStopsTheScriptAndLeavesTheCall) {
+    ScriptEngine engine(kNoLimit);
+    engine.addCode(kEndless);
+    engine.setInterruptCheck([]() -> bool { throw std::logic_error("the run is gone"); });
+    try {
+        engine.runCoordsFunction("Endless", 1, 2, ",");
+        FAIL() << "returned";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "the run is gone");
+    }
+}
+
+// A long but finite script is asked about and let be; its errors stay script errors.
+TEST(ScriptEngine, AScriptThatEndsIsUnaffectedByTheCheck) {
+    ScriptEngine engine(kNoLimit);
+    int asked = 0;
+    engine.setInterruptCheck([&] {
+        ++asked;
+        return false;
+    });
+    engine.addCode(
+        "function Count(y, x, sep) { var n = 0; for (var i = 0; i < 3000000; i++) { n += i % 3; } return n; }");
+    EXPECT_EQ(engine.runCoordsFunction("Count", 0, 0, ","), "3000000");
+    EXPECT_GT(asked, 0);
+    engine.addCode("function Broken() { return missing; }");
+    EXPECT_THROW(engine.runCoordsFunction("Broken", 0, 0, ","), ScriptError);
+}
+
+}  // namespace
