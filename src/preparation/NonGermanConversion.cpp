@@ -54,6 +54,7 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
         throw std::runtime_error("No spatial system definition with the code " + code +
                                  " was found in " + (folder.empty() ? "the current folder" : folder) +
                                  ", so non-German data cannot be converted.");
+    system->setInterruptCheck(run.interruptCheck());
     return std::make_unique<SpatialConverter>(std::move(list), *system);
 }
 

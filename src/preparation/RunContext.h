@@ -88,6 +88,11 @@ public:
     // long statement still shows the run is alive.
     void expectProgress(int position);
     int progress() const { return progress_; }
+    // What long work outside the connection (a definition's script) asks now
+    // and then: pumps messages, creeps the bar, true once Cancel was pressed.
+    std::function<bool()> interruptCheck() {
+        return [this] { return heartbeat(); };
+    }
 
 private:
     RunEnvironment environment_;

@@ -447,11 +447,12 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
                              return std::string(info.param.format) + (info.param.signal == SIGINT ? "_sigint" : "_sigkill");
                          });
 
-// Statements that would never end: a report query, and a processing script of
-// an add-in folder that someone edited.
+// Work that would never end: a report query, and a processing script of an
+// add-in folder that someone edited.
+enum class Endless { ReportQuery, ProcessingScript };
 struct EndlessWork {
     const char* name;
-    bool endlessScript;
+    Endless what;
 };
 
 class CtrlC : public ExportCommandTest, public ::testing::WithParamInterface<EndlessWork> {};
@@ -465,7 +466,7 @@ TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
                                        (folder_ / (std::string("endless-") + GetParam().name + ".csv")).string(),
                                        "--overwrite", "--addin-path", addin.string()};
     const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)";
-    if (GetParam().endlessScript) {
+    if (GetParam().what == Endless::ProcessingScript) {
         std::ofstream(addin / "Brindle" / "processing3.sql", std::ios::app)
             << "\nCREATE TEMP TABLE [#endless] AS " << endless << " SELECT COUNT(*) AS c FROM n;\n";
     } else {
@@ -502,7 +503,8 @@ TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndlessStatements, CtrlC,
-                         ::testing::Values(EndlessWork{"ReportQuery", false}, EndlessWork{"ProcessingScript", true}),
+                         ::testing::Values(EndlessWork{"ReportQuery", Endless::ReportQuery},
+                                           EndlessWork{"ProcessingScript", Endless::ProcessingScript}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
