@@ -15,6 +15,8 @@ namespace {
 
 // A German reference (the host's system compared as the server compares it)
 // loses its slashes.
+// The four digits of an MTB sheet, as a GLOB pattern.
+#define SHEET "[0-9][0-9][0-9][0-9]"
 #define GERMAN_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT IN ('QYX', 'QQQ')"
 #define WITHOUT_SLASHES "CASE WHEN " GERMAN_SYSTEM " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
 
@@ -31,7 +33,8 @@ namespace {
 // column selvalue until the row is recorded and removed; NULL for the others.
 #define LEFT_OUT_CAUSE                                                            \
     "CASE WHEN S.Sample_Key IS NULL THEN ?12 WHEN TD.Taxon_Occurrence_Key IS NULL " \
-    "THEN ?13 WHEN S.Lat IS NULL THEN ?14 END"
+    "THEN ?13 WHEN S.Lat IS NULL OR S.Long IS NULL OR NOT (ABS(S.Lat) <= 1e308 AND ABS(S.Long) <= 1e308) " \
+    "THEN ?14 END"
 
 // Each occurrence's measurements in one row, read in one pass; should the host
 // hold two of one kind, one of them. Read in the table's order and sorted,
@@ -180,6 +183,15 @@ const StatementCatalogue kSqlite{
         ")",
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, 5) || CHAR(64 + SUBSTRING(MTBQ, 6, 1)) || "
         "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
+        "SPATREFSYS IN ('QYX', 'QQQ') AND (SPATREF IS NULL OR NOT ("
+        "RTRIM(SPATREF) GLOB '" SHEET "' OR RTRIM(SPATREF) GLOB '" SHEET "[1-4]' "
+        "OR (SPATREFSYS = 'QQQ' AND (RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-4]' "
+        "OR RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-4][1-4]')) "
+        "OR (SPATREFSYS = 'QYX' AND (RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-3A-Ca-c]' "
+        "OR RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-3A-Ca-c][1-5]'))))",
+        "UPDATE [#interim] SET SPATREF = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
+        "SUBSTRING(SPATREF, 7, 1), MTBQ = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
+        "SUBSTRING(SPATREF, 7, 1) WHERE SPATREFSYS = 'QYX' AND SUBSTRING(SPATREF, 6, 1) GLOB '[A-Ca-c]'",
     },
     NonGermanStatements{
         // A row without a system is converted from its latitude and longitude as

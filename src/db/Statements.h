@@ -72,6 +72,12 @@ struct GermanGridStatements {
     std::string_view filterRegionToListBegin;  // condition
     std::string_view filterRegionToListEnd;
     std::string_view qyxLetterForm;
+    // A German reference that names no square: a quadrant other than 1 to 4, a
+    // minute row other than 1 to 3 (A to C) or column other than 1 to 5, a
+    // character where a digit belongs, more than seven characters.
+    std::string_view invalidReference;  // condition
+    // A minute row written as its letter becomes the host's digit, as every later step reads it.
+    std::string_view minuteRowDigits;
 };
 
 // The rows of NonGermanStatements::selectReferences.

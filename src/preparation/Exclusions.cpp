@@ -24,6 +24,7 @@ constexpr std::array<CauseWords, 12> kCauses{{
     {ExclusionCause::NotInRecords, N_("Reading the report"), N_("not in the records database")},
     {ExclusionCause::NoPreferredDetermination, N_("Reading the report"), N_("no preferred determination")},
     {ExclusionCause::NoCoordinates, N_("Reading the report"), N_("its sample has no latitude and longitude")},
+    {ExclusionCause::InvalidReference, N_("Reading the report"), N_("invalid grid reference")},
     {ExclusionCause::NonGermanDiscarded, N_("Discarding non-German grid data"),
      N_("a reference in a non-German grid, which the settings discard")},
     {ExclusionCause::OutsideConvertibleRange, N_("Converting non-German grid data"),
@@ -37,7 +38,6 @@ constexpr std::array<CauseWords, 12> kCauses{{
     {ExclusionCause::LargerSquareGaveWay, N_("Aggregating data"),
      N_("its square gave way to smaller squares of its taxon inside it")},
     {ExclusionCause::TaxonWithoutName, N_("Writing the files"), N_("its taxon has no name in the taxon index")},
-    {ExclusionCause::InvalidReference, N_("Reading the report"), N_("invalid grid reference")},
 }};
 
 const CauseWords& wordsOf(ExclusionCause cause) {

@@ -16,11 +16,13 @@ namespace brindle::preparation {
 
 class RunContext;
 
-// Why an occurrence is not in the files. The numbers are stored in #excluded.
+// Why an occurrence is not in the files, in the order of the steps. The
+// numbers are stored in #excluded, for the length of a run only.
 enum class ExclusionCause {
     NotInRecords = 1,
     NoPreferredDetermination,
     NoCoordinates,
+    InvalidReference,
     NonGermanDiscarded,
     OutsideConvertibleRange,
     FinerQyxDiscarded,
@@ -29,7 +31,6 @@ enum class ExclusionCause {
     OutsideRegion,
     LargerSquareGaveWay,
     TaxonWithoutName,
-    InvalidReference,
 };
 
 // The step that leaves an occurrence out for this cause, and the cause, in words (translated).

@@ -4,6 +4,9 @@
 
 #include "preparation/Exclusions.h"
 #include "preparation/InterimTable.h"
+#include "preparation/ProcessingScripts.h"
+
+#include <limits>
 
 namespace brindle::preparation::testing {
 namespace {
@@ -98,6 +101,43 @@ TEST_F(ExclusionsTest, AFinestRunRecordsPointsOutsideTheConvertibleRangeAndSheet
     EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::OutsideConvertibleRange},
                                                                     {"e2", ExclusionCause::OutsideGrid}}));
     EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|3920324"}));
+}
+
+// Records a host should not hold, each left out alone with its reason while
+// the good ones go on through every step of both modes.
+TEST_F(ExclusionsTest, BadRecordsAreLeftOutAloneAndTheRunGoesOn) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    add({.id = "k1", .spatialRef = "3920324"});
+    add({.id = "k2", .spatialRef = "3920/325", .system = "QYX"});
+    add({.id = "k3", .spatialRef = "39203B5", .system = "qyx"});
+    add({.id = "b1", .spatialRef = "3920324", .lon = std::nullopt});
+    add({.id = "b2", .spatialRef = "52N 9E", .system = "LTLN", .lat = infinity, .lon = 9.0});
+    add({.id = "b3", .spatialRef = "52N 9E", .system = "LTLN", .lat = 52.0, .lon = -infinity});
+    add({.id = "b4", .spatialRef = "3920524"});                   // quadrant 5
+    add({.id = "b5", .spatialRef = "3920354"});                   // sixteenth 5
+    add({.id = "b6", .spatialRef = "39203Z9", .system = "QYX"});  // minute row Z
+    add({.id = "b7", .spatialRef = "3920346", .system = "QYX"});  // minute column 6
+    add({.id = "b8", .spatialRef = "39X0"});
+    add({.id = "b9", .spatialRef = "39203241"});
+    const std::map<std::string, ExclusionCause> bad{
+        {"b1", ExclusionCause::NoCoordinates},    {"b2", ExclusionCause::NoCoordinates},
+        {"b3", ExclusionCause::NoCoordinates},    {"b4", ExclusionCause::InvalidReference},
+        {"b5", ExclusionCause::InvalidReference}, {"b6", ExclusionCause::InvalidReference},
+        {"b7", ExclusionCause::InvalidReference}, {"b8", ExclusionCause::InvalidReference},
+        {"b9", ExclusionCause::InvalidReference}};
+
+    options.mode = OutputMode::Finest;
+    setGrid("MTBQYX");
+    BuildInterimTable(run(), converter({}));
+    EXPECT_EQ(byId(ReadExclusionLog(run())), bad);
+    EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|39203B5", "k3|39203B5"}));
+
+    options.mode = OutputMode::Aggregated;
+    setGrid("MTBQQQ");
+    BuildInterimTable(run(), converter({}));
+    RunProcessingScripts(run());
+    EXPECT_EQ(byId(ReadExclusionLog(run())), bad);
+    EXPECT_EQ(rows("SELECT grid FROM [#output] ORDER BY grid"), (std::vector<std::string>{"3920324", "3920342"}));
 }
 
 TEST_F(ExclusionsTest, AReportOfOccurrenceKeysAndTypesCountsOnlyItsTaxonOccurrences) {
