@@ -145,7 +145,8 @@ public:
     // --- services ---
     void SetProgressCaption(const std::string& text);
     void ShowWizardMessage(const std::string& text);
-    // The general error report: the error's message with an error icon.
+    // The general error report: the error's message with an error icon;
+    // nothing for a shapefile error whose writer has shown it already.
     void ShowErrorReport(const std::exception& error);
 
     bool CancelRequested() const { return cancelRequested_; }
