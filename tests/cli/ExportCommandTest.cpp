@@ -445,16 +445,21 @@ TEST_P(InterruptedExport, leaves_the_earlier_output_as_it_was) {
         EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
     }
     for (const auto& [file, bytes] : earlier) EXPECT_EQ(readAll(file), bytes) << file;
+    // A killed run's lock file may stay, hidden like its staging folder; it holds no lock.
+    const fs::path lockFile = dbf ? out / ".brindle.lock" : out / (".atlas." + format + ".lock");
     std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        files += entry.is_regular_file() && entry.path() != lockFile ? 1 : 0;
     EXPECT_EQ(files, earlier.size()) << "no other file is in the output's place";
     if (c.signal == SIGINT) {
         EXPECT_FALSE(staged(out, mainFile)) << "a cancelled run leaves no temporary file";
+        EXPECT_FALSE(fs::exists(lockFile)) << "a cancelled run leaves no lock file";
     }
 
     // What a killed run left behind goes with the next run into the folder.
     ASSERT_EQ(exportWith(common + " --overwrite").status, 0);
     EXPECT_FALSE(staged(out, mainFile));
+    EXPECT_FALSE(fs::exists(lockFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
