@@ -232,13 +232,9 @@ bool fillReport(const ExportOptions& options, db::Connection& connection) {
     return true;
 }
 
-// The files a finished run left, for the closing lines on stdout.
+// The files a finished run put in place, for the closing lines on stdout.
 void printOutputFiles(const TdlgExportWizard& w) {
-    if (!w.LastRunOptions()) return;
-    std::vector<fs::path> files = writers::outputFiles(*w.LastRunOptions());
-    files.push_back(writers::settingsCopyFile(*w.LastRunOptions()));
-    for (const fs::path& file : files)
-        if (fs::exists(file)) std::cout << file.string() << '\n';
+    for (const fs::path& file : w.LastPublishedFiles()) std::cout << file.string() << '\n';
 }
 
 // The summary of what the run left out on stderr, and the list of it in the
@@ -291,6 +287,7 @@ int runExport(const ExportOptions& options) {
     environment.settingsFile = options.settings;
     environment.saveSettingsOnClose = false;
     environment.addinPath = addinFolder;
+    environment.recordsDatabase = options.database;
     ui.answerYes = options.overwrite;
 
     std::unique_ptr<TdlgExportWizard> w;
@@ -369,8 +366,9 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
            "The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
            "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it");
     command->add_option("--out", options->out,
-                        "Where the output goes: the folder for dbf, the file for csv and shp (given a folder, they "
-                        "take their usual file name in it). Required unless --settings gives it")
+                        "Where the output goes: the folder for dbf, the file for the other formats, ending in their "
+                        "extension or given without one (given a folder, they take their usual file name in it); "
+                        "never the records database nor the add-in folder. Required unless --settings gives it")
         ->type_name("PATH");
     choice(command, "--synonyms", options->synonyms, kSynonyms,
            "distinct: names in languages other than Latin become their preferred (or recommended) name, Latin "

@@ -72,6 +72,7 @@ int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& s
     wizard::PipelineSteps steps(ui);
     wizard::WizardEnvironment environment(ui, host, registry, steps);
     environment.addinPath = addinFolder;
+    environment.recordsDatabase = command.database;
     const bool pictures = !command.screenshots.empty();
     if (pictures) {
         // The pictures show the dialog as it first opens and leave the user's settings alone.

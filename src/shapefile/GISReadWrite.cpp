@@ -151,6 +151,8 @@ void TSVOGISReadWrite::ReportError(const std::string& message, std::exception_pt
     } else if (raiseErrors_) {
         if (error) std::rethrow_exception(error);
         throw EGISReadWrite(message);
+    } else {
+        unshownErrors_.push_back(message);
     }
 }
 
@@ -162,6 +164,7 @@ void TSVOGISReadWrite::ShowFileError(const std::string& message) {
 
 void TSVOGISReadWrite::Write() {
     errors_.clear();
+    unshownErrors_.clear();
     status_ = WriteStatus::Failed;  // until the write has gone through
     if (!shapeList_) {
         ReportError(platform::tr("No shape list defined."));

@@ -60,6 +60,9 @@ public:
     WriteStatus LastStatus() const { return status_; }
     // The errors of the last activation, in order, including those only shown in a box.
     const std::vector<std::string>& Errors() const { return errors_; }
+    // Those of Errors() that no message box has shown, in order: what a caller
+    // still has to tell the user.
+    const std::vector<std::string>& UnshownErrors() const { return unshownErrors_; }
     TSVODbf& Dbf() { return dbf_; }
 
     // The clock of the temporary table name; the system clock unless replaced.
@@ -98,6 +101,7 @@ private:
     TSVODbf dbf_;
     TSVOShapeList* shapeList_ = nullptr;
     std::vector<std::string> errors_;
+    std::vector<std::string> unshownErrors_;
     WriteStatus status_ = WriteStatus::None;
     bool active_ = false;
     bool showErrorsToUser_ = false;

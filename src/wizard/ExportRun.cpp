@@ -1,8 +1,9 @@
-// Finish: the checks, the output target with its overwrite questions, and the
-// export run with its captions, clean-up, publication and outcome messages.
-// Earlier output is never deleted beforehand: the questions decide whether it
-// may be replaced, and a complete run replaces it by renaming its own files
-// into place.
+// Finish: the checks, the output target with its refusals, lock and overwrite
+// questions, and the export run with its captions, clean-up, publication and
+// outcome messages. Earlier output is never deleted beforehand: the questions
+// decide whether it may be replaced, and a complete run replaces it by
+// renaming its own files into place. A run only ever replaces files of its
+// own names, never the records database nor the add-in folder's files.
 #include "wizard/ExportWizard.h"
 
 #include "db/Connection.h"
@@ -62,6 +63,21 @@ std::string withDefaultExtension(const std::string& name, std::string_view exten
     return name;
 }
 
+// Whether path is folder or lies below it, however either is spelt.
+bool inFolder(const fs::path& path, const fs::path& folder) {
+    std::error_code error;
+    const fs::path inner = fs::weakly_canonical(path, error);
+    if (error) return false;
+    const fs::path outer = fs::weakly_canonical(folder, error);
+    if (error || outer.empty()) return false;
+    auto part = inner.begin();
+    for (auto it = outer.begin(); it != outer.end(); ++it, ++part) {
+        if (it->empty()) continue;  // the trailing separator
+        if (part == inner.end() || *part != *it) return false;
+    }
+    return true;
+}
+
 const writers::OutputFormatFacts& chosenFormat(const RadioGroup& group) {
     const auto formats = writers::outputFormats();
     const int index = group.itemIndex();
@@ -74,7 +90,10 @@ void TdlgExportWizard::btnFinishClick() {
     lastOutcome_ = RunOutcome::NotRun;
     // A failed check leaves for the general error report; the dialog stays on its page.
     ValidateAll();
-    if (!ChooseOutputTarget()) {
+    // Held from the choice of the target to the publication, so a second run
+    // into the same output waits for this one instead of mixing with it.
+    std::optional<writers::OutputLock> lock;
+    if (!ChooseOutputTarget(lock)) {
         lastOutcome_ = RunOutcome::Stopped;
         return;
     }
@@ -85,14 +104,60 @@ void TdlgExportWizard::btnFinishClick() {
 
 // --- phase 1: checks and output target ---
 
-bool TdlgExportWizard::ChooseOutputTarget() {
+bool TdlgExportWizard::ChooseOutputTarget(std::optional<writers::OutputLock>& lock) {
     outputFolder_ = platform::withTrailingSeparator(eOutputDir.text());
     outputFile_.clear();
 
     const writers::OutputFormatFacts& format = chosenFormat(rgOutputFileFormat);
-    if (format.writesIntoFolder()) return ChooseFolderTarget();
+    if (format.writesIntoFolder()) return ChooseFolderTarget(lock);
     const auto chosen = AskOutputFile();
-    return chosen && ChooseFileTarget(*chosen);
+    return chosen && ChooseFileTarget(*chosen, lock);
+}
+
+void TdlgExportWizard::CheckOutputTarget(const std::string& folder, const std::string& file) const {
+    const writers::OutputFormatFacts& format = chosenFormat(rgOutputFileFormat);
+    // Another extension would put the output beside the name given (a
+    // shapefile) or give it a name that says something else: either way a
+    // file of somebody else's could be replaced.
+    std::string wanted(".");
+    wanted += format.extension;
+    if (!format.writesIntoFolder() && fs::path(file).extension() != wanted) {
+        throw EValidation(platform::formatText(
+            tr("The output file %s does not end in .%s, as a file of the format %s must. Choose a name ending in "
+               ".%s."),
+            {file, std::string(format.extension), tr(format.item), std::string(format.extension)}));
+    }
+
+    preparation::RunOptions target;
+    target.format = format.format;
+    target.outputFolder = folder;
+    target.outputFile = file;
+    std::vector<fs::path> files = writers::outputFiles(target);
+    files.push_back(writers::settingsCopyFile(target));
+    if (environment_.recordsDatabase) {
+        for (const fs::path& written : files) {
+            std::error_code error;
+            if (fs::equivalent(written, *environment_.recordsDatabase, error) && !error)
+                throw EValidation(platform::formatText(
+                    tr("The export would write %s, which is the records database %s. Choose another output."),
+                    {written.string(), environment_.recordsDatabase->string()}));
+        }
+    }
+    if (!addinPath_.empty() && inFolder(folder, addinPath_))
+        throw EValidation(platform::formatText(
+            tr("The output folder %s lies in the add-in folder %s, whose files Brindle needs. Choose another "
+               "folder."),
+            {folder, addinPath_.string()}));
+}
+
+bool TdlgExportWizard::LockOutput(const fs::path& output, bool intoFolder, std::optional<writers::OutputLock>& lock) {
+    try {
+        lock.emplace(output, intoFolder);
+    } catch (const writers::OutputBusy& busy) {
+        ShowErrorReport(busy);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::string> TdlgExportWizard::AskOutputFile() {
@@ -112,7 +177,9 @@ std::optional<std::string> TdlgExportWizard::AskOutputFile() {
     return error ? withDefaultExtension(*chosen, format.extension) : absolute.string();
 }
 
-bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen) {
+bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen, std::optional<writers::OutputLock>& lock) {
+    CheckOutputTarget(platform::withTrailingSeparator(fs::path(chosen).parent_path()), chosen);
+    if (!LockOutput(chosen, false, lock)) return false;
     const bool shape = chosenFormat(rgOutputFileFormat).format == preparation::OutputFormat::Shapefile;
     // An index without its main file is earlier output too.
     const fs::path index = fs::path(chosen).replace_extension(".shx");
@@ -152,7 +219,9 @@ bool TdlgExportWizard::ChooseFileTarget(const std::string& chosen) {
     return true;
 }
 
-bool TdlgExportWizard::ChooseFolderTarget() {
+bool TdlgExportWizard::ChooseFolderTarget(std::optional<writers::OutputLock>& lock) {
+    CheckOutputTarget(outputFolder_, {});
+    if (!LockOutput(outputFolder_, true, lock)) return false;
     const fs::path data = fs::path(outputFolder_) / writers::kDataFile;
     const fs::path taxa = fs::path(outputFolder_) / writers::kTaxaFile;
     if (!fileExists(data) && !fileExists(taxa)) return true;
@@ -184,6 +253,7 @@ void TdlgExportWizard::RunExport() {
 
     lastRunOptions_ = FrozenOptions();
     lastExclusions_.reset();
+    lastPublished_.clear();
     // Removed with whatever it holds unless the run completes and publishes.
     writers::StagingFolder staging(lastRunOptions_->outputFolder);
     lastRunOptions_->stagingFolder = staging.path();
@@ -226,7 +296,7 @@ void TdlgExportWizard::RunExport() {
     preparation::ExclusionReport exclusions = steps.LeftOut(run);
     std::vector<fs::path> files = writers::outputFiles(options);
     files.push_back(settingsCopy);
-    staging.publish(files);
+    lastPublished_ = staging.publish(files);
     lastOutcome_ = RunOutcome::Complete;
     ShowWizardMessage(tr("Export complete"));
     if (!runWarnings_.Empty()) ShowWizardMessage(runWarnings_.Text());

@@ -10,6 +10,7 @@
 #include "platform/UiServices.h"
 #include "preparation/GridSystem.h"
 #include "writers/OutputFormats.h"
+#include "writers/ShapeOutput.h"
 
 #include <algorithm>
 #include <system_error>
@@ -424,6 +425,9 @@ void TdlgExportWizard::ShowWizardMessage(const std::string& text) {
 }
 
 void TdlgExportWizard::ShowErrorReport(const std::exception& error) {
+    // The shapefile writer has shown its own boxes already.
+    if (const auto* shape = dynamic_cast<const writers::ShapeWriteError*>(&error); shape && shape->shownToUser())
+        return;
     environment_.ui.messageBox(error.what(), tr("Brindle"), platform::MessageIcon::Error,
                                platform::MessageButtons::Ok);
 }

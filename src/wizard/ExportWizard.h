@@ -13,11 +13,13 @@
 #include "wizard/HostInterfaces.h"
 #include "wizard/SettingsFile.h"
 #include "wizard/WizardValidation.h"
+#include "writers/OutputLock.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brindle::platform { class Registry; class UiServices; }
 
@@ -53,6 +55,9 @@ struct WizardEnvironment {
     bool saveSettingsOnClose = true;
     // The add-in folder; when empty, the host's registry value "Addin Path".
     std::optional<std::filesystem::path> addinPath;
+    // The records database file the host's connection reads, when the host
+    // knows it: no export writes over it, by whatever name or link.
+    std::optional<std::filesystem::path> recordsDatabase;
 };
 
 class TdlgExportWizard final : public preparation::RunFeedback {
@@ -145,7 +150,8 @@ public:
     // --- services ---
     void SetProgressCaption(const std::string& text);
     void ShowWizardMessage(const std::string& text);
-    // The general error report: the error's message with an error icon.
+    // The general error report: the error's message with an error icon;
+    // nothing for a shapefile error whose writer has shown it already.
     void ShowErrorReport(const std::exception& error);
 
     bool CancelRequested() const { return cancelRequested_; }
@@ -153,6 +159,8 @@ public:
     RunOutcome LastOutcome() const { return lastOutcome_; }
     // The options of the last run that started; none before.
     const std::optional<preparation::RunOptions>& LastRunOptions() const { return lastRunOptions_; }
+    // The files the last complete run put in place, in order; empty before one completed.
+    const std::vector<std::filesystem::path>& LastPublishedFiles() const { return lastPublished_; }
     // What the last complete run left out; none before one completed.
     const std::optional<preparation::ExclusionReport>& LastExclusions() const { return lastExclusions_; }
     preparation::ReportKind ReportKind() const { return reportKind_; }
@@ -176,13 +184,21 @@ private:
     // Next (+1) and Previous (-1): the active page's check, then the next page whose tab shows.
     void MovePage(int step);
 
-    // Finish, phase 1: sets OutputFolder and OutputFile; false when a step stopped.
-    bool ChooseOutputTarget();
-    bool ChooseFileTarget(const std::string& chosen);
-    bool ChooseFolderTarget();
+    // Finish, phase 1: sets OutputFolder and OutputFile and takes the output's
+    // lock into lock; false when a step stopped. Throws EValidation for a
+    // target the run must not write (see CheckOutputTarget).
+    bool ChooseOutputTarget(std::optional<writers::OutputLock>& lock);
+    bool ChooseFileTarget(const std::string& chosen, std::optional<writers::OutputLock>& lock);
+    bool ChooseFolderTarget(std::optional<writers::OutputLock>& lock);
+    // Takes the output's lock; false (after the message) while another run holds it.
+    bool LockOutput(const std::filesystem::path& output, bool intoFolder, std::optional<writers::OutputLock>& lock);
+    // Refuses (EValidation) an output file (empty for output into folder)
+    // without the format's extension, a target one of whose files would be
+    // the records database, and a target in the add-in folder.
+    void CheckOutputTarget(const std::string& folder, const std::string& file) const;
     std::optional<std::string> AskOutputFile();
     void TakeFolderOfOutputFile();
-    // Finish, phase 2.
+    // Finish, phase 2; the output's lock is held throughout.
     void RunExport();
     void DropInterimTable(preparation::RunContext& run);
 
@@ -203,6 +219,7 @@ private:
     std::string outputFolder_;
     std::string outputFile_;
     std::optional<preparation::RunOptions> lastRunOptions_;
+    std::vector<std::filesystem::path> lastPublished_;
     RunOutcome lastOutcome_ = RunOutcome::NotRun;
     std::optional<preparation::ExclusionReport> lastExclusions_;
 };

@@ -95,7 +95,8 @@ public:
     }
 
     // Hands the list to the writer. A write that did not go through fails the
-    // run; the writer has already said what went wrong, or recorded it.
+    // run; the writer has already said what went wrong, or recorded it for the
+    // run's error report.
     void write(preparation::RunContext& run, const std::filesystem::path& outputFile,
                shapefile::TSVOGISReadWrite& writer) {
         writer.FileType = shapefile::sftArcView;
@@ -112,7 +113,10 @@ public:
             }
         }
         writer.SetShapeList(nullptr);  // the list goes with this object
-        if (status == shapefile::WriteStatus::Failed) throw ShapeWriteError(failureText(writer));
+        if (status == shapefile::WriteStatus::Failed) {
+            const bool shown = !writer.Errors().empty() && writer.UnshownErrors().empty();
+            throw ShapeWriteError(failureText(shown ? writer.Errors() : writer.UnshownErrors()), shown);
+        }
     }
 
 private:
@@ -125,9 +129,9 @@ private:
             platform::tr("Row %s has no coordinates for its point."), {std::to_string(row.position())}));
     }
 
-    static std::string failureText(const shapefile::TSVOGISReadWrite& writer) {
+    static std::string failureText(const std::vector<std::string>& errors) {
         std::string text;
-        for (const auto& error : writer.Errors()) {
+        for (const auto& error : errors) {
             if (!text.empty()) text += '\n';
             text += error;
         }

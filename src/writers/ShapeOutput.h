@@ -18,10 +18,18 @@ class TSVOShapeList;
 namespace brindle::writers {
 
 // A shapefile write that did not go through; what() holds the writer's own
-// messages, one per line.
+// messages, one per line: those it has not shown in a box of its own, or all
+// of them when it has shown each (shownToUser), so that no error report
+// tells a message twice.
 class ShapeWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ShapeWriteError(const std::string& message, bool shownToUser = false)
+        : std::runtime_error(message), shownToUser_(shownToUser) {}
+    // Whether the writer has already shown every message in a box.
+    bool shownToUser() const { return shownToUser_; }
+
+private:
+    bool shownToUser_;
 };
 
 // The run's shapefile (OutputFile) in the run's mode, after its caption,

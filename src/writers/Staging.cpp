@@ -70,7 +70,8 @@ StagingFolder::~StagingFolder() {
 
 std::string StagingFolder::path() const { return path_.string() + "/"; }
 
-void StagingFolder::publish(const std::vector<fs::path>& finalFiles) {
+std::vector<fs::path> StagingFolder::publish(const std::vector<fs::path>& finalFiles) {
+    std::vector<fs::path> published;
     for (const fs::path& finalFile : finalFiles) {
         const fs::path staged = path_ / finalFile.filename();
         std::error_code error;
@@ -79,7 +80,9 @@ void StagingFolder::publish(const std::vector<fs::path>& finalFiles) {
         if (error)
             throw std::runtime_error(platform::formatText(platform::tr("The file %s cannot be put in place: %s"),
                                                           {finalFile.string(), error.message()}));
+        published.push_back(finalFile);
     }
+    return published;
 }
 
 }  // namespace brindle::writers

@@ -27,9 +27,10 @@ public:
 
     // Renames each file of the staging folder that has finalFile's name onto
     // finalFile, in the order given; a file the run did not write is passed
-    // over. Throws std::runtime_error naming the file that could not be put in
-    // place (the files before it are in place).
-    void publish(const std::vector<std::filesystem::path>& finalFiles);
+    // over. Returns the files put in place, in that order. Throws
+    // std::runtime_error naming the file that could not be put in place (the
+    // files before it are in place).
+    std::vector<std::filesystem::path> publish(const std::vector<std::filesystem::path>& finalFiles);
 
 private:
     std::filesystem::path path_;

@@ -347,6 +347,24 @@ TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+// The shapefile writer says what went wrong in its own box; the run's error
+// report must not say it again.
+TEST_F(ExportCommandTest, AShapefileWriteErrorIsPrintedOnce) {
+    const fs::path out = folder_ / "too-large";
+    fs::create_directories(out);
+    // Files may grow to 16 KiB; with SIGXFSZ ignored, a write past that fails with EFBIG.
+    const Result failed = run("bash -c " + quoted("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"") + " " + kBrindle +
+                              " export --database " + quoted(database_.string()) +
+                              " --format shp --mode finest --grid MTBQ --out " + quoted((out / "atlas.shp").string()));
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    std::size_t errors = 0;
+    for (std::size_t at = 0; (at = failed.err.find("Error: ", at)) != std::string::npos; at += 7) ++errors;
+    EXPECT_EQ(errors, 1u) << failed.err;
+    EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.out, "");
+    EXPECT_TRUE(fs::is_empty(out)) << "a failed run leaves nothing behind";
+}
+
 TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
                                       "--grid MTBQ --out " + quoted(folder_.string()));
@@ -427,16 +445,21 @@ TEST_P(InterruptedExport, leaves_the_earlier_output_as_it_was) {
         EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
     }
     for (const auto& [file, bytes] : earlier) EXPECT_EQ(readAll(file), bytes) << file;
+    // A killed run's lock file may stay, hidden like its staging folder; it holds no lock.
+    const fs::path lockFile = dbf ? out / ".brindle.lock" : out / (".atlas." + format + ".lock");
     std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file() ? 1 : 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        files += entry.is_regular_file() && entry.path() != lockFile ? 1 : 0;
     EXPECT_EQ(files, earlier.size()) << "no other file is in the output's place";
     if (c.signal == SIGINT) {
         EXPECT_FALSE(staged(out, mainFile)) << "a cancelled run leaves no temporary file";
+        EXPECT_FALSE(fs::exists(lockFile)) << "a cancelled run leaves no lock file";
     }
 
     // What a killed run left behind goes with the next run into the folder.
     ASSERT_EQ(exportWith(common + " --overwrite").status, 0);
     EXPECT_FALSE(staged(out, mainFile));
+    EXPECT_FALSE(fs::exists(lockFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,

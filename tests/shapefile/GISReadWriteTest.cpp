@@ -270,6 +270,7 @@ TEST_F(ShapefileWriter, AFileThatCannotBeCreatedIsShownAndTheWriteReportsFailure
         EXPECT_TRUE(ui.messages[0].text.starts_with("Cannot create file \""));
         EXPECT_TRUE(ui.messages[0].text.ends_with(c.suffix)) << ui.messages[0].text;
         EXPECT_EQ(writer.Errors(), std::vector<std::string>{ui.messages[0].text});
+        EXPECT_TRUE(writer.UnshownErrors().empty()) << "the box has told it";
         EXPECT_FALSE(writer.Dbf().IsOpen());
     }
 
@@ -298,6 +299,7 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
     fs::create_symlink("/dev/full", folder / "out.shx");
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(writer.Errors(), std::vector<std::string>{"An error occured with the file header."});
+    EXPECT_EQ(writer.UnshownErrors(), writer.Errors()) << "recorded only: the caller must tell it";
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(Le32(readBytes(folder / "out.dbf"), 4), 0u);
     fs::remove(folder / "out.dbf");
@@ -306,6 +308,7 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Failed);
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"An error occured with the file header."});
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(writer.UnshownErrors().empty());
     fs::remove(folder / "out.dbf");
 
     writer.SetRaiseErrors(true);

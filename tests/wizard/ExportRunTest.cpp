@@ -120,6 +120,64 @@ TEST_F(ExportRunTest, a_csv_name_without_an_extension_gets_csv_and_the_folder_of
     EXPECT_TRUE(fs::exists(folder / "elsewhere" / "atlas.csv.settings.ini"));
 }
 
+// The save dialog adds the extension only to a name without one; a name with
+// another is refused, as on the command line, before anything is asked or written.
+TEST_F(ExportRunTest, ANameWithAnotherExtensionIsRefusedWithTheOneTheFormatWants) {
+    writeBytes(out("notes.txt"), "my notes");
+    const std::pair<int, std::string> formats[] = {{1, "csv"}, {2, "shp"}, {3, "gpkg"}, {4, "geojson"}};
+    for (const auto& [format, extension] : formats) {
+        TdlgExportWizard& w = ready(format);
+        ui.queueSaveFile(out("notes.txt").string());
+        try {
+            w.btnFinishClick();
+            ADD_FAILURE() << extension << ": not refused";
+        } catch (const EValidation& refused) {
+            const std::string text = refused.what();
+            EXPECT_EQ(text.rfind("The output file " + out("notes.txt").string() + " does not end in ." + extension +
+                                     ", as a file of the format ",
+                                 0),
+                      0u)
+                << text;
+            EXPECT_NE(text.find("Choose a name ending in ." + extension + "."), std::string::npos) << text;
+        }
+        EXPECT_TRUE(ui.messages.empty()) << extension;
+        EXPECT_TRUE(steps.calls.empty()) << extension;
+        EXPECT_EQ(filesIn(folder / "out"), std::vector<std::string>{"notes.txt"}) << extension;
+    }
+    EXPECT_EQ(readBytes(out("notes.txt")), "my notes");
+}
+
+TEST_F(ExportRunTest, TheHostsRecordsDatabaseIsNeverAnOutputFileNorTheAddinFolderAnOutputFolder) {
+    recordsDatabase = folder / "records.db";
+    writeBytes(*recordsDatabase, "records");
+    fs::create_symlink(*recordsDatabase, out("atlas.csv"));
+    TdlgExportWizard& w = ready(1);
+    ui.queueSaveFile(out("atlas.csv").string());
+    try {
+        w.btnFinishClick();
+        ADD_FAILURE() << "the records database was not refused";
+    } catch (const EValidation& refused) {
+        EXPECT_EQ(std::string(refused.what()), "The export would write " + out("atlas.csv").string() +
+                                                   ", which is the records database " + recordsDatabase->string() +
+                                                   ". Choose another output.");
+    }
+    EXPECT_EQ(readBytes(*recordsDatabase), "records");
+
+    fs::create_directories(folder / "addin" / "atlas");
+    w.rgOutputFileFormat.click(0);
+    w.eOutputDir.setText((folder / "addin" / "atlas").string());
+    try {
+        w.btnFinishClick();
+        ADD_FAILURE() << "the add-in folder was not refused";
+    } catch (const EValidation& refused) {
+        EXPECT_EQ(std::string(refused.what()), "The output folder " + (folder / "addin" / "atlas").string() +
+                                                   "/ lies in the add-in folder " + (folder / "addin").string() +
+                                                   ", whose files Brindle needs. Choose another folder.");
+    }
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_TRUE(fs::is_empty(folder / "addin" / "atlas"));
+}
+
 TEST_F(ExportRunTest, cancelling_the_save_dialog_or_the_overwrite_question_changes_nothing) {
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile(std::nullopt);

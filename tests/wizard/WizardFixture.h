@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,7 @@ protected:
         env.settingsFile = settingsFile;
         env.defaultSettingsFile = settingsFile;
         env.addinPath = folder / "addin";
+        env.recordsDatabase = recordsDatabase;
         return env;
     }
 
@@ -146,6 +148,8 @@ protected:
 
     brindle_test::ScratchFolder folder;
     fs::path settingsFile;
+    // The host's records database file, when a test gives one.
+    std::optional<fs::path> recordsDatabase;
     platform::ScriptedUi ui;
     platform::Registry registry;
     FakeSteps steps;

@@ -149,7 +149,15 @@ TEST_F(ShapeOutputTest, AWriteThatFailsInsideTheWriterFailsTheRun) {
     addOutput({.key = "NBNSYS0000000001", .grid = "3920"});
     const auto target = folder / "missing" / "Brindle.shp";
 
-    EXPECT_THROW(ExportShapeFinest(run(), target, writer), ShapeWriteError);
+    try {
+        ExportShapeFinest(run(), target, writer);
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const ShapeWriteError& failed) {
+        // Shown already, so the run's error report leaves it out.
+        EXPECT_TRUE(failed.shownToUser());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(std::string(failed.what()), ui.messages[0].text);
+    }
     EXPECT_THROW(ExportShapeAggregated(runWithCentres({{"3920", {"9.1", "52.1"}}}), target, writer),
                  ShapeWriteError);
 

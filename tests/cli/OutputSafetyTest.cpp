@@ -1,0 +1,288 @@
+// `brindle export` never replaces what is not its own: the records database
+// under any name or link, the add-in folder, files of a foreign extension; it
+// lists exactly the files it put in place, and a second run into the same
+// output waits for the first instead of mixing its files with it.
+#include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using brindle_test::CommandResult;
+using brindle_test::readBytes;
+using brindle_test::shellQuote;
+
+const std::string kBrindle = BRINDLE_BINARY_DIR "/bin/brindle";
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class OutputSafetyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
+        const CommandResult made = run("sample-db --occurrences 300 --out " + shellQuote(database().string()));
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    static void TearDownTestSuite() { scratch_.reset(); }
+
+    static fs::path database() { return scratch_->path() / "records.db"; }
+
+    // brindle with its own home, so no user's settings or registry take part;
+    // stdout alone in output, stderr in errors.
+    static CommandResult run(const std::string& arguments, std::string* errors = nullptr) {
+        const std::string home = shellQuote(scratch_->path().string());
+        const fs::path err = scratch_->path() / "stderr.txt";
+        // A group, so that the runner's own 2>&1 leaves stderr in its file.
+        const CommandResult result = brindle_test::runCommand(
+            "{ HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+            "/data LC_ALL=C LANGUAGE= " + kBrindle + " " + arguments + " 2>" + shellQuote(err.string()) + "; }");
+        if (errors != nullptr) *errors = readBytes(err);
+        return result;
+    }
+    static CommandResult exportFrom(const fs::path& records, const std::string& arguments,
+                                    std::string* errors = nullptr) {
+        return run("export --database " + shellQuote(records.string()) + " --mode finest --grid MTBQ " + arguments,
+                   errors);
+    }
+    // An empty folder of the test's own below the scratch folder.
+    static fs::path freshFolder(const std::string& name) {
+        const fs::path folder = scratch_->path() / name;
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
+};
+
+// How the records database meets the output.
+enum class Meeting { SameName, SymbolicLink, HardLink };
+
+struct DatabaseCase {
+    const char* name;
+    const char* format;
+    const char* databaseName;  // what the records database is called in the case's folder
+    const char* out;           // --out, in the case's folder ("" for the folder itself)
+    const char* meets;         // the file of the output that would be the database
+    Meeting meeting;
+};
+
+void PrintTo(const DatabaseCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordsDatabase : public OutputSafetyTest, public ::testing::WithParamInterface<DatabaseCase> {};
+
+TEST_P(RecordsDatabase, IsRefusedAsAnOutputAndKeptAsItWas) {
+    const DatabaseCase c = GetParam();
+    const fs::path folder = freshFolder(std::string("database-") + c.name);
+    const fs::path records = folder / c.databaseName;
+    fs::copy_file(database(), records);
+    if (c.meeting == Meeting::SymbolicLink) fs::create_symlink(records, folder / c.meets);
+    if (c.meeting == Meeting::HardLink) fs::create_hard_link(records, folder / c.meets);
+    const std::string bytes = readBytes(records);
+    const std::vector<std::string> before = namesIn(folder);
+
+    std::string errors;
+    const CommandResult refused = exportFrom(
+        records, std::string("--format ") + c.format + " --overwrite --out " + shellQuote((folder / c.out).string()),
+        &errors);
+
+    EXPECT_EQ(refused.status, 2) << errors;
+    EXPECT_NE(errors.find("The export would write " + (folder / c.meets).string() +
+                          ", which is the records database " + records.string()),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(readBytes(records), bytes);
+    EXPECT_EQ(namesIn(folder), before) << "nothing written, nothing removed";
+    if (c.meeting == Meeting::SymbolicLink) {
+        EXPECT_TRUE(fs::is_symlink(folder / c.meets));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayItCanBeNamed, RecordsDatabase,
+    ::testing::Values(DatabaseCase{"SameName", "csv", "atlas.csv", "atlas.csv", "atlas.csv", Meeting::SameName},
+                      DatabaseCase{"SymbolicLink", "csv", "records.db", "atlas.csv", "atlas.csv",
+                                   Meeting::SymbolicLink},
+                      DatabaseCase{"HardLink", "gpkg", "records.db", "atlas.gpkg", "atlas.gpkg", Meeting::HardLink},
+                      DatabaseCase{"ShapefileTable", "shp", "atlas.dbf", "atlas.shp", "atlas.dbf",
+                                   Meeting::SameName},
+                      DatabaseCase{"LinkedShapefileIndex", "shp", "records.db", "atlas.shp", "atlas.shx",
+                                   Meeting::SymbolicLink},
+                      DatabaseCase{"SettingsCopy", "geojson", "atlas.geojson.settings.ini", "atlas.geojson",
+                                   "atlas.geojson.settings.ini", Meeting::SameName},
+                      DatabaseCase{"DataTableOfAFolder", "dbf", "DATA.DBF", "", "DATA.DBF", Meeting::SameName},
+                      DatabaseCase{"FolderSettingsCopy", "dbf", "records.db", "", "settings.ini",
+                                   Meeting::HardLink}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ExtensionCase {
+    const char* format;
+    const char* out;  // an existing file
+    const char* wanted;
+};
+
+class ForeignExtension : public OutputSafetyTest, public ::testing::WithParamInterface<ExtensionCase> {};
+
+// The records database itself and a file of notes among them: before, CSV
+// text replaced the one and a shapefile export deleted both.
+TEST_P(ForeignExtension, IsRefusedWithTheExtensionTheFormatWants) {
+    const ExtensionCase c = GetParam();
+    const fs::path folder = freshFolder(std::string("extension-") + c.format + "-" + c.out);
+    const fs::path existing = folder / c.out;
+    fs::copy_file(database(), existing);
+    const std::vector<std::string> before = namesIn(folder);
+
+    std::string errors;
+    const CommandResult refused = exportFrom(
+        existing, std::string("--format ") + c.format + " --overwrite --out " + shellQuote(existing.string()), &errors);
+
+    EXPECT_EQ(refused.status, 2) << errors;
+    EXPECT_NE(errors.find("The output file " + existing.string() + " does not end in " + c.wanted), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(std::string("Choose a name ending in ") + c.wanted + "."), std::string::npos) << errors;
+    EXPECT_EQ(readBytes(existing), readBytes(database()));
+    EXPECT_EQ(namesIn(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileFormat, ForeignExtension,
+                         ::testing::Values(ExtensionCase{"csv", "v.db", ".csv"}, ExtensionCase{"shp", "v.db", ".shp"},
+                                           ExtensionCase{"shp", "notes.txt", ".shp"},
+                                           ExtensionCase{"gpkg", "atlas.sqlite", ".gpkg"},
+                                           ExtensionCase{"geojson", "atlas.json", ".geojson"}));
+
+TEST_F(OutputSafetyTest, ANameWithoutExtensionGetsTheFormatsAndStdoutListsExactlyTheFilesWritten) {
+    const fs::path folder = freshFolder("no-extension");
+    const CommandResult done = exportFrom(database(), "--format shp --out " + shellQuote((folder / "notes").string()));
+    ASSERT_EQ(done.status, 0) << done.output;
+    const std::vector<std::string> expected{"notes.shp", "notes.shx", "notes.dbf", "notes.prj", "notes.cpg",
+                                            "notes.shp.settings.ini"};
+    std::vector<std::string> listed;
+    for (const std::string& line : linesOf(done.output)) listed.push_back(fs::path(line).filename().string());
+    EXPECT_EQ(listed, expected);
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(namesIn(folder), sorted) << "no lock file or staging folder stays behind";
+}
+
+TEST_F(OutputSafetyTest, AnOutputInTheAddinFolderIsRefused) {
+    const fs::path addin = freshFolder("addin-copy");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive);
+    fs::create_directories(addin / "atlas");
+    const std::vector<std::string> before = namesIn(addin);
+    for (const auto& [format, out] : {std::pair{"csv", addin / "Brindle.csv"}, std::pair{"dbf", addin / "atlas"},
+                                      std::pair{"dbf", addin / "Brindle"}}) {
+        std::string errors;
+        const CommandResult refused =
+            exportFrom(database(),
+                       std::string("--format ") + format + " --addin-path " + shellQuote(addin.string()) +
+                           " --overwrite --out " + shellQuote(out.string()),
+                       &errors);
+        EXPECT_EQ(refused.status, 2) << out << ": " << errors;
+        EXPECT_NE(errors.find("lies in the add-in folder " + addin.string()), std::string::npos) << errors;
+    }
+    EXPECT_EQ(namesIn(addin), before);
+    EXPECT_EQ(namesIn(addin / "atlas"), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(addin / "Brindle" / "settings.ini"));
+}
+
+// A run that never ends by itself (an endless statement in a processing
+// script of its add-in folder) holds the output while the second one tries.
+TEST_F(OutputSafetyTest, ASecondRunIntoTheSameOutputWaitsThenFailsNamingTheFirst) {
+    const fs::path addin = freshFolder("addin-endless");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive);
+    std::ofstream(addin / "Brindle" / "processing3.sql", std::ios::app)
+        << "\nCREATE TEMP TABLE [#endless] AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+           "SELECT COUNT(*) AS c FROM n;\n";
+    const fs::path folder = freshFolder("two-runs");
+    const fs::path target = folder / "atlas.csv";
+    const fs::path lockFile = folder / ".atlas.csv.lock";
+
+    const fs::path err = scratch_->path() / "first-stderr.txt";
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execl(kBrindle.c_str(), kBrindle.c_str(), "export", "--database", database().c_str(), "--format", "csv",
+              "--mode", "aggregated", "--grid", "MTBQ", "--out", target.c_str(), "--addin-path", addin.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first run has its lock once its process id is in the lock file.
+    const std::string pid = std::to_string(first);
+    for (int i = 0; i < 300 && readBytes(lockFile) != pid + "\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool locked = readBytes(lockFile) == pid + "\n";
+
+    std::string errors;
+    const auto started = std::chrono::steady_clock::now();
+    const CommandResult second = exportFrom(database(), "--format csv --overwrite --out " + shellQuote(target.string()),
+                                            &errors);
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    kill(first, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && (ended = waitpid(first, &status, WNOHANG)) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended == 0) {
+        kill(first, SIGKILL);
+        waitpid(first, &status, 0);
+    }
+
+    ASSERT_TRUE(locked) << readBytes(err);
+    EXPECT_EQ(second.status, 1) << errors;
+    EXPECT_NE(errors.find("Another export (process " + pid + ") is writing " + target.string()), std::string::npos)
+        << errors;
+    EXPECT_GE(waited, std::chrono::seconds(2)) << "the second run waits a moment before it gives up";
+    EXPECT_EQ(second.output, "");
+    ASSERT_NE(ended, 0) << "the first run did not end after Ctrl-C: " << readBytes(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << readBytes(err);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "the lock file goes with the run";
+
+    // Once the first has ended, the output is free again.
+    const CommandResult third = exportFrom(database(), "--format csv --out " + shellQuote(target.string()));
+    EXPECT_EQ(third.status, 0) << third.output;
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini"}));
+}
+
+TEST_F(OutputSafetyTest, ALockFileAKilledRunLeftBehindHoldsNothingUp) {
+    const fs::path folder = freshFolder("stale-lock");
+    brindle_test::writeBytes(folder / ".brindle.lock", "999999\n");
+    const CommandResult done = exportFrom(database(), "--format dbf --out " + shellQuote(folder.string()));
+    ASSERT_EQ(done.status, 0) << done.output;
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"DATA.DBF", "TAXA.DBF", "settings.ini"}));
+}
+
+}  // namespace
