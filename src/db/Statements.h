@@ -26,9 +26,10 @@ struct ReportStatements {
     std::string_view drop;  // also when there is none
     std::string_view createWithTaxonOccurrenceKey;
     std::string_view fillWithAllOccurrences;
-    // A report of a user's query: followed by the quoted column names (or the
-    // "?" placeholders), separated by ", ", and ")".
+    // A report of a user's query: followed by the quoted column names (each
+    // followed by columnType), or the "?" placeholders, separated by ", ", and ")".
     std::string_view createBegin;
+    std::string_view columnType;  // empty where a column needs no type
     std::string_view insertBegin;
     // How many taxon occurrences the report names, per report kind: one row, one column.
     std::string_view countOccurrenceKeyAndType;
@@ -244,6 +245,15 @@ struct StatementCatalogue {
 
 // The catalogue of a dialect; lives as long as the program.
 const StatementCatalogue& statementCatalogue(Dialect dialect);
+
+// The folder of a dialect's processing scripts inside the add-in's Brindle
+// folder: empty for SQLite's (Brindle/processing1.sql ...), "pgsql" for PostgreSQL's.
+std::string_view processingScriptFolder(Dialect dialect);
+
+namespace detail {
+// The PostgreSQL catalogue (PgStatements.cpp).
+const StatementCatalogue& pgsqlStatements();
+}  // namespace detail
 
 // Column position of a layout enum, for RowSet::field.
 template <typename Column>
