@@ -24,7 +24,9 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 // lower() with the "C" collation folds ASCII only; translate() takes the
 // letters beyond it exactly as the comparison of the SQLite backend does.
-std::string foldFunctionBody() {
+// A text of ASCII only (as many bytes as characters), the usual case of a
+// code or reference, skips the translation.
+std::string foldFunctionBody(const std::string& text) {
     std::string from;
     std::string to;
     for (char32_t cp = 0x80; cp < 0x180; ++cp) {
@@ -33,8 +35,9 @@ std::string foldFunctionBody() {
         appendUtf8(from, cp);
         appendUtf8(to, folded);
     }
-    return "SELECT pg_catalog.translate(pg_catalog.lower($1 COLLATE \"C\"), " + quoteLiteral(from) + ", " +
-           quoteLiteral(to) + ")";
+    const std::string lower = "pg_catalog.lower(" + text + " COLLATE \"C\")";
+    return "SELECT CASE WHEN pg_catalog.octet_length($1) = pg_catalog.length($1) THEN " + lower +
+           " ELSE pg_catalog.translate(" + lower + ", " + quoteLiteral(from) + ", " + quoteLiteral(to) + ") END";
 }
 
 // Windows-1252 at 128 ... 159, as the server's CHAR gives them.
@@ -121,13 +124,24 @@ std::size_t skipQuoted(std::string_view sql, std::size_t pos) {
 
 std::string pgSessionSetupSql() {
     std::string sql =
+        // The run's temporary tables (a few hundred MB for a million
+        // occurrences) stay in the session's buffers; settable only before a
+        // temporary table is first used.
+        "SET temp_buffers = '256MB';\n"
         // Shortest texts that read back as the same double, whatever the server's default.
         "SET extra_float_digits = 1;\n"
         // DROP ... IF EXISTS of a table that is not there is no news.
-        "SET client_min_messages = warning;\n";
+        "SET client_min_messages = warning;\n"
+        // A run joins and sorts a million rows at a time: in memory rather
+        // than in batches on disk, and without compiling each big statement
+        // first, which costs more than it saves here.
+        "SET work_mem = '128MB';\n"
+        "SET jit = off;\n";
     const std::string statements[] = {
-        function("lower_as_server(text)", "text", foldFunctionBody()),
-        function("fold(text)", "text", "SELECT pg_temp.lower_as_server(pg_catalog.rtrim($1, ' '))"),
+        function("lower_as_server(text)", "text", foldFunctionBody("$1")),
+        // Written out rather than through lower_as_server: a function whose
+        // argument is an expression used more than once is not inlined.
+        function("fold(text)", "text", foldFunctionBody("pg_catalog.rtrim($1, ' ')")),
         function("len(text)", "integer", "SELECT pg_catalog.length(pg_catalog.rtrim($1, ' '))"),
         function("charindex(text, text)", "integer",
                  "SELECT CASE WHEN $1 = '' THEN 0 ELSE "

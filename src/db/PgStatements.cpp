@@ -164,9 +164,11 @@ const StatementCatalogue kPgsql{
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
     },
     GermanGridStatements{
-        // The codes compare as the server compares them; an empty list is none.
-        "SPATREFSYS IS NULL OR " FOLD("SPATREFSYS") " <> ALL (SELECT " FOLD("code") " FROM pg_catalog.unnest(ARRAY[",
-        "]::text[]) code)",
+        // The codes compare as the server compares them; an empty list is
+        // none. ARRAY(SELECT ...) is worked out once, not once per row.
+        "SPATREFSYS IS NULL OR " FOLD("SPATREFSYS") " <> ALL (ARRAY(SELECT " FOLD("code")
+        " FROM pg_catalog.unnest(ARRAY[",
+        "]::text[]) code))",
         FOLD("SPATREFSYS") " = " FOLD("$1") " AND pg_temp.len(SPATREF) > 5",
         "UPDATE \"#interim\" SET OUTPUTSYS = $1 WHERE " GERMAN("SPATREFSYS"),
         "DROP TABLE IF EXISTS pg_temp.\"#convertor\"",
