@@ -38,6 +38,8 @@ constexpr int kFetchRows = 10000;
 constexpr std::size_t kPreparedLimit = 64;
 // How often the interrupt check is asked while the server works.
 constexpr int kInterruptCheckMs = 20;
+// Inserts sent together in one pipeline (see insertLater).
+constexpr std::size_t kBatchedInserts = 500;
 // COPY data is sent in pieces of about this size.
 constexpr std::size_t kCopyChunk = 1 << 20;
 
@@ -158,6 +160,26 @@ std::string firstWord(std::string_view sql) {
     return word;
 }
 
+// The texts of a statement's parameters as libpq takes them; null for NULL.
+class ParameterTexts {
+public:
+    explicit ParameterTexts(const Parameters& parameters) {
+        texts_.reserve(parameters.size());
+        for (const Value& value : parameters) texts_.push_back(parameterText(value));
+    }
+    int count() const { return static_cast<int>(texts_.size()); }
+    // Valid as long as this object lives unchanged.
+    const char* const* values() const {
+        values_.clear();
+        for (const auto& text : texts_) values_.push_back(text ? text->c_str() : nullptr);
+        return values_.data();
+    }
+
+private:
+    std::vector<std::optional<std::string>> texts_;
+    mutable std::vector<const char*> values_;
+};
+
 }  // namespace
 
 bool isServerAddress(std::string_view text) {
@@ -210,6 +232,11 @@ struct PgConnection::Impl {
     bool cancelSent = false;
     std::unordered_map<std::string, std::string> prepared;  // text -> statement name
     std::uint64_t nextName = 0;
+    struct PendingInsert {
+        std::string name;
+        ParameterTexts parameters;
+    };
+    std::vector<PendingInsert> pending;  // sent by sendPending
 
     PGconn* raw() const { return connection.get(); }
 
@@ -264,17 +291,7 @@ struct PgConnection::Impl {
         ResultPtr last;
         ResultPtr error;
         for (;;) {
-            while (PQisBusy(raw())) {
-                pollfd socket{PQsocket(raw()), POLLIN, 0};
-                const int ready = ::poll(&socket, 1, interruptCheck ? kInterruptCheckMs : -1);
-                if (ready <= 0) {
-                    if (ready < 0 && errno != EINTR) failConnection();
-                    askInterruptCheck();
-                    continue;
-                }
-                if (!PQconsumeInput(raw())) failConnection();
-            }
-            ResultPtr result(PQgetResult(raw()));
+            ResultPtr result = nextResult();
             if (!result) break;
             const ExecStatusType status = PQresultStatus(result.get());
             if (status == PGRES_COPY_IN) return result;
@@ -294,23 +311,79 @@ struct PgConnection::Impl {
         return last;
     }
 
+    // The next result of what was sent (null after the last of a
+    // statement), asking the interrupt check while the server works.
+    ResultPtr nextResult() {
+        while (PQisBusy(raw())) {
+            pollfd socket{PQsocket(raw()), POLLIN, 0};
+            const int ready = ::poll(&socket, 1, interruptCheck ? kInterruptCheckMs : -1);
+            if (ready <= 0) {
+                if (ready < 0 && errno != EINTR) failConnection();
+                askInterruptCheck();
+                continue;
+            }
+            if (!PQconsumeInput(raw())) failConnection();
+        }
+        return ResultPtr(PQgetResult(raw()));
+    }
+
     // One statement in the server's own text, with parameters.
     ResultPtr run(const std::string& sql, const Parameters& parameters = {}) {
+        sendPending();
         lastError.clear();
-        std::vector<std::optional<std::string>> texts;
-        texts.reserve(parameters.size());
-        for (const Value& value : parameters) texts.push_back(parameterText(value));
-        std::vector<const char*> values;
-        values.reserve(texts.size());
-        for (const auto& text : texts) values.push_back(text ? text->c_str() : nullptr);
+        const ParameterTexts texts(parameters);
         const std::string* name = nullptr;
         if (!parameters.empty()) name = &preparedName(sql);
         const int sent =
-            name ? PQsendQueryPrepared(raw(), name->c_str(), static_cast<int>(values.size()), values.data(),
-                                       nullptr, nullptr, 0)
+            name ? PQsendQueryPrepared(raw(), name->c_str(), texts.count(), texts.values(), nullptr, nullptr, 0)
                  : PQsendQueryParams(raw(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         if (!sent) failConnection();
         return await();
+    }
+
+    // Inside a transaction, an INSERT of one row after another (a walk that
+    // records each row it reads) is sent in batches, one round trip for many
+    // rows. Its error comes with the next call; the transaction fails anyway.
+    void insertLater(const std::string& sql, const Parameters& parameters) {
+        sendPending();
+        const std::string& name = preparedName(sql);
+        pending.push_back({name, ParameterTexts(parameters)});
+        if (pending.size() >= kBatchedInserts) sendPending();
+    }
+
+    // Sends the waiting inserts in one pipeline and reads their results.
+    void sendPending() {
+        if (pending.empty()) return;
+        std::vector<PendingInsert> batch;
+        batch.swap(pending);
+        lastError.clear();
+        if (!PQenterPipelineMode(raw())) failConnection();
+        ResultPtr error;
+        try {
+            for (const PendingInsert& insert : batch)
+                if (!PQsendQueryPrepared(raw(), insert.name.c_str(), insert.parameters.count(),
+                                         insert.parameters.values(), nullptr, nullptr, 0))
+                    failConnection();
+            if (!PQpipelineSync(raw())) failConnection();
+            // Each insert's results end with a null; the sync ends the batch.
+            for (;;) {
+                ResultPtr result = nextResult();
+                if (!result) continue;
+                const ExecStatusType status = PQresultStatus(result.get());
+                if (status == PGRES_PIPELINE_SYNC) break;
+                if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) && !error) error = std::move(result);
+            }
+        } catch (...) {
+            PQexitPipelineMode(raw());
+            throw;
+        }
+        PQexitPipelineMode(raw());
+        const bool interrupted = std::exchange(cancelSent, false);
+        if (error) failFrom(error.get(), interrupted);
+        if (interrupted) {
+            lastError = Interrupted().what();
+            throw Interrupted();
+        }
     }
 
     // A statement with parameters is prepared once per session and text.
@@ -460,7 +533,6 @@ private:
 // --- PgConnection -------------------------------------------------------------
 
 PgConnection::PgConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-PgConnection::~PgConnection() = default;
 
 std::unique_ptr<PgConnection> PgConnection::open(std::string_view uri, OpenMode) {
     const std::string address(uri);
@@ -500,8 +572,19 @@ std::unique_ptr<PgConnection> PgConnection::open(std::string_view uri, OpenMode)
     return std::unique_ptr<PgConnection>(new PgConnection(std::move(impl)));
 }
 
+PgConnection::~PgConnection() {
+    try {
+        impl_->sendPending();
+    } catch (...) {
+        // Closing the session drops what it held; the error has no one to go to.
+    }
+}
+
 void PgConnection::execute(std::string_view sql, const Parameters& parameters) {
-    impl_->run(pgsqlText(sql), parameters);
+    if (!parameters.empty() && PQtransactionStatus(impl_->raw()) == PQTRANS_INTRANS && firstWord(sql) == "insert")
+        impl_->insertLater(pgsqlText(sql), parameters);
+    else
+        impl_->run(pgsqlText(sql), parameters);
 }
 
 void PgConnection::executeScript(std::string_view sql) {
@@ -513,6 +596,7 @@ RowSet PgConnection::query(std::string_view sql, const Parameters& parameters) {
 }
 
 std::vector<std::string> PgConnection::readOnlyQueryColumns(std::string_view sql) {
+    impl_->sendPending();
     impl_->lastError.clear();
     const std::string text = pgsqlText(sql, false);
     static constexpr std::string_view kReading[] = {"select", "with", "values", "table"};
@@ -574,6 +658,7 @@ void PgConnection::copyRows(std::string_view table, const std::vector<std::strin
     std::string sql = "COPY " + sqlName(table) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + sqlName(columns[i]);
     sql += ") FROM STDIN";
+    impl_->sendPending();
     impl_->lastError.clear();
     if (!PQsendQueryParams(impl_->raw(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         impl_->failConnection();

@@ -9,7 +9,8 @@
 //    only read. The role needs SELECT on the host tables and the TEMPORARY
 //    privilege on the database, nothing else;
 //  - a query is a cursor of the session, fetched in batches, so other
-//    statements can run while its rows are walked;
+//    statements can run while its rows are walked; inserts of a walk go to
+//    the server in batches too;
 //  - "?" and "?NNN" parameters become "$1" ... (db/PgServerBehaviour.h);
 //  - names without quotes fold to lower case, as the server folds them: the
 //    host tables may be created with or without letter case in their names
@@ -47,6 +48,10 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     Dialect dialect() const override { return Dialect::Postgresql; }
+    // Inside a transaction, an INSERT with parameters may wait to go with the
+    // following ones in one round trip; any other call sends them first, and
+    // an error of theirs is thrown by that call (the transaction is lost then
+    // as it would be anyway).
     void execute(std::string_view sql, const Parameters& parameters = {}) override;
     // Runs the statements one by one, so those before a failing one keep their effects.
     void executeScript(std::string_view sql) override;

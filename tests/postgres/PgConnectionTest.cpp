@@ -107,6 +107,24 @@ TEST_F(PgConnectionTest, ARowSetIsWalkedInBatchesWhileOtherStatementsRun) {
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#walked\"").field(0), Value(5));
 }
 
+TEST_F(PgConnectionTest, InsertsSentTogetherInATransactionAreInBeforeTheNextStatement) {
+    db->execute("CREATE TEMP TABLE \"#walk\" (n INTEGER NOT NULL)");
+    {
+        Transaction transaction(*db);
+        for (int n = 1; n <= 1234; ++n) db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {n});
+        EXPECT_EQ(db->query("SELECT COUNT(*), SUM(n) FROM \"#walk\"").field(1), Value(1234 * 1235 / 2));
+        transaction.commit();
+    }
+    // A failing insert among them fails the statement after it, and the transaction with it.
+    Transaction transaction(*db);
+    db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {0});
+    db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {Value()});
+    EXPECT_THROW(transaction.commit(), DatabaseError);
+    EXPECT_NE(db->firstErrorDescription().find("null value"), std::string::npos) << db->firstErrorDescription();
+    db->execute("ROLLBACK");
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#walk\"").field(0), Value(1234));
+}
+
 TEST_F(PgConnectionTest, ARowSetCountedHalfwayGoesOnWhereItWas) {
     RowSet rows = db->query("SELECT n FROM pg_catalog.generate_series(1, 12000) n");
     for (int i = 0; i < 10500; ++i) rows.next();
