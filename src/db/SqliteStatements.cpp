@@ -281,8 +281,8 @@ const StatementCatalogue& statementCatalogue(Dialect dialect) {
     return kSqlite;
 }
 
-std::string_view processingScriptFolder(Dialect dialect) {
-    return dialect == Dialect::Postgresql ? "pgsql" : "";
+std::string processingScriptName(Dialect dialect, int number) {
+    return "processing" + std::to_string(number) + (dialect == Dialect::Postgresql ? ".pgsql.sql" : ".sql");
 }
 
 }  // namespace brindle::db

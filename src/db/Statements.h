@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brindle::db {
@@ -246,9 +247,10 @@ struct StatementCatalogue {
 // The catalogue of a dialect; lives as long as the program.
 const StatementCatalogue& statementCatalogue(Dialect dialect);
 
-// The folder of a dialect's processing scripts inside the add-in's Brindle
-// folder: empty for SQLite's (Brindle/processing1.sql ...), "pgsql" for PostgreSQL's.
-std::string_view processingScriptFolder(Dialect dialect);
+// The file name of a dialect's processing script number (1 ...) in the
+// add-in's Brindle folder: processing1.sql ... for SQLite, processing1.pgsql.sql
+// ... for PostgreSQL.
+std::string processingScriptName(Dialect dialect, int number);
 
 namespace detail {
 // The PostgreSQL catalogue (PgStatements.cpp).
