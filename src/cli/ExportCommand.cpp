@@ -1,6 +1,7 @@
 // brindle export: the export wizard run from the command line. Each flag sets
 // the control it names, so the same checks, questions, settings copy and
 // outcome messages follow as in the dialog.
+#include "cli/DatabaseOption.h"
 #include "cli/Commands.h"
 
 #include "cli/AddinFolder.h"
@@ -344,9 +345,10 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
         "Without --settings, --format, --mode, --grid and --out are required and the other options have the "
         "defaults shown. With --settings, the settings file gives every value no option gives. Option values may "
         "be written in any letter case.");
-    command->add_option("--database", options->database, "The records database (SQLite); it is only read")
+    command->add_option("--database", options->database, "The records database: an SQLite file, or a PostgreSQL database as "
+                                           "postgresql://user@host/name; it is only read")
         ->required()
-        ->check(CLI::ExistingFile);
+        ->check(existingRecordsDatabase());
     auto* report = command->add_option("--report", options->report,
                                        "all: every taxon occurrence of the database. Default: all, unless "
                                        "--report-sql is given")

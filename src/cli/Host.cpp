@@ -1,7 +1,7 @@
 #include "cli/Host.h"
 
 #include "cli/AddinFolder.h"
-#include "db/SqliteConnection.h"
+#include "db/OpenConnection.h"
 #include "db/Statements.h"
 
 namespace brindle::cli {
@@ -16,10 +16,8 @@ std::string folderText(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::unique_ptr<db::Connection> openRecordsDatabase(const std::filesystem::path& file) {
-    if (!std::filesystem::is_regular_file(file))
-        throw db::DatabaseError("The records database " + file.string() + " does not exist");
-    return db::SqliteConnection::open(file, db::OpenMode::ReadOnly);
+std::unique_ptr<db::Connection> openRecordsDatabase(const std::string& database) {
+    return db::openConnection(database, db::OpenMode::ReadOnly);
 }
 
 void fillReportOutputAll(db::Connection& connection) {
@@ -36,7 +34,7 @@ void fillReportOutputFromQuery(db::Connection& connection, std::string_view sql)
     std::string create(report.createBegin);
     std::string insert(report.insertBegin);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        create += (i ? ", " : "") + db::quoteIdentifier(columns[i]);
+        create += (i ? ", " : "") + db::quoteIdentifier(columns[i]) + std::string(report.columnType);
         insert += i ? ", ?" : "?";
     }
     connection.execute(create + ")");

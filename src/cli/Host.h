@@ -34,9 +34,11 @@ private:
 };
 
 // Opens the records database read-only: Brindle never writes to the host's
-// tables, while its temporary tables live on the connection. Throws
-// db::DatabaseError for a missing file or one that is not a database.
-std::unique_ptr<db::Connection> openRecordsDatabase(const std::filesystem::path& file);
+// tables, while its temporary tables live on the connection. database is an
+// SQLite file or a PostgreSQL URI (db/OpenConnection.h). Throws
+// db::DatabaseError for a missing file, one that is not a database, or a
+// server that cannot be reached or refuses the connection.
+std::unique_ptr<db::Connection> openRecordsDatabase(const std::string& database);
 
 // --report all: every taxon occurrence, by Taxon_Occurrence_Key.
 void fillReportOutputAll(db::Connection& connection);

@@ -3,6 +3,7 @@
 #include "cli/CommandLineUi.h"
 #include "cli/Commands.h"
 
+#include "db/PgConnection.h"
 #include "platform/Registry.h"
 #include "sample/SampleDatabase.h"
 #include "spatial/GeoDll32.h"
@@ -31,9 +32,12 @@ int runSampleDb(const SampleDbOptions& options) {
     const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     CommandLineUi ui(std::cerr);
     spatial::GeodeticBinding library(folder, ui);
+    const sample::SampleOptions sampleOptions{options.occurrences, options.seed};
+    const bool server = db::isServerAddress(options.out);
     const sample::SampleSummary summary =
-        sample::writeSampleDatabase(options.out, {options.occurrences, options.seed}, library);
-    std::cout << "Wrote " << options.out << ": " << summary.occurrences << " taxon occurrences in "
+        server ? sample::writeSampleToServer(options.out, sampleOptions, library)
+               : sample::writeSampleDatabase(options.out, sampleOptions, library);
+    std::cout << "Wrote " << (server ? db::addressWithoutPassword(options.out) : options.out) << ": " << summary.occurrences << " taxon occurrences in "
               << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
               << summary.occurrenceData + summary.sampleData << " measurements\n";
     return kComplete;
@@ -44,8 +48,9 @@ int runSampleDb(const SampleDbOptions& options) {
 void setupSampleDbCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<SampleDbOptions>();
     CLI::App* command = app.add_subcommand("sample-db", "Write a sample records database of a German plant atlas");
-    command->add_option("--out", options->out, "The database file to create; it must not exist yet")
-        ->type_name("FILE")
+    command->add_option("--out", options->out, "The database file to create (it must not exist yet), or a PostgreSQL database as "
+                        "postgresql://user@host/name (it must not hold the host tables yet)")
+        ->type_name("FILE|URI")
         ->required();
     command->add_option("--occurrences", options->occurrences,
                         "Number of taxon occurrences, about three to a sample. Default: " +

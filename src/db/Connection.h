@@ -42,6 +42,13 @@ using InterruptCheck = std::function<bool()>;
 
 using Parameters = std::vector<Value>;
 
+// How a records database is opened.
+enum class OpenMode {
+    ReadWrite,  // an existing database
+    ReadOnly,   // an existing database that is never written; temporary tables still work
+    Create,     // a database that is created when missing (a file; a server's database must exist)
+};
+
 // What a backend gives a RowSet: the rows of one query, walked forward once.
 class Cursor {
 public:

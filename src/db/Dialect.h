@@ -4,6 +4,7 @@
 
 namespace brindle::db {
 
-enum class Dialect { Sqlite };
+// Sqlite: the embedded file; Postgresql: a server reached through libpq.
+enum class Dialect { Sqlite, Postgresql };
 
 }  // namespace brindle::db

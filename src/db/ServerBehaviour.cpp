@@ -244,6 +244,8 @@ std::size_t skipQuoted(std::string_view sql, std::size_t pos) {
 
 }  // namespace
 
+char32_t foldAsServer(char32_t character) { return fold(character); }
+
 int compareAsServer(std::string_view left, std::string_view right) {
     left = withoutTrailingBlanks(left);
     right = withoutTrailingBlanks(right);

@@ -23,6 +23,10 @@ void registerServerBehaviour(sqlite3* connection);
 // accents significant. Negative, zero or positive.
 int compareAsServer(std::string_view left, std::string_view right);
 
+// One character as the server's comparison sees it: the letters of ASCII, of
+// Latin-1 and of Latin Extended-A in lower case, every other one as it is.
+char32_t foldAsServer(char32_t character);
+
 // LEFT, RIGHT and ISNULL are keywords to SQLite's parser, so a call such as
 // "LEFT(MTBQ, 4)" is written as "[LEFT](MTBQ, 4)" before it is prepared. Texts
 // in quotes, quoted names and comments are left as they are.

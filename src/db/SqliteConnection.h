@@ -22,12 +22,6 @@
 
 namespace brindle::db {
 
-enum class OpenMode {
-    ReadWrite,  // an existing file
-    ReadOnly,   // an existing file that is never written; temporary tables still work
-    Create,     // a file that is created when missing
-};
-
 class SqliteConnection final : public Connection {
 public:
     // Opens a database file; throws DatabaseError when it cannot be opened or

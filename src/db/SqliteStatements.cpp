@@ -129,6 +129,7 @@ const StatementCatalogue kSqlite{
         "CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))",
         "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence",
         "CREATE TEMP TABLE [#Report_Output] (",
+        "",
         "INSERT INTO [#Report_Output] VALUES (",
         "SELECT COUNT(*) FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T'",
         "SELECT COUNT(*) FROM [#Report_Output]",
@@ -287,8 +288,13 @@ const StatementCatalogue kSqlite{
 const StatementCatalogue& statementCatalogue(Dialect dialect) {
     switch (dialect) {
         case Dialect::Sqlite: return kSqlite;
+        case Dialect::Postgresql: return detail::pgsqlStatements();
     }
     return kSqlite;
+}
+
+std::string processingScriptName(Dialect dialect, int number) {
+    return "processing" + std::to_string(number) + (dialect == Dialect::Postgresql ? ".pgsql.sql" : ".sql");
 }
 
 }  // namespace brindle::db

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brindle::db {
@@ -26,9 +27,10 @@ struct ReportStatements {
     std::string_view drop;  // also when there is none
     std::string_view createWithTaxonOccurrenceKey;
     std::string_view fillWithAllOccurrences;
-    // A report of a user's query: followed by the quoted column names (or the
-    // "?" placeholders), separated by ", ", and ")".
+    // A report of a user's query: followed by the quoted column names (each
+    // followed by columnType), or the "?" placeholders, separated by ", ", and ")".
     std::string_view createBegin;
+    std::string_view columnType;  // empty where a column needs no type
     std::string_view insertBegin;
     // How many taxon occurrences the report names, per report kind: one row, one column.
     std::string_view countOccurrenceKeyAndType;
@@ -250,6 +252,16 @@ struct StatementCatalogue {
 
 // The catalogue of a dialect; lives as long as the program.
 const StatementCatalogue& statementCatalogue(Dialect dialect);
+
+// The file name of a dialect's processing script number (1 ...) in the
+// add-in's Brindle folder: processing1.sql ... for SQLite, processing1.pgsql.sql
+// ... for PostgreSQL.
+std::string processingScriptName(Dialect dialect, int number);
+
+namespace detail {
+// The PostgreSQL catalogue (PgStatements.cpp).
+const StatementCatalogue& pgsqlStatements();
+}  // namespace detail
 
 // Column position of a layout enum, for RowSet::field.
 template <typename Column>

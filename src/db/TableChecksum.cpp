@@ -23,10 +23,20 @@ char kindOf(const Value& value) {
     return 'T';
 }
 
+// A plain name stays unquoted, so that a server that folds names finds the
+// table as it was created.
+bool isPlainName(std::string_view name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t tableChecksum(Connection& connection, std::string_view table) {
-    RowSet rows = connection.query("SELECT * FROM " + quoteIdentifier(table));
+    RowSet rows =
+        connection.query("SELECT * FROM " + (isPlainName(table) ? std::string(table) : quoteIdentifier(table)));
     std::uint64_t sum = 0;
     std::uint64_t count = 0;
     for (; !rows.eof(); rows.next()) {

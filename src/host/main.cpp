@@ -1,4 +1,5 @@
 // brindle-host: the stand-in records host over a records database, or a picture of its report window.
+#include "cli/DatabaseOption.h"
 #include "cli/Commands.h"
 #include "host/HostProgram.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     CLI::App options{"brindle-host: a records host for the Brindle add-in over a records database"};
     // Qt's own options (-platform, -style ...) pass on to Qt.
     options.allow_extras();
-    options.add_option("--database", database, "The records database (SQLite)")->required()->check(CLI::ExistingFile);
+    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(cli::existingRecordsDatabase());
     options.add_option("--report-sql", command.reportSql,
                        "The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
                        "(default: every taxon occurrence)");

@@ -2,6 +2,7 @@
 #include "preparation/ProcessingScripts.h"
 
 #include "db/Connection.h"
+#include "db/Statements.h"
 #include "platform/I18n.h"
 #include "preparation/RunContext.h"
 
@@ -55,7 +56,7 @@ void RunProcessingScripts(RunContext& run) {
     auto& connection = run.connection();
     const GridSystem& target = run.options().gridSystem();
     for (int n = 1; n <= kProcessingScriptCount; ++n) {
-        const auto file = run.addinPath() / "Brindle" / ("processing" + std::to_string(n) + ".sql");
+        const auto file = run.addinPath() / "Brindle" / db::processingScriptName(connection.dialect(), n);
         const std::string script = prepareProcessingScript(
             readProcessingScript(file.string()), target.precision,
             run.options().conflicts == ConflictResolution::DiscardLarger, std::string(target.refSystem));

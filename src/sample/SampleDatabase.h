@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 namespace brindle::db { class Connection; }
 namespace brindle::spatial { class GeodeticCalls; }
@@ -37,6 +38,13 @@ struct SampleSummary {
 // DatabaseError or std::runtime_error (also when the library cannot transform
 // a point; spatial::GeodeticDataMissing when PROJ lacks the BeTA2007 grid).
 SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
+                                  spatial::GeodeticCalls& library);
+
+// Writes the same rows as writeSampleDatabase into the database of a
+// PostgreSQL server named by a libpq URI, which must not hold any of the host
+// tables yet. The tables appear at once, complete with their indexes and
+// statistics, or not at all. Throws DatabaseError or std::runtime_error.
+SampleSummary writeSampleToServer(std::string_view uri, const SampleOptions& options,
                                   spatial::GeodeticCalls& library);
 
 // Creates the schema on an empty connection (an in-memory one, say) and fills

@@ -1,0 +1,288 @@
+// The statement catalogue of the PostgreSQL backend; see Statements.h.
+//
+// Beside SQLite's, statement for statement. What differs and why:
+//  - the server's comparison is pg_temp.fold(x) on both sides (see
+//    db/PgServerBehaviour.h) wherever SQLite's statements or columns name the
+//    collation; keys compare as stored;
+//  - SQLite hands rows back in the order they were inserted; a server table
+//    does not (an UPDATE moves a row), so the run's tables carry a seq column
+//    filled in insertion order, last so that the column order stays the
+//    host's, and every statement whose rows are written or numbered sorts by
+//    it. #Report_Output is only ever inserted into, so its physical order
+//    (ctid) is its insertion order;
+//  - text sorts and ranges take the "C" collation: byte order, as SQLite's;
+//  - texts of the temporary tables have no length limit, as in SQLite;
+//  - column names the program reads are quoted, since the server folds the
+//    others to lower case.
+#include "db/Statements.h"
+
+#define FOLD(x) "pg_temp.fold(" x ")"
+#define GERMAN(column) FOLD(column) " IN ('qyx', 'qqq')"
+#define NOT_GERMAN(column) "(" column " IS NULL OR " FOLD(column) " NOT IN ('qyx', 'qqq'))"
+// Equal as the server compares, NULL equal to NULL, and still a hash join.
+#define SAME(a, b) "COALESCE(" FOLD(a) ", '') = COALESCE(" FOLD(b) ", '') AND (" a " IS NULL) = (" b " IS NULL)"
+
+namespace brindle::db {
+namespace {
+
+// --- #interim --------------------------------------------------------------------
+
+#define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
+
+#define SAMPLE_IS_GERMAN GERMAN("S.Spatial_Ref_System")
+#define WITHOUT_SLASHES "CASE WHEN " SAMPLE_IS_GERMAN " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
+
+#define LEFT_OUT_CAUSE                                                                     \
+    "CASE WHEN S.Sample_Key IS NULL THEN $12::bigint WHEN TD.Taxon_Occurrence_Key IS NULL " \
+    "THEN $13::bigint WHEN S.Lat IS NULL OR S.Long IS NULL "                                 \
+    "OR NOT (abs(S.Lat) <= 1e308 AND abs(S.Long) <= 1e308) THEN $14::bigint END"
+
+#define INTERIM_COLUMNS                                                                                 \
+    "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "             \
+    WITHOUT_SLASHES ", S.Spatial_Ref_System, COALESCE(d.status, '*'), "                                 \
+    "CASE WHEN " SAMPLE_IS_GERMAN " AND " FOLD("sd.rastUn") " IN ('n', 'o', 's', 'w', 'u', '') "       \
+    "THEN sd.rastUn ELSE '' END, "                                                                      \
+    "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                   \
+    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, " LEFT_OUT_CAUSE ", NULL, "               \
+    "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+
+// Should the host hold two measurements of one kind, the larger in byte order, as SQLite takes.
+#define OCCURRENCE_DATA                                                                                          \
+    "(SELECT Taxon_Occurrence_Key AS occurrence, "                                                               \
+    "MAX((CASE WHEN " MEASURED("$1", "$2") " AND " FOLD("Data") " IN "                                          \
+    "('+', '0', 'i', 'x', 'w', 'z', 'a', 'e', 's', 'u', 'k') THEN Data END) COLLATE \"C\") AS status, "         \
+    "MAX((CASE WHEN $9 = 1 AND " MEASURED("$3", "$4") " THEN Data END) COLLATE \"C\") AS feU, "                 \
+    "MAX((CASE WHEN $9 = 1 AND " MEASURED("$5", "$6") " THEN Data END) COLLATE \"C\") AS feH, "                 \
+    "MAX((CASE WHEN $9 = 1 AND " MEASURED("$7", "$8") " THEN Data END) COLLATE \"C\") AS usr "                  \
+    "FROM Taxon_Occurrence_Data WHERE " MEASURED("$1", "$2") " OR ($9 = 1 AND (" MEASURED("$3", "$4") " OR "   \
+    MEASURED("$5", "$6") " OR " MEASURED("$7", "$8") ")) GROUP BY Taxon_Occurrence_Key)"
+
+#define SAMPLE_DATA                                                                                        \
+    "(SELECT Sample_Key AS sample, "                                                                       \
+    "MAX((CASE WHEN " FOLD("left(Data, 1)") " = 'e' THEN 'O' ELSE left(Data, 1) END) COLLATE \"C\") AS rastUn " \
+    "FROM Sample_Data WHERE " MEASURED("$10", "$11") " GROUP BY Sample_Key)"
+
+// In the report's order; an occurrence with two preferred determinations
+// gives its rows in the order of their keys.
+#define INTERIM_FILL(reportKey, reportFilter)                                                                  \
+    "INSERT INTO \"#interim\" " INTERIM_COLUMNS                                                                \
+    "FROM (SELECT " reportKey " AS Taxon_Occurrence_Key, ctid AS position FROM \"#Report_Output\""            \
+    reportFilter ") RO "                                                                                        \
+    "LEFT JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key AND TD.Preferred = 1 " \
+    "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key "                      \
+    "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
+    "LEFT JOIN \"#synonyms\" syn ON syn.fromKey = TD.Taxon_List_Item_Key "                                     \
+    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
+    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key "                                               \
+    "ORDER BY RO.position, TD.Taxon_Determination_Key COLLATE \"C\""
+
+// --- synonyms --------------------------------------------------------------------
+
+#define SYNONYMS(newKey, source, keyHolder, joins)                                                        \
+    "INSERT INTO \"#synonyms\" (fromKey, toKey) SELECT i.Taxon_List_Item_Key, " newKey " "               \
+    "FROM (SELECT DISTINCT Taxon_List_Item_Key FROM Taxon_Determination) i INNER JOIN " source " ON "       \
+    keyHolder ".Taxon_List_Item_Key = i.Taxon_List_Item_Key " joins "WHERE " newKey                         \
+    " IS DISTINCT FROM i.Taxon_List_Item_Key"
+#define TO_RECOMMENDED(joins) SYNONYMS("ITN.Recommended_Taxon_List_Item_Key", "Index_Taxon_Name ITN", "ITN", joins)
+#define TO_PREFERRED(joins) SYNONYMS("TLI.Preferred_Name", "Taxon_List_Item TLI", "TLI", joins)
+#define NON_LATIN_OF_TLI                                                          \
+    "INNER JOIN Taxon_Version TV ON TV.Taxon_Version_Key = TLI.Taxon_Version_Key " \
+    "INNER JOIN Taxon T ON T.Taxon_Key = TV.Taxon_Key AND " FOLD("T.Language") " <> 'la' "
+
+// --- output ----------------------------------------------------------------------
+
+#define TAXA_UNSORTED                                                                          \
+    "SELECT DISTINCT itn.Taxon_List_Item_Key AS \"Taxon_List_Item_Key\", "                     \
+    "itn.Actual_Name || COALESCE(' ' || tv.Attribute, '') AS \"Tax_Name\", "                   \
+    "itn.Common_Name AS \"Common_Name\", itn.Authority AS \"Authority\" "                      \
+    "FROM Index_Taxon_Name itn "                                                               \
+    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key "     \
+    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
+    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\")"
+
+#define NAMED_TAXA                                                                         \
+    "SELECT itn.Taxon_List_Item_Key FROM Index_Taxon_Name itn "                            \
+    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key " \
+    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "         \
+    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\") "     \
+    "GROUP BY itn.Taxon_List_Item_Key"
+
+#define UNWRITTEN(squareMissing)                                                                                  \
+    "INSERT INTO \"#excluded\" (occurrence, cause) "                                                              \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN $1::integer "                \
+    "ELSE $2::integer END "                                                                                       \
+    "FROM \"#interim\" i LEFT JOIN (" NAMED_TAXA ") named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
+    "WHERE named.Taxon_List_Item_Key IS NULL OR " squareMissing " ORDER BY i.seq"
+
+#define TAXON_COLUMNS "tax.\"Taxon_List_Item_Key\", tax.\"Tax_Name\", tax.\"Common_Name\", tax.\"Authority\", "
+
+#define FINEST(extra)                                                                                         \
+    "SELECT " TAXON_COLUMNS                                                                                   \
+    "i.MTBQ AS \"MTBQ\", i.OUTPUTSYS AS \"OUTPUTSYS\", i.STATUS AS \"STATUS\", i.RAST_UN AS \"RAST_UN\", "    \
+    "i.FE_U AS \"FE_U\", i.FE_H AS \"FE_H\", i.USR AS \"USR\", i.Lat AS \"Lat\", i.Long AS \"Long\", "          \
+    "i.SPATREF AS \"SPATREF\", i.SPATREFSYS AS \"SPATREFSYS\", i.Sample_Key AS \"Sample_Key\"" extra " "       \
+    "FROM \"#interim\" i "                                                                                    \
+    "INNER JOIN (" TAXA_UNSORTED ") tax ON i.Taxon_List_Item_Key = tax.\"Taxon_List_Item_Key\" ORDER BY i.seq"
+
+#define AGGREGATED(centres)                                                                       \
+    "SELECT " TAXON_COLUMNS                                                                       \
+    "op.grid AS \"grid\", op.outputsys AS \"outputsys\", op.status AS \"status\", "              \
+    "op.rast_un AS \"rast_un\", " centres " "                                                     \
+    "FROM \"#output\" op "                                                                        \
+    "INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "                 \
+    "INNER JOIN (" TAXA_UNSORTED ") tax ON op.tlikey = tax.\"Taxon_List_Item_Key\" ORDER BY op.seq"
+
+#define CENTRES_AS_NUMBERS \
+    "CAST(gc.center_x AS DOUBLE PRECISION) AS \"cx\", CAST(gc.center_y AS DOUBLE PRECISION) AS \"cy\""
+
+// Table of the seq column the run's tables carry; see the top of the file.
+#define SEQ "seq BIGINT GENERATED ALWAYS AS IDENTITY"
+
+const StatementCatalogue kPgsql{
+    Dialect::Postgresql,
+    ReportStatements{
+        "SELECT Occurrence_Key, Type FROM \"#Report_Output\" LIMIT 1",
+        "SELECT Taxon_Occurrence_Key FROM \"#Report_Output\" LIMIT 1",
+        "DROP TABLE IF EXISTS pg_temp.\"#Report_Output\"",
+        "CREATE TEMP TABLE \"#Report_Output\" (Taxon_Occurrence_Key VARCHAR)",
+        // In the order of the keys, as SQLite reads them from the key's index.
+        "INSERT INTO \"#Report_Output\" (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+        "ORDER BY Taxon_Occurrence_Key COLLATE \"C\"",
+        "CREATE TEMP TABLE \"#Report_Output\" (",
+        " VARCHAR",
+        "INSERT INTO \"#Report_Output\" VALUES (",
+        "SELECT COUNT(*) FROM \"#Report_Output\" WHERE " FOLD("Type") " = 't'",
+        "SELECT COUNT(*) FROM \"#Report_Output\"",
+    },
+    InterimStatements{
+        "DROP TABLE IF EXISTS pg_temp.\"#interim\"",
+        "CREATE TEMP TABLE \"#interim\" ("
+        "Taxon_List_Item_Key VARCHAR, MTBQ VARCHAR, OUTPUTSYS VARCHAR, STATUS VARCHAR, RAST_UN VARCHAR, "
+        "FE_U VARCHAR, FE_H VARCHAR, USR VARCHAR, Lat DOUBLE PRECISION, Long DOUBLE PRECISION, "
+        "SPATREF VARCHAR, SPATREFSYS VARCHAR, selvalue BIGINT, aggvalue VARCHAR, "
+        "Taxon_Occurrence_Key VARCHAR, Sample_Key VARCHAR, date_from INTEGER, date_to INTEGER, " SEQ ")",
+        INTERIM_FILL("Occurrence_Key", " WHERE " FOLD("Type") " = 't'"),
+        INTERIM_FILL("Taxon_Occurrence_Key", ""),
+    },
+    GermanGridStatements{
+        // The codes compare as the server compares them; an empty list is
+        // none. ARRAY(SELECT ...) is worked out once, not once per row.
+        "SPATREFSYS IS NULL OR " FOLD("SPATREFSYS") " <> ALL (ARRAY(SELECT " FOLD("code")
+        " FROM pg_catalog.unnest(ARRAY[",
+        "]::text[]) code))",
+        FOLD("SPATREFSYS") " = " FOLD("$1") " AND pg_temp.len(SPATREF) > 5",
+        "UPDATE \"#interim\" SET OUTPUTSYS = $1 WHERE " GERMAN("SPATREFSYS"),
+        "DROP TABLE IF EXISTS pg_temp.\"#convertor\"",
+        "CREATE TEMP TABLE \"#convertor\" (fromRef VARCHAR PRIMARY KEY, toref VARCHAR)",
+        "INSERT INTO \"#convertor\" VALUES ($1, $2)",
+        "UPDATE \"#interim\" SET MTBQ = left(\"#interim\".MTBQ, 4) || c.toref, OUTPUTSYS = $1 "
+        "FROM \"#convertor\" c "
+        "WHERE " FOLD("c.fromRef") " = " FOLD("substr(\"#interim\".SPATREF, 5)") " "
+        "AND " FOLD("right(\"#interim\".SPATREF, pg_temp.len(c.fromRef))") " = " FOLD("c.fromRef") " "
+        "AND pg_temp.len(\"#interim\".SPATREF) = pg_temp.len(c.fromRef) + 4 "
+        "AND " GERMAN("\"#interim\".SPATREFSYS") " AND " FOLD("\"#interim\".SPATREFSYS") " <> " FOLD("$1"),
+        "left(MTBQ, 2) COLLATE \"C\" NOT BETWEEN '09' AND '87' "
+        "OR substring(MTBQ, 3, 2) COLLATE \"C\" NOT BETWEEN '00' AND '56' OR MTBQ IS NULL",
+        "MTBQ IS NULL OR left(MTBQ, 4) COLLATE \"C\" NOT IN (",
+        ")",
+        "UPDATE \"#interim\" SET MTBQ = left(MTBQ, 5) || pg_temp.\"char\"(64 + substring(MTBQ, 6, 1)::integer) || "
+        "substring(MTBQ, 7, 1) WHERE " FOLD("OUTPUTSYS") " = 'qyx' AND pg_temp.len(MTBQ) > 5",
+        GERMAN("SPATREFSYS") " AND (SPATREF IS NULL OR NOT ("
+        "(" FOLD("SPATREFSYS") " = 'qqq' AND rtrim(SPATREF) COLLATE \"C\" ~ '^[0-9]{4}([1-4]{1,3})?$') OR "
+        "(" FOLD("SPATREFSYS") " = 'qyx' AND rtrim(SPATREF) COLLATE \"C\" ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$')))",
+        "UPDATE \"#interim\" SET SPATREF = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
+        "substring(SPATREF, 7, 1), MTBQ = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
+        "substring(SPATREF, 7, 1) WHERE " FOLD("SPATREFSYS") " = 'qyx' "
+        "AND substring(SPATREF, 6, 1) COLLATE \"C\" ~ '^[A-Ca-c]$'",
+    },
+    NonGermanStatements{
+        // References that differ only as the server's comparison ignores are
+        // one, under the text of their first row.
+        "SELECT Lat AS \"Lat\", Long AS \"Long\", (pg_catalog.array_agg(SPATREF ORDER BY seq))[1] AS \"SpatRef\", "
+        "(pg_catalog.array_agg(SPATREFSYS ORDER BY seq))[1] AS \"SpatRefSys\" FROM \"#interim\" "
+        "WHERE " NOT_GERMAN("SPATREFSYS") " "
+        "GROUP BY Lat, Long, " FOLD("SPATREF") ", " FOLD("SPATREFSYS") " ORDER BY MIN(seq)",
+        "DROP TABLE IF EXISTS pg_temp.\"#converted\"",
+        "CREATE TEMP TABLE \"#converted\" (" SEQ " PRIMARY KEY, SPATREF VARCHAR, SPATREFSYS VARCHAR, MTBQ VARCHAR)",
+        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ) VALUES ($1, $2, $3)",
+        // The server keeps no statistics of a temporary table by itself.
+        "ANALYZE \"#converted\"",
+        NOT_GERMAN("SPATREFSYS") " AND EXISTS (SELECT 1 FROM \"#converted\" c WHERE "
+        SAME("c.SPATREF", "\"#interim\".SPATREF") " AND " SAME("c.SPATREFSYS", "\"#interim\".SPATREFSYS")
+        " AND c.MTBQ IS NULL)",
+        "UPDATE \"#interim\" SET OUTPUTSYS = $1, MTBQ = c.MTBQ "
+        "FROM (SELECT DISTINCT ON (" FOLD("SPATREF") ", " FOLD("SPATREFSYS") ") SPATREF, SPATREFSYS, MTBQ "
+        "FROM \"#converted\" ORDER BY " FOLD("SPATREF") ", " FOLD("SPATREFSYS") ", seq DESC) c "
+        "WHERE " NOT_GERMAN("\"#interim\".SPATREFSYS") " AND " SAME("c.SPATREF", "\"#interim\".SPATREF") " AND "
+        SAME("c.SPATREFSYS", "\"#interim\".SPATREFSYS"),
+    },
+    SynonymStatements{
+        "DROP TABLE IF EXISTS pg_temp.\"#synonyms\"",
+        "CREATE TEMP TABLE \"#synonyms\" (fromKey VARCHAR PRIMARY KEY, toKey VARCHAR)",
+        TO_RECOMMENDED(""),
+        TO_PREFERRED(""),
+        TO_RECOMMENDED("INNER JOIN Taxon_List_Item TLI ON TLI.Taxon_List_Item_Key = ITN.Taxon_List_Item_Key "
+                       NON_LATIN_OF_TLI),
+        TO_PREFERRED(NON_LATIN_OF_TLI),
+    },
+    ExclusionStatements{
+        "DROP TABLE IF EXISTS pg_temp.\"#excluded\"",
+        "CREATE TEMP TABLE \"#excluded\" (occurrence VARCHAR, cause INTEGER, " SEQ ")",
+        // The rows in the order of #interim, under its own name, so that the
+        // condition that follows can name its columns as it does in a DELETE.
+        "INSERT INTO \"#excluded\" (occurrence, cause) SELECT Taxon_Occurrence_Key, #cause# "
+        "FROM (SELECT * FROM \"#interim\" ORDER BY seq) \"#interim\" WHERE ",
+        "DELETE FROM \"#interim\" WHERE ",
+        "INSERT INTO \"#excluded\" (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM \"#interim\" "
+        "WHERE selvalue IS NOT NULL ORDER BY seq",
+        "DELETE FROM \"#interim\" WHERE selvalue IS NOT NULL",
+        UNWRITTEN("false"),
+        UNWRITTEN("(pg_temp.len(i.MTBQ) < $3 AND NOT EXISTS (SELECT 1 FROM \"#output\" o "
+                  "WHERE o.tlikey = i.Taxon_List_Item_Key AND " FOLD("o.grid") " = " FOLD("i.MTBQ") "))"),
+        "CREATE INDEX \"#output_cell\" ON \"#output\" (tlikey, " FOLD("grid") ")",
+        "DROP INDEX IF EXISTS pg_temp.\"#output_cell\"",
+        "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#excluded\" ORDER BY seq",
+    },
+    FinestModeStatements{
+        "UPDATE \"#interim\" SET MTBQ = left(MTBQ, $1) "
+        "WHERE pg_catalog.length(MTBQ) > $1 AND " NOT_GERMAN("SPATREFSYS"),
+    },
+    GridCentreStatements{
+        "CREATE TEMP TABLE \"#gridcenter\" (grid VARCHAR PRIMARY KEY, outputsys VARCHAR, center_x VARCHAR, "
+        "center_y VARCHAR)",
+        // The scripts leave one system per square; one row per square as the server compares them.
+        "INSERT INTO \"#gridcenter\" (grid, outputsys) SELECT DISTINCT ON (" FOLD("grid") ") grid, outputsys "
+        "FROM \"#output\" ORDER BY " FOLD("grid") ", seq",
+        "SELECT grid AS \"grid\", outputsys AS \"outputsys\" FROM \"#gridcenter\" ORDER BY grid COLLATE \"C\"",
+        // The walk hands back the texts as stored, so they are found as stored, by the key.
+        "UPDATE \"#gridcenter\" SET center_x = $1, center_y = $2 WHERE grid = $3 AND outputsys = $4",
+        "DROP TABLE IF EXISTS pg_temp.\"#gridcenter\"",
+    },
+    OutputStatements{
+        FINEST(""),
+        AGGREGATED("gc.center_x AS \"center_x\", gc.center_y AS \"center_y\""),
+        AGGREGATED(CENTRES_AS_NUMBERS),
+        "SELECT Taxon_List_Item_Key AS \"Taxon_List_Item_Key\", MTBQ AS \"MTBQ\", OUTPUTSYS AS \"OUTPUTSYS\", "
+        "STATUS AS \"STATUS\", RAST_UN AS \"RAST_UN\", FE_U AS \"FE_U\", FE_H AS \"FE_H\", USR AS \"USR\", "
+        "Lat AS \"Lat\", Long AS \"Long\", SPATREF AS \"SPATREF\", SPATREFSYS AS \"SPATREFSYS\" "
+        "FROM \"#interim\" ORDER BY seq",
+        "SELECT op.tlikey AS \"tlikey\", op.grid AS \"grid\", op.outputsys AS \"outputsys\", "
+        "op.status AS \"status\", op.rast_un AS \"rast_un\", gc.center_x AS \"center_x\", "
+        "gc.center_y AS \"center_y\" "
+        "FROM \"#output\" op INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "
+        "ORDER BY op.seq",
+        // In the order of the keys, as SQLite reads the names by the key's index.
+        "SELECT * FROM (" TAXA_UNSORTED ") tax ORDER BY \"Taxon_List_Item_Key\" COLLATE \"C\"",
+    },
+    OgrStatements{
+        FINEST(", i.date_from AS \"date_from\""),
+        AGGREGATED(CENTRES_AS_NUMBERS ", op.records AS \"records\", op.first_day AS \"first_day\", "
+                                      "op.last_day AS \"last_day\""),
+    },
+};
+
+}  // namespace
+
+const StatementCatalogue& detail::pgsqlStatements() { return kPgsql; }
+
+}  // namespace brindle::db

@@ -1,0 +1,308 @@
+// The PostgreSQL connection against a real server: values and parameters,
+// temporary tables per session, row sets walked while other statements run,
+// read-only queries, the interrupt check, and errors in words.
+#include "db/PgConnection.h"
+#include "db/PgServerBehaviour.h"
+#include "db/SqliteConnection.h"
+#include "postgres/PgServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+namespace brindle::db {
+namespace {
+
+using brindle_test::PgServer;
+
+class PgConnectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (PgServer::instance()->missing().empty()) PgServer::instance()->createDatabase("connection");
+    }
+    void SetUp() override {
+        REQUIRE_PG_SERVER();
+        db = PgConnection::open(PgServer::instance()->uri("connection"));
+    }
+    std::unique_ptr<PgConnection> db;
+};
+
+TEST_F(PgConnectionTest, ParametersComeBackAsTheKindsTheyWentInAs) {
+    db->execute("CREATE TEMP TABLE \"#values\" (i BIGINT, f DOUBLE PRECISION, t VARCHAR, n INTEGER)");
+    const Value cases[][4] = {
+        {std::int64_t{9007199254740993}, 51.573675933460113, "O'Brien \"Süd\" \\ \t;", Value()},
+        {-1, 0.1, "", 0},
+        {0, -1e-300, "?", std::int64_t{2147483647}},
+    };
+    for (const auto& row : cases) db->execute("INSERT INTO \"#values\" VALUES (?, ?, ?, ?)", {row[0], row[1], row[2], row[3]});
+    RowSet rows = db->query("SELECT i, f, t, n FROM \"#values\"");
+    for (const auto& row : cases) {
+        ASSERT_FALSE(rows.eof());
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(rows.field(i), row[i]) << i;
+        rows.next();
+    }
+    EXPECT_TRUE(rows.eof());
+    // Counts and sums are whole numbers, as SQLite gives them.
+    EXPECT_EQ(db->query("SELECT COUNT(*), SUM(i) FROM \"#values\"").field(1), Value(std::int64_t{9007199254740992}));
+}
+
+TEST_F(PgConnectionTest, NumberedParametersMayRepeat) {
+    EXPECT_EQ(db->query("SELECT ?2::integer + ?1::integer * ?2::integer", {3, 4}).field(0), Value(16));
+}
+
+TEST_F(PgConnectionTest, ExecuteRefusesASecondStatement) {
+    db->execute("CREATE TEMP TABLE \"#one\" (a INTEGER)");
+    EXPECT_THROW(db->execute("INSERT INTO \"#one\" VALUES (1); INSERT INTO \"#one\" VALUES (2)"), DatabaseError);
+    EXPECT_FALSE(db->firstErrorDescription().empty());
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#one\"").field(0), Value(0));
+    db->execute("INSERT INTO \"#one\" VALUES (1)");
+    EXPECT_EQ(db->firstErrorDescription(), "");
+}
+
+TEST_F(PgConnectionTest, AScriptKeepsTheEffectsOfTheStatementsBeforeAFailingOne) {
+    EXPECT_THROW(db->executeScript("CREATE TEMP TABLE \"#kept\" (a VARCHAR);\n"
+                                   "INSERT INTO \"#kept\" VALUES ('a;b'); -- a comment; with a semicolon\n"
+                                   "INSERT INTO \"#missing\" VALUES (1);\n"
+                                   "INSERT INTO \"#kept\" VALUES ('never');"),
+                 DatabaseError);
+    RowSet rows = db->query("SELECT a FROM \"#kept\"");
+    EXPECT_EQ(rows.recordCount(), 1);
+    EXPECT_EQ(rows.field(0).asText(), "a;b");
+}
+
+TEST_F(PgConnectionTest, TemporaryTablesBelongToTheirSessionAndHostTablesAreFoundInAnyCase) {
+    db->executeScript("CREATE TABLE IF NOT EXISTS Taxon_Occurrence (k VARCHAR(16));"
+                      "CREATE TEMP TABLE \"#interim\" (k VARCHAR); INSERT INTO \"#interim\" VALUES ('mine');");
+    const auto other = PgConnection::open(PgServer::instance()->uri("connection"));
+    other->executeScript("CREATE TEMP TABLE \"#interim\" (k VARCHAR); INSERT INTO \"#interim\" VALUES ('theirs');");
+    EXPECT_EQ(db->query("SELECT k FROM \"#interim\"").field(0).asText(), "mine");
+    EXPECT_EQ(other->query("SELECT k FROM \"#interim\"").field(0).asText(), "theirs");
+
+    const auto third = PgConnection::open(PgServer::instance()->uri("connection"));
+    EXPECT_FALSE(third->tableExists("#interim"));
+    EXPECT_TRUE(db->tableExists("#Interim"));
+    EXPECT_TRUE(third->tableExists("TAXON_OCCURRENCE"));
+    EXPECT_FALSE(third->tableExists("#Taxon_Occurrence"));  // a "#" name is only a temporary table
+    EXPECT_FALSE(third->tableExists("Sample"));
+}
+
+TEST_F(PgConnectionTest, ARowSetIsWalkedInBatchesWhileOtherStatementsRun) {
+    constexpr int kRows = 25'003;  // more than two batches
+    db->execute("CREATE TEMP TABLE \"#walked\" (n INTEGER)");
+    RowSet rows = db->query("SELECT n, n * 0.5 AS half FROM pg_catalog.generate_series(1, ?) n", {kRows});
+    EXPECT_EQ(rows.recordCount(), kRows);
+    EXPECT_EQ(rows.fieldName(1), "half");
+    EXPECT_EQ(rows.fieldIndex("HALF"), 1);
+    long sum = 0;
+    for (; !rows.eof(); rows.next()) {
+        EXPECT_EQ(rows.position(), rows.field(0).asInteger());
+        sum += rows.field(0).asInteger();
+        if (rows.position() % 5000 == 0) db->execute("INSERT INTO \"#walked\" VALUES (?)", {rows.field(0)});
+    }
+    EXPECT_EQ(sum, static_cast<long>(kRows) * (kRows + 1) / 2);
+    EXPECT_EQ(rows.position(), kRows + 1);
+    EXPECT_THROW(rows.field(0), DatabaseError);
+    EXPECT_THROW(rows.next(), DatabaseError);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#walked\"").field(0), Value(5));
+}
+
+TEST_F(PgConnectionTest, InsertsSentTogetherInATransactionAreInBeforeTheNextStatement) {
+    db->execute("CREATE TEMP TABLE \"#walk\" (n INTEGER NOT NULL)");
+    {
+        Transaction transaction(*db);
+        for (int n = 1; n <= 1234; ++n) db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {n});
+        EXPECT_EQ(db->query("SELECT COUNT(*), SUM(n) FROM \"#walk\"").field(1), Value(1234 * 1235 / 2));
+        transaction.commit();
+    }
+    // A failing insert among them fails the statement after it, and the transaction with it.
+    Transaction transaction(*db);
+    db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {0});
+    db->execute("INSERT INTO \"#walk\" (n) VALUES (?)", {Value()});
+    EXPECT_THROW(transaction.commit(), DatabaseError);
+    EXPECT_NE(db->firstErrorDescription().find("null value"), std::string::npos) << db->firstErrorDescription();
+    db->execute("ROLLBACK");
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#walk\"").field(0), Value(1234));
+}
+
+TEST_F(PgConnectionTest, ARowSetCountedHalfwayGoesOnWhereItWas) {
+    RowSet rows = db->query("SELECT n FROM pg_catalog.generate_series(1, 12000) n");
+    for (int i = 0; i < 10500; ++i) rows.next();
+    EXPECT_EQ(rows.field(0), Value(10501));
+    EXPECT_EQ(rows.recordCount(), 12000);
+    rows.next();
+    EXPECT_EQ(rows.field(0), Value(10502));
+}
+
+TEST_F(PgConnectionTest, AnEmptyResultIsAtItsEndAndKeepsItsColumns) {
+    RowSet rows = db->query("SELECT 1 AS \"One\" WHERE false");
+    EXPECT_TRUE(rows.eof());
+    EXPECT_EQ(rows.recordCount(), 0);
+    EXPECT_EQ(rows.fieldName(0), "One");
+}
+
+TEST_F(PgConnectionTest, AUsersQueryIsRunOnlyWhenItChangesNothing) {
+    db->executeScript("CREATE TABLE IF NOT EXISTS Sample (Sample_Key VARCHAR(16));"
+                      "DELETE FROM Sample; INSERT INTO Sample VALUES ('S1');");
+    EXPECT_EQ(db->readOnlyQueryColumns("SELECT Sample_Key, 1 AS \"Type\" FROM Sample"),
+              (std::vector<std::string>{"sample_key", "Type"}));
+    for (const char* refused : {"DELETE FROM Sample", "SELECT 1; DELETE FROM Sample", "CREATE TABLE x (a INTEGER)"})
+        EXPECT_THROW(db->readOnlyQueryColumns(refused), DatabaseError) << refused;
+    // A write hidden in a query is stopped by the read-only transaction it runs in.
+    EXPECT_THROW(db->queryReadOnly("WITH gone AS (DELETE FROM Sample RETURNING Sample_Key) SELECT * FROM gone"),
+                 DatabaseError);
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM Sample").field(0), Value(1));
+
+    // Inside the caller's transaction the query runs, and temporary tables can still be written.
+    db->execute("CREATE TEMP TABLE \"#Report_Output\" (k VARCHAR)");
+    Transaction transaction(*db);
+    RowSet rows = db->queryReadOnly("SELECT Sample_Key FROM Sample");
+    db->execute("INSERT INTO \"#Report_Output\" VALUES (?)", {rows.field(0)});
+    EXPECT_THROW(db->execute("DELETE FROM Sample"), DatabaseError);
+}
+
+TEST_F(PgConnectionTest, TheInterruptCheckCancelsARunningStatement) {
+    db->execute("CREATE TEMP TABLE \"#slow\" (a INTEGER)");
+    std::atomic<int> asked{0};
+    const auto started = std::chrono::steady_clock::now();
+    db->setInterruptCheck([&] {
+        ++asked;
+        return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(200);
+    });
+    // Were the statement not cancelled, it would insert its row after 30 s.
+    EXPECT_THROW(db->execute("INSERT INTO \"#slow\" SELECT 1 FROM pg_catalog.pg_sleep(30)"), Interrupted);
+    EXPECT_GT(asked.load(), 1);
+    db->setInterruptCheck({});
+    EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#slow\"").field(0), Value(0));
+}
+
+TEST_F(PgConnectionTest, CopiedRowsArriveAsTheyWere) {
+    const auto file = SqliteConnection::openInMemory();
+    file->execute("CREATE TABLE source (k VARCHAR, n INTEGER, f DOUBLE PRECISION)");
+    db->execute("CREATE TEMP TABLE \"#target\" (k VARCHAR, n INTEGER, f DOUBLE PRECISION)");
+    const Value rows[][3] = {{"tab\there\nline\\", 1, 0.30000000000000004}, {Value(), Value(), Value()}, {"", -5, 1e300}};
+    for (const auto& row : rows) file->execute("INSERT INTO source VALUES (?, ?, ?)", {row[0], row[1], row[2]});
+    RowSet source = file->query("SELECT k, n, f FROM source ORDER BY rowid");
+    db->copyRows("#target", {"k", "n", "f"}, source);
+    RowSet copied = db->query("SELECT k, n, f FROM \"#target\"");
+    for (const auto& row : rows) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(copied.field(i), row[i]) << i;
+        copied.next();
+    }
+    EXPECT_TRUE(copied.eof());
+}
+
+// --- errors in words ------------------------------------------------------------
+
+std::string openingError(const std::string& uri) {
+    try {
+        PgConnection::open(uri);
+    } catch (const DatabaseError& error) {
+        return error.what();
+    }
+    return "(opened)";
+}
+
+TEST(PgConnectionErrorTest, EachFailureToConnectSaysWhatWentWrongWithoutThePassword) {
+    REQUIRE_PG_SERVER();
+    PgServer& server = *PgServer::instance();
+    server.createDatabase("refusals");
+    const std::string socket = server.socketFolder().string();
+    const std::string password = brindle_test::kSecretPassword;
+    const struct {
+        std::string uri;
+        std::string start;
+    } cases[] = {
+        {"postgresql://guarded:wrong-" + password + "@/refusals?host=" + socket,
+         "The PostgreSQL server refused the connection to postgresql://guarded@/refusals?host=" + socket},
+        {"postgresql:///refusals?host=" + socket + "&user=guarded&password=wrong-" + password,
+         "The PostgreSQL server refused the connection to postgresql:///refusals?host=" + socket + "&user=guarded"},
+        {"postgresql:///no_such_database?host=" + socket, "The PostgreSQL server refused the connection"},
+        {"postgresql://someone:" + password + "@/refusals?host=" + socket + "/nowhere",
+         "Cannot reach the PostgreSQL server of postgresql://someone@/refusals?host=" + socket + "/nowhere"},
+        {"postgresql:///refusals?host=" + socket + "&user=notemp",
+         "The database role of postgresql:///refusals?host=" + socket +
+             "&user=notemp may not create temporary tables (it needs the TEMPORARY privilege"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = openingError(c.uri);
+        EXPECT_EQ(message.substr(0, c.start.size()), c.start) << message;
+        EXPECT_EQ(message.find(password), std::string::npos) << message;
+    }
+    const auto guarded = PgConnection::open("postgresql://guarded:" + password + "@/refusals?host=" + socket);
+    EXPECT_EQ(guarded->shownAddress(), "postgresql://guarded@/refusals?host=" + socket);
+}
+
+TEST(PgConnectionErrorTest, AMissingTableAndATimeoutAreNamed) {
+    REQUIRE_PG_SERVER();
+    PgServer::instance()->createDatabase("empty_records");
+    const auto db = PgConnection::open(PgServer::instance()->uri("empty_records") +
+                                       "&options=-c%20statement_timeout%3D300");
+    try {
+        db->query("SELECT Sample_Key FROM Sample");
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(), "A table the statement reads does not exist: relation \"sample\" does not exist");
+        EXPECT_EQ(db->firstErrorDescription(), error.what());
+    }
+    try {
+        db->execute("SELECT pg_catalog.pg_sleep(5)");
+        ADD_FAILURE() << "no error";
+    } catch (const Interrupted&) {
+        ADD_FAILURE() << "a timeout is not the user's interruption";
+    } catch (const DatabaseError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The server stopped the statement: it ran longer than the statement_timeout of the session "
+                     "allows (canceling statement due to statement timeout)");
+    }
+}
+
+TEST(PgAddressTest, ThePasswordIsLeftOutWhereverTheUriHoldsIt) {
+    const struct {
+        const char* uri;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://ann:secret@db.example:5433/records", "postgresql://ann@db.example:5433/records"},
+        {"postgres://ann@db.example/records?sslmode=require", "postgres://ann@db.example/records?sslmode=require"},
+        {"postgresql:///records?host=/tmp/s&password=secret&user=ann", "postgresql:///records?host=/tmp/s&user=ann"},
+        {"postgresql:///records?password=secret", "postgresql:///records"},
+        {"postgresql://ann:p%40ss@h", "postgresql://ann@h"},
+        {"postgresql://", "postgresql://"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(addressWithoutPassword(c.uri), c.shown) << c.uri;
+    EXPECT_TRUE(isServerAddress("PostgreSQL://h/db"));
+    EXPECT_TRUE(isServerAddress("postgres://h/db"));
+    EXPECT_FALSE(isServerAddress("records.db"));
+    EXPECT_FALSE(isServerAddress("postgresql.db"));
+}
+
+TEST(PgTextTest, ParametersAreNumberedAndTsqlCallsQualifiedOutsideQuotesAndComments) {
+    const struct {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"SELECT ? + ?", "SELECT $1 + $2"},
+        {"WHERE a = ?12 AND b = ?3", "WHERE a = $12 AND b = $3"},
+        {"SELECT '?', \"?\", $x$ ? $x$ -- ?\n", "SELECT '?', \"?\", $x$ ? $x$ -- ?\n"},
+        {"SELECT LEN(a), Charindex ('b', a), isnull(c, '')", "SELECT pg_temp.len(a), pg_temp.charindex ('b', a), pg_temp.isnull(c, '')"},
+        {"SELECT t.len(1), LENGTH(a), x ISNULL, 'LEN(' /* LEN( */", "SELECT t.len(1), LENGTH(a), x ISNULL, 'LEN(' /* LEN( */"},
+        {"SELECT 'it''s ?', ?", "SELECT 'it''s ?', $1"},
+        {"SELECT $1, pg_temp.len(a)", "SELECT $1, pg_temp.len(a)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pgsqlText(c.sql), c.expected) << c.sql;
+    EXPECT_EQ(pgsqlText("SELECT ? FROM t", false), "SELECT ? FROM t");
+}
+
+TEST(PgTextTest, AScriptSplitsAtTheSemicolonsThatEndItsStatements) {
+    const auto pieces = splitPgScript(
+        "-- heading; still a comment\nDROP TABLE a;\n"
+        "CREATE FUNCTION f() RETURNS text LANGUAGE sql AS $$ SELECT 'x;y' $$;\n"
+        "INSERT INTO \"t;\" VALUES ('a;''b') /* ; */;\n\n;  -- trailing\n");
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0], "-- heading; still a comment\nDROP TABLE a");
+    EXPECT_EQ(pieces[1], "\nCREATE FUNCTION f() RETURNS text LANGUAGE sql AS $$ SELECT 'x;y' $$");
+    EXPECT_EQ(pieces[2], "\nINSERT INTO \"t;\" VALUES ('a;''b') /* ; */");
+}
+
+}  // namespace
+}  // namespace brindle::db
