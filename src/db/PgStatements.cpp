@@ -35,7 +35,17 @@ namespace {
 #define LEFT_OUT_CAUSE                                                                     \
     "CASE WHEN S.Sample_Key IS NULL THEN $12::bigint WHEN TD.Taxon_Occurrence_Key IS NULL " \
     "THEN $13::bigint WHEN S.Lat IS NULL OR S.Long IS NULL "                                 \
-    "OR NOT (abs(S.Lat) <= 1e308 AND abs(S.Long) <= 1e308) THEN $14::bigint END"
+    "OR NOT (abs(S.Lat) <= 1e308 AND abs(S.Long) <= 1e308) THEN $14::bigint "                \
+    "WHEN " SAMPLE_IS_GERMAN " AND NOT COALESCE(" NAMES_A_SQUARE ", false) THEN $15::bigint END"
+
+// A German reference as #interim keeps it names a square: a quadrant 1 to 4,
+// then a QQQ quadrant 1 to 4 or a QYX minute row 1 to 3 (A to C), then a QQQ
+// quadrant or a QYX column 1 to 5.
+#define GERMAN_REFERENCE "rtrim(REPLACE(S.Spatial_Ref, '/', '')) COLLATE \"C\""
+#define NAMES_A_SQUARE                                                                       \
+    "CASE WHEN " FOLD("S.Spatial_Ref_System") " = 'qqq' "                                    \
+    "THEN " GERMAN_REFERENCE " ~ '^[0-9]{4}([1-4]{1,3})?$' "                                \
+    "ELSE " GERMAN_REFERENCE " ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$' END"
 
 #define INTERIM_COLUMNS                                                                                 \
     "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "             \
@@ -187,9 +197,6 @@ const StatementCatalogue kPgsql{
         ")",
         "UPDATE \"#interim\" SET MTBQ = left(MTBQ, 5) || pg_temp.\"char\"(64 + substring(MTBQ, 6, 1)::integer) || "
         "substring(MTBQ, 7, 1) WHERE " FOLD("OUTPUTSYS") " = 'qyx' AND pg_temp.len(MTBQ) > 5",
-        GERMAN("SPATREFSYS") " AND (SPATREF IS NULL OR NOT ("
-        "(" FOLD("SPATREFSYS") " = 'qqq' AND rtrim(SPATREF) COLLATE \"C\" ~ '^[0-9]{4}([1-4]{1,3})?$') OR "
-        "(" FOLD("SPATREFSYS") " = 'qyx' AND rtrim(SPATREF) COLLATE \"C\" ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$')))",
         "UPDATE \"#interim\" SET SPATREF = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
         "substring(SPATREF, 7, 1), MTBQ = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
         "substring(SPATREF, 7, 1) WHERE " FOLD("SPATREFSYS") " = 'qyx' "
@@ -234,7 +241,7 @@ const StatementCatalogue kPgsql{
         "FROM (SELECT * FROM \"#interim\" ORDER BY seq) \"#interim\" WHERE ",
         "DELETE FROM \"#interim\" WHERE ",
         "INSERT INTO \"#excluded\" (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM \"#interim\" "
-        "WHERE selvalue IS NOT NULL ORDER BY seq",
+        "WHERE selvalue IS NOT NULL ORDER BY selvalue = $1, seq",
         "DELETE FROM \"#interim\" WHERE selvalue IS NOT NULL",
         UNWRITTEN("false"),
         UNWRITTEN("(pg_temp.len(i.MTBQ) < $3 AND NOT EXISTS (SELECT 1 FROM \"#output\" o "

@@ -13,10 +13,10 @@ namespace {
 
 #define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
 
-// A German reference (the host's system compared as the server compares it)
-// loses its slashes.
 // The four digits of an MTB sheet, as a GLOB pattern.
 #define SHEET "[0-9][0-9][0-9][0-9]"
+// A German reference (the host's system compared as the server compares it)
+// loses its slashes.
 #define GERMAN_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT IN ('QYX', 'QQQ')"
 #define WITHOUT_SLASHES "CASE WHEN " GERMAN_SYSTEM " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
 
@@ -31,10 +31,23 @@ namespace {
 
 // The cause that leaves a row of the report out, carried in the working
 // column selvalue until the row is recorded and removed; NULL for the others.
-#define LEFT_OUT_CAUSE                                                            \
-    "CASE WHEN S.Sample_Key IS NULL THEN ?12 WHEN TD.Taxon_Occurrence_Key IS NULL " \
-    "THEN ?13 WHEN S.Lat IS NULL OR S.Long IS NULL OR NOT (ABS(S.Lat) <= 1e308 AND ABS(S.Long) <= 1e308) " \
-    "THEN ?14 END"
+#define LEFT_OUT_CAUSE                                                                                       \
+    "CASE WHEN S.Sample_Key IS NULL THEN ?12 WHEN TD.Taxon_Occurrence_Key IS NULL "                            \
+    "THEN ?13 WHEN S.Lat IS NULL OR S.Long IS NULL OR NOT (ABS(S.Lat) <= 1e308 AND ABS(S.Long) <= 1e308) "    \
+    "THEN ?14 WHEN " GERMAN_SYSTEM " AND NOT COALESCE(" GERMAN_REFERENCE " GLOB " SQUARE_PATTERN ", 0) THEN ?15 END"
+
+// A German reference as #interim keeps it, and the one pattern a square of
+// its length must match: a quadrant 1 to 4, then a QQQ quadrant 1 to 4 or a
+// QYX minute row 1 to 3 (A to C), then a QQQ quadrant or a QYX column 1 to 5.
+// Any other length names no square. One pattern per row, chosen by length,
+// because the check reads every German reference of the report.
+#define GERMAN_REFERENCE "RTRIM(REPLACE(S.Spatial_Ref, '/', ''))"
+#define QQQ_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QQQ'"
+#define SQUARE_PATTERN                                                                                  \
+    "(CASE LENGTH(" GERMAN_REFERENCE ") WHEN 4 THEN '" SHEET "' WHEN 5 THEN '" SHEET "[1-4]' "            \
+    "WHEN 6 THEN CASE WHEN " QQQ_SYSTEM " THEN '" SHEET "[1-4][1-4]' ELSE '" SHEET "[1-4][1-3A-Ca-c]' END " \
+    "WHEN 7 THEN CASE WHEN " QQQ_SYSTEM " THEN '" SHEET "[1-4][1-4][1-4]' "                                \
+    "ELSE '" SHEET "[1-4][1-3A-Ca-c][1-5]' END END)"
 
 // Each occurrence's measurements in one row, read in one pass; should the host
 // hold two of one kind, one of them. Read in the table's order and sorted,
@@ -184,12 +197,6 @@ const StatementCatalogue kSqlite{
         ")",
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, 5) || CHAR(64 + SUBSTRING(MTBQ, 6, 1)) || "
         "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
-        "SPATREFSYS IN ('QYX', 'QQQ') AND (SPATREF IS NULL OR NOT ("
-        "RTRIM(SPATREF) GLOB '" SHEET "' OR RTRIM(SPATREF) GLOB '" SHEET "[1-4]' "
-        "OR (SPATREFSYS = 'QQQ' AND (RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-4]' "
-        "OR RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-4][1-4]')) "
-        "OR (SPATREFSYS = 'QYX' AND (RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-3A-Ca-c]' "
-        "OR RTRIM(SPATREF) GLOB '" SHEET "[1-4][1-3A-Ca-c][1-5]'))))",
         "UPDATE [#interim] SET SPATREF = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
         "SUBSTRING(SPATREF, 7, 1), MTBQ = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
         "SUBSTRING(SPATREF, 7, 1) WHERE SPATREFSYS = 'QYX' AND SUBSTRING(SPATREF, 6, 1) GLOB '[A-Ca-c]'",
@@ -231,8 +238,9 @@ const StatementCatalogue kSqlite{
         "CREATE TEMP TABLE [#excluded] (occurrence CHAR(16), cause INTEGER)",
         "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, #cause# FROM [#interim] WHERE ",
         "DELETE FROM [#interim] WHERE ",
+        // Those with an invalid reference after the others, in the order of the steps.
         "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM [#interim] "
-        "WHERE selvalue IS NOT NULL",
+        "WHERE selvalue IS NOT NULL ORDER BY selvalue = ?1, rowid",
         "DELETE FROM [#interim] WHERE selvalue IS NOT NULL",
         // The taxa with a name are those the output's name query finds.
         UNWRITTEN("0"),

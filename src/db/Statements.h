@@ -74,10 +74,6 @@ struct GermanGridStatements {
     std::string_view filterRegionToListBegin;  // condition
     std::string_view filterRegionToListEnd;
     std::string_view qyxLetterForm;
-    // A German reference that names no square: a quadrant other than 1 to 4, a
-    // minute row other than 1 to 3 (A to C) or column other than 1 to 5, a
-    // character where a digit belongs, more than seven characters.
-    std::string_view invalidReference;  // condition
     // A minute row written as its letter becomes the host's digit, as every later step reads it.
     std::string_view minuteRowDigits;
 };
@@ -109,7 +105,8 @@ struct ExclusionStatements {
     std::string_view create;
     std::string_view recordBegin;
     std::string_view removeBegin;
-    // The rows of #interim that the fill gave a cause in selvalue.
+    // The rows of #interim that the fill gave a cause in selvalue; ?1 the
+    // cause of an invalid reference, recorded after the others.
     std::string_view recordReportLeftOut;
     std::string_view removeReportLeftOut;
     // The occurrences of #interim without a file row: ?1 the cause for a taxon

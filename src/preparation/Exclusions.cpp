@@ -105,12 +105,12 @@ void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view c
 
 std::vector<db::Value> reportLeftOutCauses() {
     return {causeValue(ExclusionCause::NotInRecords), causeValue(ExclusionCause::NoPreferredDetermination),
-            causeValue(ExclusionCause::NoCoordinates)};
+            causeValue(ExclusionCause::NoCoordinates), causeValue(ExclusionCause::InvalidReference)};
 }
 
 void RemoveReportLeftOut(RunContext& run) {
     const auto& sql = run.sql().exclusions;
-    run.connection().execute(sql.recordReportLeftOut);
+    run.connection().execute(sql.recordReportLeftOut, {causeValue(ExclusionCause::InvalidReference)});
     run.connection().execute(sql.removeReportLeftOut);
 }
 

@@ -76,7 +76,10 @@ void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view c
 
 // The causes the fill of #interim gives the occurrences of the report it
 // cannot take (not in the records, without a preferred determination, on a
-// sample without coordinates), as its parameters ?12 to ?14.
+// sample without coordinates, with a German reference that names no square:
+// a quadrant other than 1 to 4, a minute row other than 1 to 3 (A to C) or
+// column other than 1 to 5, a character where a digit belongs, more than
+// seven characters), as its parameters ?12 to ?15.
 std::vector<db::Value> reportLeftOutCauses();
 // Records and removes those rows; call right after #interim is filled.
 void RemoveReportLeftOut(RunContext& run);

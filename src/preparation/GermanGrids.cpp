@@ -131,10 +131,7 @@ void FilterRegion(RunContext& run) {
                               std::string(sql.filterRegionToListEnd));
 }
 
-void RemoveInvalidGermanReferences(RunContext& run) {
-    RemoveFromInterim(run, ExclusionCause::InvalidReference, run.sql().germanGrids.invalidReference);
-    run.connection().execute(run.sql().germanGrids.minuteRowDigits);
-}
+void ReadMinuteRowsAsDigits(RunContext& run) { run.connection().execute(run.sql().germanGrids.minuteRowDigits); }
 
 void ApplyQyxLetterForm(RunContext& run) { run.connection().execute(run.sql().germanGrids.qyxLetterForm); }
 

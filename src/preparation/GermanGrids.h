@@ -32,9 +32,9 @@ void FilterRegion(RunContext& run);
 // Writes the row digit of QYX references as its letter (1 A, 2 B, 3 C).
 void ApplyQyxLetterForm(RunContext& run);
 
-// Leaves out the rows whose German reference names no square, before any step
-// reads one; each is recorded as an invalid grid reference. Minute rows given
-// as letters (39203B5) become the host's digits (3920325).
-void RemoveInvalidGermanReferences(RunContext& run);
+// Minute rows given as letters (39203B5) become the host's digits (3920325),
+// before any step reads a German reference. (A reference that names no
+// square never reaches #interim's working rows: the fill marks it.)
+void ReadMinuteRowsAsDigits(RunContext& run);
 
 }  // namespace brindle::preparation

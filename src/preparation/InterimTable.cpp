@@ -50,7 +50,7 @@ void CreateInterimTable(RunContext& run) {
 }
 
 void PrepareGridReferences(RunContext& run, const ConverterFactory& makeConverter) {
-    RemoveInvalidGermanReferences(run);
+    ReadMinuteRowsAsDigits(run);
     if (run.options().aggregated()) {
         if (run.options().nonGermanGrids == GridHandling::Discard) DiscardNonGermanGrids(run);
         ConvertNonGermanReferences(run, makeConverter);

@@ -12,6 +12,7 @@
 #include "spatial/SpatialSystemList.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace brindle::preparation {
 
@@ -42,6 +43,27 @@ std::string regionalText(const db::Value& value) {
 
 bool isOutsideGrid(const std::string& reference) { return reference.compare(0, 4, "LTLN") == 0; }
 
+struct DistinctReference {
+    db::Value latitude;
+    db::Value longitude;
+    db::Value spatialRef;
+    db::Value system;
+};
+
+// The distinct references of #interim to convert, in the order of their first
+// row. Read whole before the walk: the query sorts every row before it gives
+// the first, and knowing the count up front spares running it twice.
+std::vector<DistinctReference> readReferences(RunContext& run) {
+    using db::ReferenceColumn;
+    std::vector<DistinctReference> references;
+    auto rows = run.connection().query(run.sql().nonGerman.selectReferences);
+    for (; !rows.eof(); rows.next())
+        references.push_back({rows.field(db::at(ReferenceColumn::Lat)), rows.field(db::at(ReferenceColumn::Long)),
+                              rows.field(db::at(ReferenceColumn::SpatRef)),
+                              rows.field(db::at(ReferenceColumn::SpatRefSys))});
+    return references;
+}
+
 }  // namespace
 
 std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
@@ -59,7 +81,6 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
 }
 
 void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeConverter) {
-    using db::ReferenceColumn;
     run.setProgressCaption(platform::tr(N_("Converting non-German grid data")));
     run.setProgress(0);
     auto& connection = run.connection();
@@ -69,18 +90,15 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
     connection.execute(sql.createConverted);
     try {
         {
-            auto rows = connection.query(sql.selectReferences);
-            const long count = rows.recordCount();
+            const auto references = readReferences(run);
             const auto converter = makeConverter(run);
             // One transaction for the walk's records: each insert on its own would
             // end a transaction of its own, whose cost grows with the temporary tables.
             db::Transaction transaction(connection);
-            while (!rows.eof()) {
-                const db::Value& spatialRef = rows.field(db::at(ReferenceColumn::SpatRef));
-                const db::Value& system = rows.field(db::at(ReferenceColumn::SpatRefSys));
-                const std::string reference = converter->LatLongToRef(
-                    regionalText(rows.field(db::at(ReferenceColumn::Lat))),
-                    regionalText(rows.field(db::at(ReferenceColumn::Long))));
+            std::size_t done = 0;
+            for (const auto& [latitude, longitude, spatialRef, system] : references) {
+                const std::string reference =
+                    converter->LatLongToRef(regionalText(latitude), regionalText(longitude));
                 if (isOutsideGrid(reference)) {
                     connection.execute(sql.insertConverted, {spatialRef, system, db::Value()});
                     run.addRunWarning(platform::tr(
@@ -89,9 +107,10 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
                 } else {
                     connection.execute(sql.insertConverted, {spatialRef, system, reference});
                 }
-                run.setProgress(count > 0 ? static_cast<int>(rows.position() * 100 / count) : 0);
-                rows.next();
-                if (rows.position() % kPumpInterval == 0) {
+                ++done;
+                run.setProgress(static_cast<int>(done * 100 / references.size()));
+                // Pumped when moving to every hundredth reference, as the writers' row loop pumps.
+                if ((done + 1) % kPumpInterval == 0) {
                     run.ui().processMessages();
                     if (run.cancelRequested()) break;
                 }

@@ -140,6 +140,49 @@ TEST_F(ExclusionsTest, BadRecordsAreLeftOutAloneAndTheRunGoesOn) {
     EXPECT_EQ(rows("SELECT grid FROM [#output] ORDER BY grid"), (std::vector<std::string>{"3920324", "3920342"}));
 }
 
+// The reference check as the fill of #interim makes it: one pattern per length,
+// letter case and trailing blanks as the host's comparison takes them.
+TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingTheReport) {
+    struct Case {
+        const char* reference;
+        const char* system;
+        bool names;
+    };
+    const std::vector<Case> cases = {
+        {"3920", "QQQ", true},     {"3920/3", "qqq", true},   {"392034", "QQQ", true},  {"3920344", "QQQ", true},
+        {"3920324  ", "QQQ", true}, {"39201c", "QYX", true},  {"39201C5", "qyx", true}, {"392013", "QYX", true},
+        {"", "QQQ", false},         {"392", "QQQ", false},    {"39205", "QYX", false},  {"39201C", "QQQ", false},
+        {"392014", "QYX", false},   {"3920345", "QQQ", false}, {"39201D1", "QYX", false}, {"39201C6", "QYX", false},
+        {"39203441", "QQQ", false}, {"3920 3", "QQQ", false}};
+    int n = 0;
+    for (const auto& c : cases) add({.id = "r" + std::to_string(++n), .spatialRef = c.reference, .system = c.system});
+    add({.id = "x", .spatialRef = "392014", .system = "LTLN"});  // not German: no pattern to match
+    CreateInterimTable(run());
+    const auto left = byId(ReadExclusionLog(run()));
+    n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "r" + std::to_string(++n);
+        EXPECT_EQ(left.count(id) == 0, c.names) << "'" << c.reference << "' " << c.system;
+        if (!c.names) EXPECT_EQ(left.at(id), ExclusionCause::InvalidReference) << c.reference;
+    }
+    EXPECT_EQ(left.count("x"), 0u);
+}
+
+// The record lists the occurrences step by step: an invalid reference early in
+// the report comes after the report's other left-out occurrences.
+TEST_F(ExclusionsTest, TheRecordFollowsTheOrderOfTheSteps) {
+    add({.id = "a1", .spatialRef = "3920524"});
+    add({.id = "a2", .spatialRef = "3920", .lat = std::nullopt});
+    add({.id = "a3", .spatialRef = "39X0"});
+    add({.id = "a4", .spatialRef = "3920", .lon = std::nullopt});
+    CreateInterimTable(run());
+    const ExclusionReport report = ReadExclusionLog(run());
+    std::vector<std::string> order;
+    for (const auto& occurrence : report.excluded())
+        order.push_back(occurrence.occurrenceKey.substr(occurrence.occurrenceKey.find_first_not_of("OC0")));
+    EXPECT_EQ(order, (std::vector<std::string>{"a2", "a4", "a1", "a3"}));
+}
+
 TEST_F(ExclusionsTest, AReportOfOccurrenceKeysAndTypesCountsOnlyItsTaxonOccurrences) {
     connection.execute("DROP TABLE temp.[#Report_Output]");
     connection.execute("CREATE TEMP TABLE [#Report_Output] (Occurrence_Key CHAR(16), Type CHAR(1))");

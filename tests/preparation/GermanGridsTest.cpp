@@ -103,14 +103,14 @@ TEST_F(GermanGridsTest, TargetsMtbqqAndMtbqqqConvertSevenCharacterQyxReferences)
         const char* target;
         const char* reference;
         const char* system;
-        const char* expected;  // MTBQ|OUTPUTSYS
+        const char* expected;  // MTBQ|OUTPUTSYS; nullptr: left out as naming no square
     };
     const std::vector<Case> cases = {
         {"MTBQQQ", "3920115", "QYX", "3920122|QQQ"}, {"MTBQQQ", "3920215", "QYX", "3920222|QQQ"},
         {"MTBQQQ", "3920435", "QYX", "3920444|QQQ"}, {"MTBQQQ", "392011", "QYX", "392011|QYX"},
         {"MTBQQQ", "3920/115", "QYX", "3920122|QQQ"}, {"MTBQQQ", "3920123", "QQQ", "3920123|QQQ"},
         {"MTBQQ", "3920135", "QYX", "392014|QQQ"},   {"MTBQQ", "3920325", "QYX", "392034|QQQ"},
-        {"MTBQQ", "392013", "QQQ", "392013|QQQ"},    {"MTBQQ", "3920195", "QYX", "3920195|QYX"}};
+        {"MTBQQ", "392013", "QQQ", "392013|QQQ"},    {"MTBQQ", "3920195", "QYX", nullptr}};
     for (const auto& c : cases) {
         connection.execute("DELETE FROM Sample");
         connection.execute("DELETE FROM Taxon_Occurrence");
@@ -118,7 +118,8 @@ TEST_F(GermanGridsTest, TargetsMtbqqAndMtbqqqConvertSevenCharacterQyxReferences)
         connection.execute("DELETE FROM [#Report_Output]");
         add({.id = "a", .spatialRef = c.reference, .system = c.system});
         processGerman(c.target);
-        EXPECT_EQ(rows("SELECT MTBQ, OUTPUTSYS FROM [#interim]"), std::vector<std::string>{c.expected})
+        EXPECT_EQ(rows("SELECT MTBQ, OUTPUTSYS FROM [#interim]"),
+                  c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
             << c.target << " " << c.reference;
         EXPECT_FALSE(connection.tableExists("#convertor"));
     }
@@ -200,7 +201,9 @@ TEST_F(GermanGridsTest, RegionWithoutListKeepsTheGermanPartOfTheGrid) {
         {"0856", false}, {"0900", true}, {"8756", true}, {"8757", false}, {"0857", false},
         {"8800", false}, {"3920123", true}, {"39204C5", true}};
     int n = 0;
-    for (const auto& [reference, kept] : cases) add({.id = "r" + std::to_string(++n), .spatialRef = reference});
+    for (const auto& [reference, kept] : cases)
+        add({.id = "r" + std::to_string(++n), .spatialRef = reference,
+             .system = reference.find('C') != std::string::npos ? "QYX" : "QQQ"});
     CreateInterimTable(run());
     feedback.clear();
     FilterRegion(run());
