@@ -6,9 +6,9 @@
 //    collation; keys compare as stored;
 //  - SQLite hands rows back in the order they were inserted; a server table
 //    does not (an UPDATE moves a row), so the run's tables carry a seq column
-//    filled in insertion order, last so that the column order stays the
-//    host's, and every statement whose rows are written or numbered sorts by
-//    it. #Report_Output is only ever inserted into, so its physical order
+//    filled in insertion order (#interim's numbered by its fill in the
+//    report's order), last so that the column order stays the host's, and
+//    every statement whose rows are written or numbered sorts by it. #Report_Output is only ever inserted into, so its physical order
 //    (ctid) is its insertion order;
 //  - text sorts and ranges take the "C" collation: byte order, as SQLite's;
 //  - texts of the temporary tables have no length limit, as in SQLite;
@@ -29,32 +29,37 @@ namespace {
 
 #define MEASURED(unit, qualifier) "(Measurement_Unit_Key = " unit " AND Measurement_Qualifier_Key = " qualifier ")"
 
-#define SAMPLE_IS_GERMAN GERMAN("S.Spatial_Ref_System")
-#define WITHOUT_SLASHES "CASE WHEN " SAMPLE_IS_GERMAN " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
+// Each sample's German system, its reference without slashes and whether that
+// names a square (a quadrant 1 to 4, then a QQQ quadrant 1 to 4 or a QYX
+// minute row 1 to 3 (A to C), then a QQQ quadrant or a QYX column 1 to 5),
+// worked out once per sample rather than once per occurrence and use: OFFSET 0
+// keeps the planner from folding the expressions into the join above.
+#define SAMPLE_REFERENCE "rtrim(REPLACE(Spatial_Ref, '/', '')) COLLATE \"C\""
+#define SAMPLES                                                                                                \
+    "(SELECT Sample_Key, Spatial_Ref_System, Lat, Long, Vague_Date_Start, Vague_Date_End, german, "              \
+    "CASE WHEN german THEN REPLACE(Spatial_Ref, '/', '') ELSE Spatial_Ref END AS reference, "                    \
+    "german AND NOT COALESCE(CASE WHEN " FOLD("Spatial_Ref_System") " = 'qqq' "                                   \
+    "THEN " SAMPLE_REFERENCE " ~ '^[0-9]{4}([1-4]{1,3})?$' "                                                     \
+    "ELSE " SAMPLE_REFERENCE " ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$' END, false) AS names_no_square "      \
+    "FROM (SELECT *, " GERMAN("Spatial_Ref_System") " AS german FROM Sample OFFSET 0) german_or_not OFFSET 0)"
+
+#define SAMPLE_IS_GERMAN "S.german"
+#define WITHOUT_SLASHES "S.reference"
 
 #define LEFT_OUT_CAUSE                                                                     \
-    "CASE WHEN S.Sample_Key IS NULL THEN $12::bigint WHEN TD.Taxon_Occurrence_Key IS NULL " \
+    "CASE WHEN S.Sample_Key IS NULL THEN $12::bigint WHEN NOT RO.determined "                \
     "THEN $13::bigint WHEN S.Lat IS NULL OR S.Long IS NULL "                                 \
     "OR NOT (abs(S.Lat) <= 1e308 AND abs(S.Long) <= 1e308) THEN $14::bigint "                \
-    "WHEN " SAMPLE_IS_GERMAN " AND NOT COALESCE(" NAMES_A_SQUARE ", false) THEN $15::bigint END"
-
-// A German reference as #interim keeps it names a square: a quadrant 1 to 4,
-// then a QQQ quadrant 1 to 4 or a QYX minute row 1 to 3 (A to C), then a QQQ
-// quadrant or a QYX column 1 to 5.
-#define GERMAN_REFERENCE "rtrim(REPLACE(S.Spatial_Ref, '/', '')) COLLATE \"C\""
-#define NAMES_A_SQUARE                                                                       \
-    "CASE WHEN " FOLD("S.Spatial_Ref_System") " = 'qqq' "                                    \
-    "THEN " GERMAN_REFERENCE " ~ '^[0-9]{4}([1-4]{1,3})?$' "                                \
-    "ELSE " GERMAN_REFERENCE " ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$' END"
+    "WHEN S.names_no_square THEN $15::bigint END"
 
 #define INTERIM_COLUMNS                                                                                 \
-    "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "             \
+    "SELECT CASE WHEN syn.fromKey IS NULL THEN RO.Taxon_List_Item_Key ELSE syn.toKey END, "             \
     WITHOUT_SLASHES ", S.Spatial_Ref_System, COALESCE(d.status, '*'), "                                 \
     "CASE WHEN " SAMPLE_IS_GERMAN " AND " FOLD("sd.rastUn") " IN ('n', 'o', 's', 'w', 'u', '') "       \
     "THEN sd.rastUn ELSE '' END, "                                                                      \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                   \
     "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, " LEFT_OUT_CAUSE ", NULL, "               \
-    "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
+    "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End, RO.seq "
 
 // Should the host hold two measurements of one kind, the larger in byte order, as SQLite takes.
 #define OCCURRENCE_DATA                                                                                          \
@@ -73,18 +78,24 @@ namespace {
     "FROM Sample_Data WHERE " MEASURED("$10", "$11") " GROUP BY Sample_Key)"
 
 // In the report's order; an occurrence with two preferred determinations
-// gives its rows in the order of their keys.
+// gives its rows in the order of their keys. The order is numbered on the
+// narrow rows of the report and its determinations, so that the wide rows of
+// #interim need no sort of their own: they are inserted as the joins give
+// them, with their number as seq.
 #define INTERIM_FILL(reportKey, reportFilter)                                                                  \
-    "INSERT INTO \"#interim\" " INTERIM_COLUMNS                                                                \
+    "INSERT INTO \"#interim\" (Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, "       \
+    "Lat, Long, SPATREF, SPATREFSYS, selvalue, aggvalue, Taxon_Occurrence_Key, Sample_Key, date_from, date_to, " \
+    "seq) OVERRIDING SYSTEM VALUE " INTERIM_COLUMNS                                                             \
+    "FROM (SELECT R.Taxon_Occurrence_Key, TD.Taxon_List_Item_Key, TD.Taxon_Occurrence_Key IS NOT NULL AS determined, " \
+    "row_number() OVER (ORDER BY R.position, TD.Taxon_Determination_Key COLLATE \"C\") AS seq "                \
     "FROM (SELECT " reportKey " AS Taxon_Occurrence_Key, ctid AS position FROM \"#Report_Output\""            \
-    reportFilter ") RO "                                                                                        \
-    "LEFT JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key AND TD.Preferred = 1 " \
+    reportFilter ") R "                                                                                         \
+    "LEFT JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = R.Taxon_Occurrence_Key AND TD.Preferred = 1) RO " \
     "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key "                      \
-    "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
-    "LEFT JOIN \"#synonyms\" syn ON syn.fromKey = TD.Taxon_List_Item_Key "                                     \
+    "LEFT JOIN " SAMPLES " S ON S.Sample_Key = XO.Sample_Key "                                                  \
+    "LEFT JOIN \"#synonyms\" syn ON syn.fromKey = RO.Taxon_List_Item_Key "                                     \
     "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
-    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key "                                               \
-    "ORDER BY RO.position, TD.Taxon_Determination_Key COLLATE \"C\""
+    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key"
 
 // --- synonyms --------------------------------------------------------------------
 
