@@ -40,6 +40,8 @@ constexpr std::size_t kPreparedLimit = 64;
 constexpr int kInterruptCheckMs = 20;
 // Inserts sent together in one pipeline (see insertLater).
 constexpr std::size_t kBatchedInserts = 500;
+// The most parameters the server takes in one statement.
+constexpr int kMaxParameters = 65535;
 // COPY data is sent in pieces of about this size.
 constexpr std::size_t kCopyChunk = 1 << 20;
 
@@ -160,6 +162,49 @@ std::string firstWord(std::string_view sql) {
     return word;
 }
 
+// "INSERT ... VALUES ($1, $2)" as one INSERT of rows rows: "... VALUES ($1,
+// $2), ($3, $4), ...". Empty when its VALUES are not one tuple of its columns
+// parameters, each once, at the end of the text.
+std::string multiRowInsert(const std::string& sql, int columns, int rows) {
+    std::string lower(sql);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto values = lower.rfind("values");
+    if (values == std::string::npos) return {};
+    const auto open = sql.find_first_not_of(" \t\r\n", values + 6);
+    const auto close = sql.find_last_not_of(" \t\r\n;");
+    if (open == std::string::npos || sql[open] != '(' || close == std::string::npos || sql[close] != ')') return {};
+    // The tuple's parameter numbers, in their order; anything but $n, commas and blanks: no.
+    std::vector<int> numbers;
+    for (std::size_t i = open + 1; i < close;) {
+        const char c = sql[i];
+        if (c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        if (c != '$') return {};
+        std::size_t end = i + 1;
+        while (end < close && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
+        if (end == i + 1) return {};
+        numbers.push_back(std::stoi(sql.substr(i + 1, end - i - 1)));
+        i = end;
+    }
+    std::vector<int> sorted(numbers);
+    std::sort(sorted.begin(), sorted.end());
+    for (int n = 0; n < columns; ++n)
+        if (sorted.size() != static_cast<std::size_t>(columns) || sorted[n] != n + 1) return {};
+    std::string out = sql.substr(0, open);
+    for (int row = 0; row < rows; ++row) {
+        out += row ? ", (" : "(";
+        for (std::size_t k = 0; k < numbers.size(); ++k) {
+            if (k) out += ", ";
+            out += "$" + std::to_string(numbers[k] + row * columns);
+        }
+        out += ")";
+    }
+    return out;
+}
+
 // The texts of a statement's parameters as libpq takes them; null for NULL.
 class ParameterTexts {
 public:
@@ -233,7 +278,7 @@ struct PgConnection::Impl {
     std::unordered_map<std::string, std::string> prepared;  // text -> statement name
     std::uint64_t nextName = 0;
     struct PendingInsert {
-        std::string name;
+        std::string sql;
         ParameterTexts parameters;
     };
     std::vector<PendingInsert> pending;  // sent by sendPending
@@ -345,9 +390,13 @@ struct PgConnection::Impl {
     // records each row it reads) is sent in batches, one round trip for many
     // rows. Its error comes with the next call; the transaction fails anyway.
     void insertLater(const std::string& sql, const Parameters& parameters) {
-        sendPending();
-        const std::string& name = preparedName(sql);
-        pending.push_back({name, ParameterTexts(parameters)});
+        // Preparing takes a round trip of its own (and may drop the earlier
+        // statements): the waiting inserts go first.
+        if (!prepared.contains(sql)) {
+            sendPending();
+            preparedName(sql);
+        }
+        pending.push_back({sql, ParameterTexts(parameters)});
         if (pending.size() >= kBatchedInserts) sendPending();
     }
 
@@ -360,10 +409,13 @@ struct PgConnection::Impl {
         if (!PQenterPipelineMode(raw())) failConnection();
         ResultPtr error;
         try {
-            for (const PendingInsert& insert : batch)
-                if (!PQsendQueryPrepared(raw(), insert.name.c_str(), insert.parameters.count(),
-                                         insert.parameters.values(), nullptr, nullptr, 0))
-                    failConnection();
+            for (auto run = batch.begin(); run != batch.end();) {
+                auto end = std::find_if(run, batch.end(), [&](const PendingInsert& insert) {
+                    return insert.sql != run->sql || insert.parameters.count() != run->parameters.count();
+                });
+                sendInserts(run, end);
+                run = end;
+            }
             if (!PQpipelineSync(raw())) failConnection();
             // Each insert's results end with a null; the sync ends the batch.
             for (;;) {
@@ -383,6 +435,34 @@ struct PgConnection::Impl {
         if (interrupted) {
             lastError = Interrupted().what();
             throw Interrupted();
+        }
+    }
+
+    // Consecutive inserts of one statement: as multi-row INSERTs where its values
+    // are a plain tuple of its parameters, since the server runs one statement
+    // of many rows far quicker than as many statements of one; else one by one.
+    template <typename Iterator>
+    void sendInserts(Iterator first, Iterator last) {
+        const int columns = first->parameters.count();
+        const auto rowsPerStatement = static_cast<std::ptrdiff_t>(kMaxParameters / std::max(columns, 1));
+        std::vector<const char*> values;
+        while (first != last) {
+            const auto rows = std::min(last - first, rowsPerStatement);
+            const std::string sql = rows > 1 ? multiRowInsert(first->sql, columns, static_cast<int>(rows)) : "";
+            if (sql.empty()) {
+                if (!PQsendQueryPrepared(raw(), prepared.at(first->sql).c_str(), columns,
+                                         first->parameters.values(), nullptr, nullptr, 0))
+                    failConnection();
+                ++first;
+                continue;
+            }
+            values.clear();
+            for (auto insert = first; insert != first + rows; ++insert)
+                values.insert(values.end(), insert->parameters.values(), insert->parameters.values() + columns);
+            if (!PQsendQueryParams(raw(), sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                   nullptr, nullptr, 0))
+                failConnection();
+            first += rows;
         }
     }
 

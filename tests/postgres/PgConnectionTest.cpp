@@ -125,6 +125,33 @@ TEST_F(PgConnectionTest, InsertsSentTogetherInATransactionAreInBeforeTheNextStat
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM \"#walk\"").field(0), Value(1234));
 }
 
+// Waiting inserts go as multi-row statements: every row in its order, NULLs,
+// parameters in any order in the tuple, and a statement whose VALUES hold more
+// than its parameters (sent one by one) between them.
+TEST_F(PgConnectionTest, InsertsSentTogetherKeepTheirOrderAndTheirValues) {
+    db->execute("CREATE TEMP TABLE \"#walk2\" (seq INTEGER GENERATED ALWAYS AS IDENTITY, a TEXT, b INTEGER)");
+    std::vector<std::string> expected;
+    {
+        Transaction transaction(*db);
+        for (int n = 1; n <= 1100; ++n) {
+            if (n % 400 == 0) {
+                db->execute("INSERT INTO \"#walk2\" (a, b) VALUES ('literal', ?)", {n});
+                expected.push_back("literal|" + std::to_string(n));
+                continue;
+            }
+            const Value a = n % 7 == 0 ? Value() : Value("t" + std::to_string(n));
+            db->execute("INSERT INTO \"#walk2\" (b, a) VALUES (?, ?)", {n, a});
+            expected.push_back((a.isNull() ? std::string("NULL") : a.asText()) + "|" + std::to_string(n));
+        }
+        transaction.commit();
+    }
+    std::vector<std::string> got;
+    for (RowSet rows = db->query("SELECT COALESCE(a, 'NULL'), b FROM \"#walk2\" ORDER BY seq"); !rows.eof();
+         rows.next())
+        got.push_back(rows.field(0).asText() + "|" + rows.field(1).asText());
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(PgConnectionTest, ARowSetCountedHalfwayGoesOnWhereItWas) {
     RowSet rows = db->query("SELECT n FROM pg_catalog.generate_series(1, 12000) n");
     for (int i = 0; i < 10500; ++i) rows.next();
