@@ -26,6 +26,8 @@
 
 namespace brindle::db {
 
+class PgSession;
+
 // Whether a --database text names a server database (a libpq URI) rather than a file.
 bool isServerAddress(std::string_view text);
 
@@ -74,11 +76,9 @@ public:
     // The URI without its password, for messages.
     const std::string& shownAddress() const;
 
-    struct Impl;
-
 private:
-    explicit PgConnection(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    explicit PgConnection(std::unique_ptr<PgSession> session);
+    std::unique_ptr<PgSession> session_;
 };
 
 }  // namespace brindle::db

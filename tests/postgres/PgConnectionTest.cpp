@@ -3,6 +3,7 @@
 // read-only queries, the interrupt check, and errors in words.
 #include "db/PgConnection.h"
 #include "db/PgServerBehaviour.h"
+#include "db/PgValues.h"
 #include "db/SqliteConnection.h"
 #include "postgres/PgServer.h"
 
@@ -318,6 +319,18 @@ TEST(PgTextTest, ParametersAreNumberedAndTsqlCallsQualifiedOutsideQuotesAndComme
     };
     for (const auto& c : cases) EXPECT_EQ(pgsqlText(c.sql), c.expected) << c.sql;
     EXPECT_EQ(pgsqlText("SELECT ? FROM t", false), "SELECT ? FROM t");
+}
+
+TEST(PgTextTest, AnInsertOfOneTupleOfItsParametersBecomesOneOfManyRows) {
+    EXPECT_EQ(multiRowInsert("INSERT INTO t (a, b) VALUES ($1, $2)", 2, 3),
+              "INSERT INTO t (a, b) VALUES ($1, $2), ($3, $4), ($5, $6)");
+    EXPECT_EQ(multiRowInsert("insert into t (b, a) values\n($2,$1);", 2, 2),
+              "insert into t (b, a) values\n($2, $1), ($4, $3)");
+    // Anything but the parameters, each once, stays one row per statement.
+    for (const char* sql : {"INSERT INTO t (a, b) VALUES ('x', $1)", "INSERT INTO t (a, b) VALUES ($1, $1)",
+                            "INSERT INTO t (a) SELECT $1", "INSERT INTO t (a, b) VALUES ($1, $3)",
+                            "INSERT INTO t (a) VALUES ($1) RETURNING a"})
+        EXPECT_EQ(multiRowInsert(sql, 2, 2), "") << sql;
 }
 
 TEST(PgTextTest, AScriptSplitsAtTheSemicolonsThatEndItsStatements) {
