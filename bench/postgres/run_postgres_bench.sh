@@ -48,19 +48,7 @@ file="$data/sample-$occurrences.sqlite"
 "$brindle" sample-db --out "$uri" --occurrences "$occurrences" >/dev/null
 cat "$file" >/dev/null
 
-# One timed run: wall seconds and peak memory (KB) into the named variables.
-timed() {
-  local -n seconds_=$1 kb_=$2
-  shift 2
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
-    echo "failed: $*" >&2
-    tail -n 3 "$work/err" >&2
-    exit 1
-  }
-  read -r seconds_ kb_ <"$work/time"
-}
-
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+source "$(dirname "$0")/../timing.sh"
 
 echo "== $occurrences occurrences, median of $runs runs each, SQLite and PostgreSQL in turn"
 for export in "csv finest MTBQQQ" "csv aggregated MTBQQQ" "dbf aggregated MTBQQ"; do

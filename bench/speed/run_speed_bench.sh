@@ -8,8 +8,9 @@
 # On generated sample databases of 100,000, 300,000 and 1,000,000 occurrences
 # (kept in BUILD_DIR/bench-data), prints for each size the median wall time of
 # RUNS runs (default 3) of the join and of whole `brindle export` runs (CSV,
-# finest and aggregated to MTBQQQ), each with its ratio to the join, the peak
-# memory of each export, and the growth from 100,000 to 1,000,000 occurrences.
+# finest and aggregated to MTBQQQ), each with the median of its ratios to the
+# join run in the same round, the peak memory of each export, and the growth
+# from 100,000 to 1,000,000 occurrences.
 # Aims: finest at most 1.3 times the join, aggregated at most 1.5 times; growth
 # at most 10.5 times; peak memory of a 1,000,000-occurrence run at most 300 MB.
 set -euo pipefail
@@ -35,23 +36,7 @@ JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = XO.Taxon_Occurrence_Key
 JOIN Sample S ON S.Sample_Key = XO.Sample_Key
 JOIN Index_Taxon_Name ITN ON ITN.Taxon_List_Item_Key = TD.Taxon_List_Item_Key;"
 
-# Median wall seconds and the largest peak memory (MB) of RUNS runs of a command.
-measure() {
-  local times=() peak=0
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
-      echo "failed: $*" >&2
-      tail -n 3 "$work/err" >&2
-      exit 1
-    }
-    read -r seconds kb <"$work/time"
-    times+=("$seconds")
-    ((kb > peak)) && peak=$kb
-  done
-  local median
-  median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-  echo "$median $((peak / 1024))"
-}
+source "$(dirname "$0")/../timing.sh"
 
 declare -A finest aggregated
 for occurrences in 100000 300000 1000000; do
@@ -60,19 +45,29 @@ for occurrences in 100000 300000 1000000; do
   # A first read brings the file into the page cache, so every run starts alike.
   cat "$db" >/dev/null
 
-  read -r join _ < <(measure sh -c "sqlite3 -readonly '$db' <<'SQL'
-$join_sql
-SQL")
   common=(export --database "$db" --report all --grid MTBQQQ --format csv --overwrite)
-  read -r fin finMb < <(measure "$brindle" "${common[@]}" --mode finest --out "$work/finest.csv")
-  read -r agg aggMb < <(measure "$brindle" "${common[@]}" --mode aggregated --out "$work/aggregated.csv")
-  finest[$occurrences]=$fin
-  aggregated[$occurrences]=$agg
+  joins=() fins=() aggs=() finRatios=() aggRatios=() finKb=0 aggKb=0
+  # The join and both exports in turn, and each export's ratio to the join of
+  # its own round: this machine's speed drifts, and it drifts for all three alike.
+  for ((i = 0; i < runs; i++)); do
+    timed j _ sh -c "sqlite3 -readonly '$db' <<'SQL'
+$join_sql
+SQL"
+    timed f k "$brindle" "${common[@]}" --mode finest --out "$work/finest.csv"
+    ((k > finKb)) && finKb=$k
+    timed a k "$brindle" "${common[@]}" --mode aggregated --out "$work/aggregated.csv"
+    ((k > aggKb)) && aggKb=$k
+    joins+=("$j") fins+=("$f") aggs+=("$a")
+    finRatios+=("$(echo "$f / $j" | bc -l)") aggRatios+=("$(echo "$a / $j" | bc -l)")
+  done
+  join=$(median "${joins[@]}")
+  finest[$occurrences]=$(median "${fins[@]}")
+  aggregated[$occurrences]=$(median "${aggs[@]}")
   echo "== $occurrences occurrences: join $join s ($(($(wc -l <"$work/join.csv") - 1)) rows)"
-  printf '   finest     %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "$fin" "$(echo "$fin / $join" | bc -l)" \
-    "$finMb" $(($(wc -l <"$work/finest.csv") - 1))
-  printf '   aggregated %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "$agg" "$(echo "$agg / $join" | bc -l)" \
-    "$aggMb" $(($(wc -l <"$work/aggregated.csv") - 1))
+  printf '   finest     %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "${finest[$occurrences]}" \
+    "$(median "${finRatios[@]}")" $((finKb / 1024)) $(($(wc -l <"$work/finest.csv") - 1))
+  printf '   aggregated %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "${aggregated[$occurrences]}" \
+    "$(median "${aggRatios[@]}")" $((aggKb / 1024)) $(($(wc -l <"$work/aggregated.csv") - 1))
 done
 printf '== growth from 100,000 to 1,000,000 occurrences: finest %.1f x, aggregated %.1f x\n' \
   "$(echo "${finest[1000000]} / ${finest[100000]}" | bc -l)" \
