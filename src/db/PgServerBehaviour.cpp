@@ -3,6 +3,7 @@
 
 #include "db/Connection.h"
 #include "db/ServerBehaviour.h"
+#include "db/SqlText.h"
 
 #include <array>
 
@@ -64,10 +65,6 @@ std::string function(const std::string& signature, const std::string& result, co
            " LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $body$ " + body + " $body$";
 }
 
-bool isNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -84,40 +81,6 @@ std::string_view tsqlFunction(std::string_view word) {
     for (const std::string_view name : {"len", "charindex", "isnull"})
         if (equalsNoCase(word, name)) return name;
     return {};
-}
-
-// Index just past a quoted text, quoted name, dollar-quoted body or comment
-// starting at pos; pos itself when none starts there.
-std::size_t skipQuoted(std::string_view sql, std::size_t pos) {
-    const char c = sql[pos];
-    const char next = pos + 1 < sql.size() ? sql[pos + 1] : '\0';
-    if (c == '-' && next == '-') {
-        const auto end = sql.find('\n', pos);
-        return end == std::string_view::npos ? sql.size() : end + 1;
-    }
-    if (c == '/' && next == '*') {
-        const auto end = sql.find("*/", pos + 2);
-        return end == std::string_view::npos ? sql.size() : end + 2;
-    }
-    if (c == '\'' || c == '"') {
-        for (std::size_t i = pos + 1; i < sql.size(); ++i) {
-            if (sql[i] != c) continue;
-            if (i + 1 < sql.size() && sql[i + 1] == c) { ++i; continue; }  // doubled quote
-            return i + 1;
-        }
-        return sql.size();
-    }
-    if (c == '$' && (pos == 0 || !isNameChar(sql[pos - 1]))) {
-        // $tag$ ... $tag$; "$1" is a parameter, not a tag.
-        std::size_t end = pos + 1;
-        while (end < sql.size() && isNameChar(sql[end]) && sql[end] != '$') ++end;
-        if (end < sql.size() && sql[end] == '$' && (end == pos + 1 || !isDigit(sql[pos + 1]))) {
-            const std::string_view tag = sql.substr(pos, end - pos + 1);
-            const auto close = sql.find(tag, end + 1);
-            return close == std::string_view::npos ? sql.size() : close + tag.size();
-        }
-    }
-    return pos;
 }
 
 }  // namespace
@@ -166,7 +129,7 @@ std::string pgsqlText(std::string_view sql, bool parameters) {
     std::size_t pos = 0;
     while (pos < sql.size()) {
         const char c = sql[pos];
-        if (const std::size_t end = skipQuoted(sql, pos); end != pos) {
+        if (const std::size_t end = skipQuoted(sql, pos, QuoteStyle::Postgresql); end != pos) {
             out.append(sql.substr(pos, end - pos));
             pos = end;
             continue;
@@ -191,10 +154,7 @@ std::string pgsqlText(std::string_view sql, bool parameters) {
         std::size_t end = pos;
         while (end < sql.size() && isNameChar(sql[end])) ++end;
         const std::string_view word = sql.substr(pos, end - pos);
-        std::size_t after = end;
-        while (after < sql.size() && (sql[after] == ' ' || sql[after] == '\t' || sql[after] == '\r' ||
-                                      sql[after] == '\n'))
-            ++after;
+        const std::size_t after = skipBlanks(sql, end);
         const bool qualified = pos > 0 && sql[pos - 1] == '.';
         const std::string_view name = tsqlFunction(word);
         if (!qualified && !name.empty() && after < sql.size() && sql[after] == '(') {
@@ -220,7 +180,7 @@ std::vector<std::string> splitPgScript(std::string_view script) {
     };
     while (pos < script.size()) {
         const char c = script[pos];
-        if (const std::size_t end = skipQuoted(script, pos); end != pos) {
+        if (const std::size_t end = skipQuoted(script, pos, QuoteStyle::Postgresql); end != pos) {
             // A comment alone does not make a statement; a quoted text does.
             if (c != '-' && c != '/') hasCode = true;
             pos = end;

@@ -1,6 +1,7 @@
 #include "db/ServerBehaviour.h"
 
 #include "db/Connection.h"
+#include "db/SqlText.h"
 #include "platform/CodePage.h"
 
 #include <sqlite3.h>
@@ -206,11 +207,6 @@ void registerFunction(sqlite3* connection, const char* name, int argc, SqlFuncti
 
 // --- keyword functions ---------------------------------------------------
 
-bool isNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '$'; }
-
 bool equalsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -220,26 +216,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 bool isKeywordFunction(std::string_view word) {
     return equalsNoCase(word, "LEFT") || equalsNoCase(word, "RIGHT") || equalsNoCase(word, "ISNULL");
-}
-
-// Index just past a quoted text or comment that starts at pos.
-std::size_t skipQuoted(std::string_view sql, std::size_t pos) {
-    const char open = sql[pos];
-    if (open == '-') {
-        const auto end = sql.find('\n', pos);
-        return end == std::string_view::npos ? sql.size() : end + 1;
-    }
-    if (open == '/') {
-        const auto end = sql.find("*/", pos + 2);
-        return end == std::string_view::npos ? sql.size() : end + 2;
-    }
-    const char close = open == '[' ? ']' : open;
-    for (std::size_t i = pos + 1; i < sql.size(); ++i) {
-        if (sql[i] != close) continue;
-        if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) { ++i; continue; }  // doubled quote
-        return i + 1;
-    }
-    return sql.size();
 }
 
 }  // namespace
@@ -278,10 +254,7 @@ std::string quoteKeywordFunctions(std::string_view sql) {
     std::size_t pos = 0;
     while (pos < sql.size()) {
         const char c = sql[pos];
-        const bool comment = (c == '-' && pos + 1 < sql.size() && sql[pos + 1] == '-') ||
-                             (c == '/' && pos + 1 < sql.size() && sql[pos + 1] == '*');
-        if (c == '\'' || c == '"' || c == '[' || c == '`' || comment) {
-            const std::size_t end = skipQuoted(sql, pos);
+        if (const std::size_t end = skipQuoted(sql, pos, QuoteStyle::Sqlite); end != pos) {
             out.append(sql.substr(pos, end - pos));
             pos = end;
             continue;
@@ -294,9 +267,7 @@ std::string quoteKeywordFunctions(std::string_view sql) {
         std::size_t end = pos;
         while (end < sql.size() && isNameChar(sql[end])) ++end;
         const std::string_view word = sql.substr(pos, end - pos);
-        std::size_t next = end;
-        while (next < sql.size() && (sql[next] == ' ' || sql[next] == '\t' || sql[next] == '\r' || sql[next] == '\n'))
-            ++next;
+        const std::size_t next = skipBlanks(sql, end);
         const bool qualified = pos > 0 && sql[pos - 1] == '.';
         if (!qualified && next < sql.size() && sql[next] == '(' && isKeywordFunction(word)) {
             out += '[';

@@ -70,6 +70,8 @@ TEST(KeywordFunctionTest, OnlyCallsOutsideQuotesAndCommentsAreQuoted) {
         {"SELECT 'it''s LEFT(' , LEFT(x,1)", "SELECT 'it''s LEFT(' , [LEFT](x,1)"},
         {"-- LEFT(x)\nSELECT /* RIGHT(y) */ 1", "-- LEFT(x)\nSELECT /* RIGHT(y) */ 1"},
         {"SELECT t.left(1), LEFTOVER(2), x ISNULL", "SELECT t.left(1), LEFTOVER(2), x ISNULL"},
+        // Backticks quote a name; a dollar sign quotes nothing in SQLite.
+        {"SELECT `LEFT(`, $x$ LEFT(x,1) $x$", "SELECT `LEFT(`, $x$ [LEFT](x,1) $x$"},
     };
     for (const auto& c : cases) EXPECT_EQ(quoteKeywordFunctions(c.sql), c.expected);
 }
