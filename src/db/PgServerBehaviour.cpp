@@ -123,49 +123,26 @@ std::string pgSessionSetupSql() {
 }
 
 std::string pgsqlText(std::string_view sql, bool parameters) {
-    std::string out;
-    out.reserve(sql.size() + 16);
-    int nextParameter = 1;
-    std::size_t pos = 0;
-    while (pos < sql.size()) {
-        const char c = sql[pos];
-        if (const std::size_t end = skipQuoted(sql, pos, QuoteStyle::Postgresql); end != pos) {
-            out.append(sql.substr(pos, end - pos));
-            pos = end;
-            continue;
-        }
-        if (c == '?' && parameters) {
-            std::size_t end = pos + 1;
-            while (end < sql.size() && isDigit(sql[end])) ++end;
-            if (end > pos + 1) {
-                out += '$';
-                out.append(sql.substr(pos + 1, end - pos - 1));
-            } else {
-                out += '$' + std::to_string(nextParameter++);
-            }
-            pos = end;
-            continue;
-        }
-        if (!isNameStart(c)) {
-            out += c;
-            ++pos;
-            continue;
-        }
-        std::size_t end = pos;
-        while (end < sql.size() && isNameChar(sql[end])) ++end;
-        const std::string_view word = sql.substr(pos, end - pos);
-        const std::size_t after = skipBlanks(sql, end);
-        const bool qualified = pos > 0 && sql[pos - 1] == '.';
+    const auto inPgTemp = [](std::string_view word) {
         const std::string_view name = tsqlFunction(word);
-        if (!qualified && !name.empty() && after < sql.size() && sql[after] == '(') {
-            out += "pg_temp.";
-            out.append(name);
+        return name.empty() ? std::string() : "pg_temp." + std::string(name);
+    };
+    if (!parameters) return rewriteCalls(sql, QuoteStyle::Postgresql, inPgTemp);
+    int nextParameter = 1;
+    // "?" and "?NNN" become "$n" and "$NNN".
+    const auto numbered = [&nextParameter](std::string_view text, std::size_t pos, std::string& out) {
+        if (text[pos] != '?') return pos;
+        std::size_t end = pos + 1;
+        while (end < text.size() && isDigit(text[end])) ++end;
+        if (end > pos + 1) {
+            out += '$';
+            out.append(text.substr(pos + 1, end - pos - 1));
         } else {
-            out.append(word);
+            out += '$' + std::to_string(nextParameter++);
         }
-        pos = end;
-    }
-    return out;
+        return end;
+    };
+    return rewriteCalls(sql, QuoteStyle::Postgresql, inPgTemp, numbered);
 }
 
 std::vector<std::string> splitPgScript(std::string_view script) {

@@ -249,36 +249,9 @@ int compareAsServer(std::string_view left, std::string_view right) {
 }
 
 std::string quoteKeywordFunctions(std::string_view sql) {
-    std::string out;
-    out.reserve(sql.size() + 8);
-    std::size_t pos = 0;
-    while (pos < sql.size()) {
-        const char c = sql[pos];
-        if (const std::size_t end = skipQuoted(sql, pos, QuoteStyle::Sqlite); end != pos) {
-            out.append(sql.substr(pos, end - pos));
-            pos = end;
-            continue;
-        }
-        if (!isNameStart(c)) {
-            out += c;
-            ++pos;
-            continue;
-        }
-        std::size_t end = pos;
-        while (end < sql.size() && isNameChar(sql[end])) ++end;
-        const std::string_view word = sql.substr(pos, end - pos);
-        const std::size_t next = skipBlanks(sql, end);
-        const bool qualified = pos > 0 && sql[pos - 1] == '.';
-        if (!qualified && next < sql.size() && sql[next] == '(' && isKeywordFunction(word)) {
-            out += '[';
-            out.append(word);
-            out += ']';
-        } else {
-            out.append(word);
-        }
-        pos = end;
-    }
-    return out;
+    return rewriteCalls(sql, QuoteStyle::Sqlite, [](std::string_view name) {
+        return isKeywordFunction(name) ? "[" + std::string(name) + "]" : std::string();
+    });
 }
 
 void registerServerBehaviour(sqlite3* connection) {

@@ -56,4 +56,41 @@ std::size_t skipBlanks(std::string_view sql, std::size_t pos) {
     return pos;
 }
 
+std::string rewriteCalls(std::string_view sql, QuoteStyle style, const CallRename& rename, const OtherText& other) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    std::size_t pos = 0;
+    while (pos < sql.size()) {
+        const char c = sql[pos];
+        if (const std::size_t end = skipQuoted(sql, pos, style); end != pos) {
+            out.append(sql.substr(pos, end - pos));
+            pos = end;
+            continue;
+        }
+        if (!isNameStart(c)) {
+            if (other) {
+                if (const std::size_t end = other(sql, pos, out); end != pos) {
+                    pos = end;
+                    continue;
+                }
+            }
+            out += c;
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < sql.size() && isNameChar(sql[end])) ++end;
+        const std::string_view word = sql.substr(pos, end - pos);
+        const std::size_t next = skipBlanks(sql, end);
+        const bool called = next < sql.size() && sql[next] == '(' && !(pos > 0 && sql[pos - 1] == '.');
+        const std::string renamed = called ? rename(word) : std::string();
+        if (renamed.empty())
+            out.append(word);
+        else
+            out += renamed;
+        pos = end;
+    }
+    return out;
+}
+
 }  // namespace brindle::db

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace brindle::db {
@@ -24,5 +26,17 @@ inline bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9')
 
 // The index of the first character after pos that is not a blank or a line end.
 std::size_t skipBlanks(std::string_view sql, std::size_t pos);
+
+// The new text of a called function's name, or empty to keep the name.
+using CallRename = std::function<std::string(std::string_view name)>;
+// Takes the character at pos (outside quotes and names): appends what it
+// takes to out and returns the index after it, or pos to leave it as it is.
+using OtherText = std::function<std::size_t(std::string_view sql, std::size_t pos, std::string& out)>;
+
+// A copy of sql with the name of every function call outside quoted texts,
+// quoted names and comments (a name not after "." and followed by "(") as
+// rename gives it; other, when set, sees every other character there first.
+std::string rewriteCalls(std::string_view sql, QuoteStyle style, const CallRename& rename,
+                         const OtherText& other = {});
 
 }  // namespace brindle::db
