@@ -2,6 +2,7 @@
 // give what they give on an SQLite connection, texts compare as the server
 // compares them, and every statement whose rows are read by position returns
 // its declared columns.
+#include "db/DeclaredColumns.h"
 #include "db/HostSchema.h"
 #include "db/PgConnection.h"
 #include "db/ServerBehaviour.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <span>
 
 namespace brindle::db {
 namespace {
@@ -79,12 +79,6 @@ TEST_F(PgBehaviourTest, TextsCompareAndSortAsTheServerCompares) {
     }
 }
 
-void expectColumns(Connection& connection, std::string_view select, std::span<const std::string_view> names) {
-    RowSet rows = connection.query(select);
-    ASSERT_EQ(rows.fieldCount(), static_cast<int>(names.size())) << select;
-    for (int i = 0; i < rows.fieldCount(); ++i) EXPECT_EQ(rows.fieldName(i), names[i]) << select;
-}
-
 TEST_F(PgBehaviourTest, EverySelectReadByPositionReturnsItsDeclaredColumns) {
     PgServer::instance()->createDatabase("layouts");
     const auto connection = PgConnection::open(PgServer::instance()->uri("layouts"));
@@ -99,17 +93,7 @@ TEST_F(PgBehaviourTest, EverySelectReadByPositionReturnsItsDeclaredColumns) {
                         "seq BIGINT GENERATED ALWAYS AS IDENTITY)");
     connection->execute(sql.gridCentres.create);
     connection->execute(sql.exclusions.create);
-    expectColumns(*connection, sql.nonGerman.selectReferences, kReferenceColumnNames);
-    expectColumns(*connection, sql.gridCentres.select, kGridSquareColumnNames);
-    expectColumns(*connection, sql.output.finest, kFinestColumnNames);
-    expectColumns(*connection, sql.output.aggregated, kAggregatedColumnNames);
-    expectColumns(*connection, sql.output.aggregatedWithPoints, kAggregatedPointColumnNames);
-    expectColumns(*connection, sql.output.dbfFinest, kDbfFinestColumnNames);
-    expectColumns(*connection, sql.output.dbfAggregated, kDbfAggregatedColumnNames);
-    expectColumns(*connection, sql.output.taxa, kTaxonColumnNames);
-    expectColumns(*connection, sql.ogr.finest, kOgrFinestColumnNames);
-    expectColumns(*connection, sql.ogr.aggregated, kOgrAggregatedColumnNames);
-    expectColumns(*connection, sql.exclusions.select, kExcludedColumnNames);
+    testing::expectEveryDeclaredLayout(*connection, sql);
 }
 
 }  // namespace

@@ -396,23 +396,5 @@ TEST(OgrFile, ADriverGdalLacksIsNamed) {
     }
 }
 
-// The GIS writers' SELECTs return the columns their layouts declare.
-TEST(OgrStatements, EachSelectReturnsItsDeclaredColumns) {
-    auto connection = db::SqliteConnection::openInMemory();
-    const db::StatementCatalogue& sql = db::statementCatalogue(connection->dialect());
-    db::createRecordsTables(*connection);
-    connection->execute(sql.interim.create);
-    connection->execute("CREATE TEMP TABLE [#output] (tlikey CHAR(16), grid VARCHAR(8), outputsys VARCHAR(3), "
-                        "status VARCHAR(1), rast_un VARCHAR(1), records INTEGER, first_day BIGINT, last_day BIGINT)");
-    connection->execute(sql.gridCentres.create);
-    const auto expectColumns = [&](std::string_view select, std::span<const std::string_view> names) {
-        db::RowSet rows = connection->query(select);
-        ASSERT_EQ(rows.fieldCount(), static_cast<int>(names.size())) << select;
-        for (int i = 0; i < rows.fieldCount(); ++i) EXPECT_EQ(rows.fieldName(i), names[i]) << select;
-    };
-    expectColumns(sql.ogr.finest, db::kOgrFinestColumnNames);
-    expectColumns(sql.ogr.aggregated, db::kOgrAggregatedColumnNames);
-}
-
 }  // namespace
 }  // namespace brindle::writers::test
