@@ -91,7 +91,7 @@ TEST_F(ProcessingScriptsTest, ShippedScriptsAggregateToTheOutputPrecision) {
     aggregate("MTBQ", 0);
     EXPECT_EQ(output(), (std::vector<std::string>{"T1|39201|QQQ|*|", "T1|39204|QQQ|*|", "T2|3921|QQQ|*|",
                                                   "T2|39223|QQQ|*|"}));
-    EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_temp_master WHERE name IN ('#records', '#cells', '#inside')"),
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_temp_master WHERE name IN ('#records', '#cells')"),
               std::vector<std::string>{"0"});
 }
 
@@ -134,6 +134,31 @@ TEST_F(ProcessingScriptsTest, ACellTakesItsMostRecentStatusAndRastUnOnlyWhenEver
     }
     aggregate("MTBQQ", 0);
     EXPECT_EQ(output(), (std::vector<std::string>{"T1|392012|QQQ|+|S", "T2|392012|QQQ|+|", "T3|392012|QQQ|K|N"}));
+}
+
+TEST_F(ProcessingScriptsTest, EquallyRecentRecordsGoToTheFirstInTheReportAndOldDatesStillOrder) {
+    struct Rec {
+        const char* id;
+        const char* taxon;
+        int dayNumber;  // before 1900 the host's day numbers are negative
+        const char* status;
+        const char* rastUn;
+    };
+    // Statuses that differ only in letter case tie, so the first record is kept,
+    // whichever it is; then rast_un decides as the server compares it.
+    const std::vector<Rec> records = {
+        {"a1", "T1", 40000, "x", "N"},  {"a2", "T1", 40000, "X", "N"},  {"b1", "T2", 40000, "X", "n"},
+        {"b2", "T2", 40000, "x", "N"},  {"c1", "T3", -20000, "K", "N"}, {"c2", "T3", -30000, "Z", "N"},
+        {"d1", "T4", -30000, "Z", "S"}, {"d2", "T4", 40000, "A", "S"},  {"e1", "T5", 40000, "A", "W"},
+        {"e2", "T5", 40000, "a", "N"}};
+    for (const auto& r : records) {
+        add({.id = r.id, .taxon = r.taxon, .spatialRef = "3920123", .dateStart = r.dayNumber, .dateEnd = r.dayNumber});
+        addOccurrenceData(r.id, db::kStatusMeasurement, r.status);
+        addSampleData(r.id, db::kRastUnMeasurement, r.rastUn);
+    }
+    aggregate("MTBQQ", 0);
+    EXPECT_EQ(output(), (std::vector<std::string>{"T1|392012|QQQ|x|N", "T2|392012|QQQ|X|n", "T3|392012|QQQ|K|N",
+                                                  "T4|392012|QQQ|A|S", "T5|392012|QQQ|a|N"}));
 }
 
 TEST_F(ProcessingScriptsTest, EveryGridHasOneSystemAndShortSquaresTakeTheTargets) {

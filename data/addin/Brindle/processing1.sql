@@ -3,5 +3,4 @@
 DROP TABLE IF EXISTS temp.[#output];
 DROP VIEW IF EXISTS temp.[#records];
 DROP TABLE IF EXISTS temp.[#cells];
-DROP TABLE IF EXISTS temp.[#inside];
 DROP TABLE IF EXISTS temp.[#gridsystems];

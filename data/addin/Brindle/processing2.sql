@@ -5,12 +5,13 @@
 -- square has one system. A record's recency is the last day its vague date
 -- allows (its end, else its start); a record without a date is older than any
 -- other. Its first and last day (start, else end; end, else start; NULL without
--- a date) give the square's years. A view: the records are read once, by step
--- 3. Its texts compare as the server compares them.
-CREATE TEMP VIEW [#records] (tlikey, grid, outputsys, recency, status, rast_un, first_day, last_day) AS
+-- a date) give the square's years; seq is the record's place in the report. A
+-- view: the records are read once, by step 3. Its texts compare as the server
+-- compares them.
+CREATE TEMP VIEW [#records] (tlikey, grid, outputsys, recency, status, rast_un, first_day, last_day, seq) AS
 SELECT tlikey, grid COLLATE DATABASE_DEFAULT,
        (CASE WHEN LEN(grid) <= 5 THEN '#targetrefsystem#' ELSE outputsys END) COLLATE DATABASE_DEFAULT,
-       recency, status COLLATE DATABASE_DEFAULT, rast_un COLLATE DATABASE_DEFAULT, first_day, last_day
+       recency, status COLLATE DATABASE_DEFAULT, rast_un COLLATE DATABASE_DEFAULT, first_day, last_day, seq
 FROM (SELECT Taxon_List_Item_Key AS tlikey,
              CASE WHEN LEN(MTBQ) > 4 + #outputprecision#
                   THEN SUBSTRING(MTBQ, 1, 4 + #outputprecision#) ELSE RTRIM(MTBQ) END AS grid,
@@ -19,5 +20,6 @@ FROM (SELECT Taxon_List_Item_Key AS tlikey,
              STATUS AS status,
              COALESCE(RAST_UN, '') AS rast_un,
              COALESCE(date_from, date_to) AS first_day,
-             COALESCE(date_to, date_from) AS last_day
+             COALESCE(date_to, date_from) AS last_day,
+             rowid AS seq
       FROM [#interim]);

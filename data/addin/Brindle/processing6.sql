@@ -2,5 +2,4 @@
 -- on the connection for the writers.
 DROP VIEW IF EXISTS temp.[#records];
 DROP TABLE IF EXISTS temp.[#cells];
-DROP TABLE IF EXISTS temp.[#inside];
 DROP TABLE IF EXISTS temp.[#gridsystems];
