@@ -221,16 +221,14 @@ const StatementCatalogue kPgsql{
         "WHERE " NOT_GERMAN("SPATREFSYS") " "
         "GROUP BY Lat, Long, " FOLD("SPATREF") ", " FOLD("SPATREFSYS") " ORDER BY MIN(seq)",
         "DROP TABLE IF EXISTS pg_temp.\"#converted\"",
-        "CREATE TEMP TABLE \"#converted\" (" SEQ " PRIMARY KEY, SPATREF VARCHAR, SPATREFSYS VARCHAR, MTBQ VARCHAR)",
-        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ) VALUES ($1, $2, $3)",
+        // One row per reference as the server compares them.
+        "CREATE TEMP TABLE \"#converted\" (SPATREF VARCHAR, SPATREFSYS VARCHAR, MTBQ VARCHAR, outside INTEGER)",
+        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ, outside) VALUES ($1, $2, $3, $4)",
         // The server keeps no statistics of a temporary table by itself.
         "ANALYZE \"#converted\"",
-        NOT_GERMAN("SPATREFSYS") " AND EXISTS (SELECT 1 FROM \"#converted\" c WHERE "
-        SAME("c.SPATREF", "\"#interim\".SPATREF") " AND " SAME("c.SPATREFSYS", "\"#interim\".SPATREFSYS")
-        " AND c.MTBQ IS NULL)",
-        "UPDATE \"#interim\" SET OUTPUTSYS = $1, MTBQ = c.MTBQ "
-        "FROM (SELECT DISTINCT ON (" FOLD("SPATREF") ", " FOLD("SPATREFSYS") ") SPATREF, SPATREFSYS, MTBQ "
-        "FROM \"#converted\" ORDER BY " FOLD("SPATREF") ", " FOLD("SPATREFSYS") ", seq DESC) c "
+        "selvalue IS NOT NULL",
+        "UPDATE \"#interim\" SET OUTPUTSYS = $1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
+        "FROM \"#converted\" c "
         "WHERE " NOT_GERMAN("\"#interim\".SPATREFSYS") " AND " SAME("c.SPATREF", "\"#interim\".SPATREF") " AND "
         SAME("c.SPATREFSYS", "\"#interim\".SPATREFSYS"),
     },

@@ -210,19 +210,17 @@ const StatementCatalogue kSqlite{
         "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ') "
         "GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
         "DROP TABLE IF EXISTS temp.[#converted]",
-        // References match as the rows of #interim match them: by the server's comparison.
-        "CREATE TEMP TABLE [#converted] (seq INTEGER PRIMARY KEY, SPATREF VARCHAR(40)" HOST_COLLATE
-        ", SPATREFSYS VARCHAR(4)" HOST_COLLATE ", MTBQ VARCHAR(40))",
-        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ) VALUES (?1, ?2, ?3)",
-        "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS, seq)",
-        "(SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
-        "AND EXISTS (SELECT 1 FROM [#converted] c WHERE c.SPATREF IS [#interim].SPATREF "
-        "AND c.SPATREFSYS IS [#interim].SPATREFSYS AND c.MTBQ IS NULL)",
-        "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = (SELECT c.MTBQ FROM [#converted] c "
-        "WHERE c.SPATREF IS [#interim].SPATREF AND c.SPATREFSYS IS [#interim].SPATREFSYS ORDER BY c.seq DESC LIMIT 1) "
-        "WHERE (SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ')) "
-        "AND EXISTS (SELECT 1 FROM [#converted] c WHERE c.SPATREF IS [#interim].SPATREF "
-        "AND c.SPATREFSYS IS [#interim].SPATREFSYS)",
+        // One row per reference as the server compares them; the rows of
+        // #interim find theirs by that comparison.
+        "CREATE TEMP TABLE [#converted] (SPATREF VARCHAR(40)" HOST_COLLATE ", SPATREFSYS VARCHAR(4)" HOST_COLLATE
+        ", MTBQ VARCHAR(40), outside INTEGER)",
+        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) VALUES (?1, ?2, ?3, ?4)",
+        "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS)",
+        "selvalue IS NOT NULL",
+        "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
+        "FROM [#converted] c "
+        "WHERE ([#interim].SPATREFSYS IS NULL OR [#interim].SPATREFSYS NOT IN ('QYX', 'QQQ')) "
+        "AND c.SPATREF IS [#interim].SPATREF AND c.SPATREFSYS IS [#interim].SPATREFSYS",
     },
     SynonymStatements{
         "DROP TABLE IF EXISTS temp.[#synonyms]",

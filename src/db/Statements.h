@@ -90,10 +90,12 @@ struct NonGermanStatements {
     std::string_view selectReferences;  // ReferenceColumn
     std::string_view dropConverted;     // also when there is none
     std::string_view createConverted;
-    std::string_view insertConverted;   // ?1 SPATREF, ?2 SPATREFSYS, ?3 MTBQ or NULL
+    // ?1 SPATREF, ?2 SPATREFSYS, ?3 MTBQ (NULL when its last point is outside),
+    // ?4 1 when any of its points is outside, else 0
+    std::string_view insertConverted;
     std::string_view indexConverted;
-    std::string_view outside;  // condition: the rows of a reference with a point outside
-    std::string_view applyConverted;    // ?1 OUTPUTSYS
+    std::string_view outside;         // condition: the rows applyConverted marked as outside
+    std::string_view applyConverted;  // ?1 OUTPUTSYS; marks the rows of an outside reference
 };
 
 // #excluded: the key of each occurrence a step leaves out, with the number of

@@ -2,6 +2,7 @@
 #include "preparation/NonGermanConversion.h"
 
 #include "db/Connection.h"
+#include "db/ServerBehaviour.h"
 #include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
@@ -11,7 +12,9 @@
 #include "preparation/RunContext.h"
 #include "spatial/SpatialSystemList.h"
 
+#include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace brindle::preparation {
@@ -64,6 +67,75 @@ std::vector<DistinctReference> readReferences(RunContext& run) {
     return references;
 }
 
+// A reference as the server tells references apart: letter case and trailing
+// blanks aside, NULL before any text.
+struct Reference {
+    db::Value spatialRef;
+    db::Value system;
+};
+
+int compareReferencePart(const db::Value& left, const db::Value& right) {
+    if (left.isNull() || right.isNull()) return int(right.isNull()) - int(left.isNull());
+    return db::compareAsServer(left.asText(), right.asText());
+}
+
+struct ServerOrder {
+    bool operator()(const Reference& left, const Reference& right) const {
+        if (const int order = compareReferencePart(left.spatialRef, right.spatialRef)) return order < 0;
+        return compareReferencePart(left.system, right.system) < 0;
+    }
+};
+
+// What the points of one reference came to: the square of its last point, and
+// whether any of them lies outside the grid, which removes all its rows.
+struct Conversion {
+    db::Value square;
+    bool outside = false;
+};
+
+using Conversions = std::map<Reference, Conversion, ServerOrder>;
+
+// Converts each distinct point once, in the order of the report; what was
+// converted by then counts when cancel is requested.
+Conversions convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
+    const auto references = readReferences(run);
+    const auto converter = makeConverter(run);
+    Conversions conversions;
+    std::size_t done = 0;
+    for (const auto& [latitude, longitude, spatialRef, system] : references) {
+        const std::string square = converter->LatLongToRef(regionalText(latitude), regionalText(longitude));
+        Conversion& conversion = conversions[Reference{spatialRef, system}];
+        if (isOutsideGrid(square)) {
+            conversion.square = db::Value();
+            conversion.outside = true;
+            run.addRunWarning(
+                platform::tr(N_("Some of the data in the output is outside the range of the selected output grid "
+                                "system so has been removed from the export.")));
+        } else {
+            conversion.square = square;
+        }
+        ++done;
+        run.setProgress(static_cast<int>(done * 100 / references.size()));
+        // Pumped when moving to every hundredth reference, as the writers' row loop pumps.
+        if ((done + 1) % kPumpInterval == 0) {
+            run.ui().processMessages();
+            if (run.cancelRequested()) break;
+        }
+    }
+    return conversions;
+}
+
+void recordConversions(RunContext& run, const Conversions& conversions) {
+    auto& connection = run.connection();
+    // One transaction: each insert on its own would end a transaction of its
+    // own, whose cost grows with the temporary tables.
+    db::Transaction transaction(connection);
+    for (const auto& [reference, conversion] : conversions)
+        connection.execute(run.sql().nonGerman.insertConverted,
+                           {reference.spatialRef, reference.system, conversion.square, conversion.outside ? 1 : 0});
+    transaction.commit();
+}
+
 }  // namespace
 
 std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
@@ -89,37 +161,12 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
     connection.execute(sql.dropConverted);
     connection.execute(sql.createConverted);
     try {
-        {
-            const auto references = readReferences(run);
-            const auto converter = makeConverter(run);
-            // One transaction for the walk's records: each insert on its own would
-            // end a transaction of its own, whose cost grows with the temporary tables.
-            db::Transaction transaction(connection);
-            std::size_t done = 0;
-            for (const auto& [latitude, longitude, spatialRef, system] : references) {
-                const std::string reference =
-                    converter->LatLongToRef(regionalText(latitude), regionalText(longitude));
-                if (isOutsideGrid(reference)) {
-                    connection.execute(sql.insertConverted, {spatialRef, system, db::Value()});
-                    run.addRunWarning(platform::tr(
-                        N_("Some of the data in the output is outside the range of the selected output grid "
-                           "system so has been removed from the export.")));
-                } else {
-                    connection.execute(sql.insertConverted, {spatialRef, system, reference});
-                }
-                ++done;
-                run.setProgress(static_cast<int>(done * 100 / references.size()));
-                // Pumped when moving to every hundredth reference, as the writers' row loop pumps.
-                if ((done + 1) % kPumpInterval == 0) {
-                    run.ui().processMessages();
-                    if (run.cancelRequested()) break;
-                }
-            }
-            transaction.commit();
-        }
+        recordConversions(run, convertReferences(run, makeConverter));
         connection.execute(sql.indexConverted);
-        RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
+        // The rows of a reference outside the grid are marked while the others
+        // take their squares, then recorded and removed.
         connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
+        RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
     } catch (...) {
         try {
             connection.execute(sql.dropConverted);

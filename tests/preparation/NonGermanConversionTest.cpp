@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "spatial/GeoDll32.h"
 #include "support/RegionalScope.h"
+#include "preparation/Exclusions.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/InterimTable.h"
 
@@ -59,6 +60,21 @@ TEST_F(NonGermanConversionTest, PointsOutsideTheGridGoWithOneWarning) {
     EXPECT_EQ(feedback.runWarnings(),
               std::vector<std::string>{"Some of the data in the output is outside the range of the selected "
                                        "output grid system so has been removed from the export."});
+}
+
+TEST_F(NonGermanConversionTest, AReferenceOfSeveralPointsTakesTheLastSquareAndGoesWhenAnyPointIsOutside) {
+    // References are one as the server compares them: letter case and trailing blanks aside.
+    add({.id = "a", .spatialRef = "r1", .system = "LTLN", .lat = 52.03, .lon = 9.07});
+    add({.id = "b", .spatialRef = "R1 ", .system = "ltln", .lat = 52.5, .lon = 9.5});
+    add({.id = "c", .spatialRef = "r2", .system = "LTLN", .lat = 52.03, .lon = 9.07});
+    add({.id = "d", .spatialRef = "r2", .system = "LTLN", .lat = 10.0, .lon = 10.0});
+    add({.id = "e", .spatialRef = "r2", .system = "UTM", .lat = 52.03, .lon = 9.07});
+    CreateInterimTable(run());
+    ConvertNonGermanReferences(run(), converter({{"52.03|9.07", "3920324"}, {"52.5|9.5", "3524111"}}));
+    EXPECT_EQ(interim(), (std::vector<std::string>{"a|3524111|QQQ", "b|3524111|QQQ", "e|3920324|QQQ"}));
+    const std::string outside = "|" + std::to_string(static_cast<int>(ExclusionCause::OutsideConvertibleRange));
+    EXPECT_EQ(rows("SELECT occurrence, cause FROM [#excluded] ORDER BY rowid"),
+              (std::vector<std::string>{occurrenceKey("c") + outside, occurrenceKey("d") + outside}));
 }
 
 TEST_F(NonGermanConversionTest, CoordinatesReachTheDefinitionInTheRegionalFormat) {
