@@ -19,15 +19,16 @@ CREATE TEMP TABLE [#cells] (
 -- written as one text, its rank first (recency descending in twenty digits,
 -- the "*" flag, status and rast_un in lower case, which is how the server
 -- compares these one-letter codes, and its place in the report), then its
--- values; the least text of a cell is its most recent record.
+-- values, its square as written among them; the least text of a cell is its
+-- most recent record.
 INSERT INTO [#cells] (tlikey, grid, outputsys, newest, status, rast_un, records, first_day, last_day)
-SELECT tlikey, grid, json_extract(kept, '$[5]'), newest, json_extract(kept, '$[6]'),
+SELECT tlikey, json_extract(kept, '$[8]'), json_extract(kept, '$[5]'), newest, json_extract(kept, '$[6]'),
        CASE WHEN without > 0 THEN '' ELSE json_extract(kept, '$[7]') END, records, first_day, last_day
-FROM (SELECT tlikey, grid, MAX(recency) AS newest,
+FROM (SELECT tlikey, MAX(recency) AS newest,
              MIN(json_array(printf('%d%019d', recency < 0,
                                    CASE WHEN recency < 0 THEN -1 - recency ELSE 9223372036854775807 - recency END),
                             status = '*', LOWER(RTRIM(status)), LOWER(RTRIM(rast_un)), printf('%019d', seq),
-                            outputsys, status, rast_un)) AS kept,
+                            outputsys, status, rast_un, grid)) AS kept,
              SUM(rast_un = '') AS without,
              COUNT(*) AS records,
              MIN(first_day) AS first_day,
