@@ -13,6 +13,7 @@
 #include "spatial/SpatialSystemList.h"
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -68,15 +69,24 @@ std::vector<DistinctReference> readReferences(RunContext& run) {
 }
 
 // A reference as the server tells references apart: letter case and trailing
-// blanks aside, NULL before any text.
+// blanks aside, NULL before any text. Its texts are taken once, as the map
+// compares each key many times.
 struct Reference {
-    db::Value spatialRef;
-    db::Value system;
+    explicit Reference(const db::Value& spatialRef, const db::Value& system)
+        : spatialRef(textOf(spatialRef)), system(textOf(system)) {}
+
+    static std::optional<std::string> textOf(const db::Value& value) {
+        return value.isNull() ? std::nullopt : std::optional<std::string>(value.asText());
+    }
+    static db::Value valueOf(const std::optional<std::string>& text) { return text ? db::Value(*text) : db::Value(); }
+
+    std::optional<std::string> spatialRef;
+    std::optional<std::string> system;
 };
 
-int compareReferencePart(const db::Value& left, const db::Value& right) {
-    if (left.isNull() || right.isNull()) return int(right.isNull()) - int(left.isNull());
-    return db::compareAsServer(left.asText(), right.asText());
+int compareReferencePart(const std::optional<std::string>& left, const std::optional<std::string>& right) {
+    if (!left || !right) return int(bool(left)) - int(bool(right));
+    return db::compareAsServer(*left, *right);
 }
 
 struct ServerOrder {
@@ -104,7 +114,7 @@ Conversions convertReferences(RunContext& run, const ConverterFactory& makeConve
     std::size_t done = 0;
     for (const auto& [latitude, longitude, spatialRef, system] : references) {
         const std::string square = converter->LatLongToRef(regionalText(latitude), regionalText(longitude));
-        Conversion& conversion = conversions[Reference{spatialRef, system}];
+        Conversion& conversion = conversions[Reference(spatialRef, system)];
         if (isOutsideGrid(square)) {
             conversion.square = db::Value();
             conversion.outside = true;
@@ -132,7 +142,8 @@ void recordConversions(RunContext& run, const Conversions& conversions) {
     db::Transaction transaction(connection);
     for (const auto& [reference, conversion] : conversions)
         connection.execute(run.sql().nonGerman.insertConverted,
-                           {reference.spatialRef, reference.system, conversion.square, conversion.outside ? 1 : 0});
+                           {Reference::valueOf(reference.spatialRef), Reference::valueOf(reference.system),
+                            conversion.square, conversion.outside ? 1 : 0});
     transaction.commit();
 }
 
