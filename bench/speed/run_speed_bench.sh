@@ -10,7 +10,7 @@
 # RUNS runs (default 3) of the join and of whole `brindle export` runs (CSV,
 # finest and aggregated to MTBQQQ), each with the median of its ratios to the
 # join run in the same round, the peak memory of each export, and the growth
-# from 100,000 to 1,000,000 occurrences.
+# from 100,000 to 1,000,000 occurrences (the median of each round's).
 # Aims: finest at most 1.3 times the join, aggregated at most 1.5 times; growth
 # at most 10.5 times; peak memory of a 1,000,000-occurrence run at most 300 MB.
 set -euo pipefail
@@ -38,37 +38,50 @@ JOIN Index_Taxon_Name ITN ON ITN.Taxon_List_Item_Key = TD.Taxon_List_Item_Key;"
 
 source "$(dirname "$0")/../timing.sh"
 
-declare -A finest aggregated
-for occurrences in 100000 300000 1000000; do
+sizes=(100000 300000 1000000)
+for occurrences in "${sizes[@]}"; do
   db="$data/sample-$occurrences.sqlite"
   [ -f "$db" ] || "$brindle" sample-db --out "$db" --occurrences "$occurrences" >/dev/null
-  # A first read brings the file into the page cache, so every run starts alike.
-  cat "$db" >/dev/null
+done
 
-  common=(export --database "$db" --report all --grid MTBQQQ --format csv --overwrite)
-  joins=() fins=() aggs=() finRatios=() aggRatios=() finKb=0 aggKb=0
-  # The join and both exports in turn, and each export's ratio to the join of
-  # its own round: this machine's speed drifts, and it drifts for all three alike.
-  for ((i = 0; i < runs; i++)); do
+# Each round runs every size, and for each size the join and both exports in
+# turn: this machine's speed drifts over minutes, and it drifts for all of a
+# round alike. Ratios to the join and the growth are taken within a round.
+declare -A joins fins aggs finRatios aggRatios finKb aggKb joinRows finRows aggRows round_fin round_agg
+finGrowths=() aggGrowths=()
+for ((i = 0; i < runs; i++)); do
+  for occurrences in "${sizes[@]}"; do
+    db="$data/sample-$occurrences.sqlite"
+    # Read into the page cache, so every run starts alike.
+    cat "$db" >/dev/null
+    common=(export --database "$db" --report all --grid MTBQQQ --format csv --overwrite)
     timed j _ sh -c "sqlite3 -readonly '$db' <<'SQL'
 $join_sql
 SQL"
-    timed f k "$brindle" "${common[@]}" --mode finest --out "$work/finest.csv"
-    ((k > finKb)) && finKb=$k
-    timed a k "$brindle" "${common[@]}" --mode aggregated --out "$work/aggregated.csv"
-    ((k > aggKb)) && aggKb=$k
-    joins+=("$j") fins+=("$f") aggs+=("$a")
-    finRatios+=("$(echo "$f / $j" | bc -l)") aggRatios+=("$(echo "$a / $j" | bc -l)")
+    timed f fk "$brindle" "${common[@]}" --mode finest --out "$work/finest.csv"
+    timed a ak "$brindle" "${common[@]}" --mode aggregated --out "$work/aggregated.csv"
+    joins[$occurrences]+=" $j" fins[$occurrences]+=" $f" aggs[$occurrences]+=" $a"
+    finRatios[$occurrences]+=" $(echo "$f / $j" | bc -l)" aggRatios[$occurrences]+=" $(echo "$a / $j" | bc -l)"
+    ((fk > ${finKb[$occurrences]:-0})) && finKb[$occurrences]=$fk
+    ((ak > ${aggKb[$occurrences]:-0})) && aggKb[$occurrences]=$ak
+    joinRows[$occurrences]=$(($(wc -l <"$work/join.csv") - 1))
+    finRows[$occurrences]=$(($(wc -l <"$work/finest.csv") - 1))
+    aggRows[$occurrences]=$(($(wc -l <"$work/aggregated.csv") - 1))
+    round_fin[$occurrences]=$f round_agg[$occurrences]=$a
   done
-  join=$(median "${joins[@]}")
-  finest[$occurrences]=$(median "${fins[@]}")
-  aggregated[$occurrences]=$(median "${aggs[@]}")
-  echo "== $occurrences occurrences: join $join s ($(($(wc -l <"$work/join.csv") - 1)) rows)"
-  printf '   finest     %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "${finest[$occurrences]}" \
-    "$(median "${finRatios[@]}")" $((finKb / 1024)) $(($(wc -l <"$work/finest.csv") - 1))
-  printf '   aggregated %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "${aggregated[$occurrences]}" \
-    "$(median "${aggRatios[@]}")" $((aggKb / 1024)) $(($(wc -l <"$work/aggregated.csv") - 1))
+  finGrowths+=("$(echo "${round_fin[1000000]} / ${round_fin[100000]}" | bc -l)")
+  aggGrowths+=("$(echo "${round_agg[1000000]} / ${round_agg[100000]}" | bc -l)")
+done
+
+for occurrences in "${sizes[@]}"; do
+  # shellcheck disable=SC2086 # the lists are words
+  echo "== $occurrences occurrences: join $(median ${joins[$occurrences]}) s (${joinRows[$occurrences]} rows)"
+  # shellcheck disable=SC2086
+  printf '   finest     %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "$(median ${fins[$occurrences]})" \
+    "$(median ${finRatios[$occurrences]})" $((finKb[$occurrences] / 1024)) "${finRows[$occurrences]}"
+  # shellcheck disable=SC2086
+  printf '   aggregated %7.2f s  %5.2f x join  %4d MB  (%d rows)\n' "$(median ${aggs[$occurrences]})" \
+    "$(median ${aggRatios[$occurrences]})" $((aggKb[$occurrences] / 1024)) "${aggRows[$occurrences]}"
 done
 printf '== growth from 100,000 to 1,000,000 occurrences: finest %.1f x, aggregated %.1f x\n' \
-  "$(echo "${finest[1000000]} / ${finest[100000]}" | bc -l)" \
-  "$(echo "${aggregated[1000000]} / ${aggregated[100000]}" | bc -l)"
+  "$(median "${finGrowths[@]}")" "$(median "${aggGrowths[@]}")"
