@@ -202,7 +202,8 @@ void PgConnection::copyRows(std::string_view table, const std::vector<std::strin
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) session_->fail("COPY did not start: " + sql);
     std::string chunk;
     const auto send = [&] {
-        if (PQputCopyData(session_->raw(), chunk.data(), static_cast<int>(chunk.size())) != 1) session_->failConnection();
+        if (PQputCopyData(session_->raw(), chunk.data(), static_cast<int>(chunk.size())) != 1)
+            session_->failConnection();
         chunk.clear();
     };
     const int width = static_cast<int>(columns.size());

@@ -8,8 +8,9 @@
 //    does not (an UPDATE moves a row), so the run's tables carry a seq column
 //    filled in insertion order (#interim's numbered by its fill in the
 //    report's order), last so that the column order stays the host's, and
-//    every statement whose rows are written or numbered sorts by it. #Report_Output is only ever inserted into, so its physical order
-//    (ctid) is its insertion order;
+//    every statement whose rows are written or numbered sorts by it.
+//    #Report_Output is only ever inserted into, so its physical order (ctid)
+//    is its insertion order;
 //  - text sorts and ranges take the "C" collation: byte order, as SQLite's;
 //  - texts of the temporary tables have no length limit, as in SQLite;
 //  - column names the program reads are quoted, since the server folds the
