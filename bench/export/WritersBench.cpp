@@ -50,7 +50,8 @@ std::string key(const char* prefix, long n) {
 }
 
 // A host with taxa and a finest-mode #interim of the given size; #output holds
-// the distinct (taxon, quadrant) pairs, as an aggregation to MTBQ would.
+// the distinct (taxon, quadrant) pairs, as an aggregation to MTBQ would, and
+// #taxa the named taxa, as the preparation leaves them.
 struct Host {
     std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
     db::Connection& connection = *connectionOwner;
@@ -104,6 +105,8 @@ struct Host {
             connection.execute(
                 "INSERT INTO [#output] SELECT DISTINCT Taxon_List_Item_Key, substr(MTBQ, 1, 5), 'QQQ', '*', '' "
                 "FROM [#interim]");
+            connection.execute(sql.taxa.create);
+            connection.execute(sql.taxa.fill);
             transaction.commit();
         }
     }

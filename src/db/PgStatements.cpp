@@ -113,28 +113,21 @@ namespace {
 
 // --- output ----------------------------------------------------------------------
 
-#define TAXA_UNSORTED                                                                          \
-    "SELECT DISTINCT itn.Taxon_List_Item_Key AS \"Taxon_List_Item_Key\", "                     \
-    "itn.Actual_Name || COALESCE(' ' || tv.Attribute, '') AS \"Tax_Name\", "                   \
-    "itn.Common_Name AS \"Common_Name\", itn.Authority AS \"Authority\" "                      \
-    "FROM Index_Taxon_Name itn "                                                               \
-    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key "     \
-    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
-    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\")"
-
-#define NAMED_TAXA                                                                         \
-    "SELECT itn.Taxon_List_Item_Key FROM Index_Taxon_Name itn "                            \
+#define TAXA                                                                               \
+    "SELECT DISTINCT itn.Taxon_List_Item_Key AS \"Taxon_List_Item_Key\", "                 \
+    "itn.Actual_Name || COALESCE(' ' || tv.Attribute, '') AS \"Tax_Name\", "               \
+    "itn.Common_Name AS \"Common_Name\", itn.Authority AS \"Authority\" "                  \
+    "FROM Index_Taxon_Name itn "                                                           \
     "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key " \
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "         \
-    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\") "     \
-    "GROUP BY itn.Taxon_List_Item_Key"
+    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\")"
 
-#define UNWRITTEN(squareMissing)                                                                                  \
-    "INSERT INTO \"#excluded\" (occurrence, cause) "                                                              \
-    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN $1::integer "                \
-    "ELSE $2::integer END "                                                                                       \
-    "FROM \"#interim\" i LEFT JOIN (" NAMED_TAXA ") named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
-    "WHERE named.Taxon_List_Item_Key IS NULL OR " squareMissing " ORDER BY i.seq"
+#define UNWRITTEN(squareMissing)                                                                              \
+    "INSERT INTO \"#excluded\" (occurrence, cause) "                                                          \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.\"Taxon_List_Item_Key\" IS NULL THEN $1::integer "        \
+    "ELSE $2::integer END "                                                                                   \
+    "FROM \"#interim\" i LEFT JOIN \"#taxa\" named ON named.\"Taxon_List_Item_Key\" = i.Taxon_List_Item_Key " \
+    "WHERE named.\"Taxon_List_Item_Key\" IS NULL OR " squareMissing " ORDER BY i.seq"
 
 #define TAXON_COLUMNS "tax.\"Taxon_List_Item_Key\", tax.\"Tax_Name\", tax.\"Common_Name\", tax.\"Authority\", "
 
@@ -144,7 +137,7 @@ namespace {
     "i.FE_U AS \"FE_U\", i.FE_H AS \"FE_H\", i.USR AS \"USR\", i.Lat AS \"Lat\", i.Long AS \"Long\", "          \
     "i.SPATREF AS \"SPATREF\", i.SPATREFSYS AS \"SPATREFSYS\", i.Sample_Key AS \"Sample_Key\"" extra " "       \
     "FROM \"#interim\" i "                                                                                    \
-    "INNER JOIN (" TAXA_UNSORTED ") tax ON i.Taxon_List_Item_Key = tax.\"Taxon_List_Item_Key\" ORDER BY i.seq"
+    "INNER JOIN \"#taxa\" tax ON i.Taxon_List_Item_Key = tax.\"Taxon_List_Item_Key\" ORDER BY i.seq"
 
 #define AGGREGATED(centres)                                                                       \
     "SELECT " TAXON_COLUMNS                                                                       \
@@ -152,7 +145,7 @@ namespace {
     "op.rast_un AS \"rast_un\", " centres " "                                                     \
     "FROM \"#output\" op "                                                                        \
     "INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "                 \
-    "INNER JOIN (" TAXA_UNSORTED ") tax ON op.tlikey = tax.\"Taxon_List_Item_Key\" ORDER BY op.seq"
+    "INNER JOIN \"#taxa\" tax ON op.tlikey = tax.\"Taxon_List_Item_Key\" ORDER BY op.seq"
 
 #define CENTRES_AS_NUMBERS \
     "CAST(gc.center_x AS DOUBLE PRECISION) AS \"cx\", CAST(gc.center_y AS DOUBLE PRECISION) AS \"cy\""
@@ -260,6 +253,12 @@ const StatementCatalogue kPgsql{
         "DROP INDEX IF EXISTS pg_temp.\"#output_cell\"",
         "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#excluded\" ORDER BY seq",
     },
+    TaxonStatements{
+        "DROP TABLE IF EXISTS pg_temp.\"#taxa\"",
+        // Made from the query itself, so that the names keep the host's types.
+        "CREATE TEMP TABLE \"#taxa\" AS " TAXA " WITH NO DATA",
+        "INSERT INTO \"#taxa\" " TAXA,
+    },
     FinestModeStatements{
         "UPDATE \"#interim\" SET MTBQ = left(MTBQ, $1) "
         "WHERE pg_catalog.length(MTBQ) > $1 AND " NOT_GERMAN("SPATREFSYS"),
@@ -289,7 +288,7 @@ const StatementCatalogue kPgsql{
         "FROM \"#output\" op INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "
         "ORDER BY op.seq",
         // In the order of the keys, as SQLite reads the names by the key's index.
-        "SELECT * FROM (" TAXA_UNSORTED ") tax ORDER BY \"Taxon_List_Item_Key\" COLLATE \"C\"",
+        "SELECT * FROM \"#taxa\" ORDER BY \"Taxon_List_Item_Key\" COLLATE \"C\"",
     },
     OgrStatements{
         FINEST(", i.date_from AS \"date_from\""),

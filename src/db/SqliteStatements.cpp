@@ -110,27 +110,20 @@ namespace {
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
     "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim])"
 
-#define NAMED_TAXA                                                                         \
-    "SELECT itn.Taxon_List_Item_Key FROM Index_Taxon_Name itn "                            \
-    "INNER JOIN Taxon_List_Item tli ON tli.Taxon_List_Item_Key = itn.Taxon_List_Item_Key " \
-    "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "         \
-    "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim]) "       \
-    "GROUP BY itn.Taxon_List_Item_Key"
-
-#define UNWRITTEN(squareMissing)                                                                                  \
-    "INSERT INTO [#excluded] (occurrence, cause) "                                                                \
-    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN ?1 ELSE ?2 END "             \
-    "FROM [#interim] i LEFT JOIN (" NAMED_TAXA ") named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
+#define UNWRITTEN(squareMissing)                                                                      \
+    "INSERT INTO [#excluded] (occurrence, cause) "                                                    \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN ?1 ELSE ?2 END " \
+    "FROM [#interim] i LEFT JOIN [#taxa] named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
     "WHERE named.Taxon_List_Item_Key IS NULL OR " squareMissing
 
 // CROSS JOIN is SQLite's way to keep the join order as written: the big table
-// outside, each row looking its taxon up in the small materialised one.
+// outside, each row looking its taxon up by the key of the small #taxa.
 #define AGGREGATED(centres)                                                         \
     "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, " \
     "op.grid, op.outputsys, op.status, op.rast_un, " centres " "                     \
     "FROM [#output] op "                                                             \
     "CROSS JOIN [#gridcenter] gc ON gc.grid = op.grid "                              \
-    "CROSS JOIN (" TAXA ") tax ON op.tlikey = tax.Taxon_List_Item_Key"
+    "CROSS JOIN [#taxa] tax ON op.tlikey = tax.Taxon_List_Item_Key"
 
 const StatementCatalogue kSqlite{
     Dialect::Sqlite,
@@ -250,6 +243,12 @@ const StatementCatalogue kSqlite{
         "DROP INDEX IF EXISTS temp.[#output_cell]",
         "SELECT occurrence, cause FROM [#excluded] ORDER BY rowid",
     },
+    TaxonStatements{
+        "DROP TABLE IF EXISTS temp.[#taxa]",
+        // The names keep the types the host's columns gave them.
+        "CREATE TEMP TABLE [#taxa] (Taxon_List_Item_Key CHAR(16) PRIMARY KEY, Tax_Name, Common_Name, Authority)",
+        "INSERT INTO [#taxa] (Taxon_List_Item_Key, Tax_Name, Common_Name, Authority) " TAXA,
+    },
     FinestModeStatements{
         // Only the references longer than the cut are written again.
         "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, ?1) "
@@ -269,21 +268,21 @@ const StatementCatalogue kSqlite{
         "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
         "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key "
         "FROM [#interim] i "
-        "CROSS JOIN (" TAXA ") tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
         AGGREGATED("gc.center_x, gc.center_y"),
         AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy"),
         "SELECT Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, Long, SPATREF, "
         "SPATREFSYS FROM [#interim]",
         "SELECT op.tlikey, op.grid, op.outputsys, op.status, op.rast_un, gc.center_x, gc.center_y "
         "FROM [#output] op INNER JOIN [#gridcenter] gc ON gc.grid = op.grid",
-        TAXA,
+        "SELECT Taxon_List_Item_Key, Tax_Name, Common_Name, Authority FROM [#taxa] ORDER BY Taxon_List_Item_Key",
     },
     OgrStatements{
         "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
         "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
         "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.date_from "
         "FROM [#interim] i "
-        "CROSS JOIN (" TAXA ") tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
         AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy, "
                    "op.records, op.first_day, op.last_day"),
     },

@@ -112,7 +112,7 @@ struct ExclusionStatements {
     std::string_view recordReportLeftOut;
     std::string_view removeReportLeftOut;
     // The occurrences of #interim without a file row: ?1 the cause for a taxon
-    // without a name; in aggregated mode also ?2 the cause for a square
+    // missing from #taxa; in aggregated mode also ?2 the cause for a square
     // missing from #output, whose own squares have ?3 characters.
     std::string_view recordUnwrittenFinest;
     std::string_view recordUnwrittenAggregated;
@@ -138,6 +138,15 @@ struct SynonymStatements {
     std::string_view fillAllToPreferred;
     std::string_view fillNonLatinToRecommended;
     std::string_view fillNonLatinToPreferred;
+};
+
+// #taxa: the taxa of the finished #interim that have a name, with the names
+// the files give them (TaxonColumn). Gathered once, read by the record of
+// the rows without a file row and by every writer.
+struct TaxonStatements {
+    std::string_view drop;  // also when there is none
+    std::string_view create;
+    std::string_view fill;
 };
 
 // Finest mode's last step.
@@ -196,15 +205,14 @@ enum class TaxonColumn { TaxonKey, TaxonName, GermanName, Authority, Count };
 inline constexpr std::array<std::string_view, 4> kTaxonColumnNames{"Taxon_List_Item_Key", "Tax_Name",
                                                                    "Common_Name", "Authority"};
 
-// What the writers read. A taxon missing from the name index drops out of
-// every join on it.
+// What the writers read. A taxon missing from #taxa drops out of every join on it.
 struct OutputStatements {
     std::string_view finest;                // FinestColumn, from #interim
     std::string_view aggregated;            // AggregatedColumn, centres as text
     std::string_view aggregatedWithPoints;  // AggregatedColumn, centres as numbers
     std::string_view dbfFinest;             // DbfFinestColumn
     std::string_view dbfAggregated;         // DbfAggregatedColumn
-    std::string_view taxa;                  // TaxonColumn, the distinct taxa of #interim
+    std::string_view taxa;                  // TaxonColumn, #taxa in the order of the keys
 };
 
 // The rows of OgrStatements::finest: the finest query's columns, then the
@@ -243,6 +251,7 @@ struct StatementCatalogue {
     NonGermanStatements nonGerman;
     SynonymStatements synonyms;
     ExclusionStatements exclusions;
+    TaxonStatements taxa;
     FinestModeStatements finestMode;
     GridCentreStatements gridCentres;
     OutputStatements output;

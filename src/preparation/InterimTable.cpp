@@ -67,6 +67,19 @@ void FillFinestModeColumns(RunContext& run) {
     run.connection().execute(run.sql().finestMode.precisionCut, {run.options().gridSystem().precision + 4});
 }
 
+void GatherRunTaxa(RunContext& run) {
+    const auto& sql = run.sql().taxa;
+    auto& connection = run.connection();
+    connection.execute(sql.drop);
+    connection.execute(sql.create);
+    connection.execute(sql.fill);
+}
+
+void DropInterimTable(RunContext& run) {
+    run.connection().execute(run.sql().taxa.drop);
+    run.connection().execute(run.sql().interim.drop);
+}
+
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
@@ -74,6 +87,7 @@ void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
         RunProcessingScripts(run);
     else
         FillFinestModeColumns(run);
+    GatherRunTaxa(run);
     RecordUnwritten(run);
 }
 

@@ -26,5 +26,10 @@ void PrepareGridReferences(RunContext& run,
                            const ConverterFactory& makeConverter = makeSpatialConverter);
 // Finest mode: the cut of converted references to the output precision.
 void FillFinestModeColumns(RunContext& run);
+// Gathers #taxa anew from the finished #interim: its taxa that have a name,
+// with their names, which the record of unwritten rows and the writers read.
+void GatherRunTaxa(RunContext& run);
+// Drops #interim and #taxa; nothing happens for a table that is gone.
+void DropInterimTable(RunContext& run);
 
 }  // namespace brindle::preparation

@@ -6,12 +6,11 @@
 // own names, never the records database nor the add-in folder's files.
 #include "wizard/ExportWizard.h"
 
-#include "db/Connection.h"
-#include "db/Statements.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/UiServices.h"
 #include "preparation/Exclusions.h"
+#include "preparation/InterimTable.h"
 #include "writers/DbfOutput.h"
 #include "writers/OutputFormats.h"
 #include "writers/Staging.h"
@@ -276,7 +275,7 @@ void TdlgExportWizard::RunExport() {
             // The folder output leaves nothing of the run on the connection, also after an error.
             if (intoFolder) {
                 try {
-                    DropInterimTable(run);
+                    preparation::DropInterimTable(run);
                 } catch (const std::exception&) {
                     // The first error is the one the user must see.
                 }
@@ -284,7 +283,7 @@ void TdlgExportWizard::RunExport() {
             throw;
         }
     }
-    if (intoFolder) DropInterimTable(run);
+    if (intoFolder) preparation::DropInterimTable(run);
 
     // A Cancel pressed while the last file was written still counts: nothing is published.
     environment_.ui.processMessages();
@@ -309,10 +308,6 @@ void TdlgExportWizard::RunExport() {
         environment_.ui.messageBox(text, tr("Warning"), platform::MessageIcon::Warning, platform::MessageButtons::Ok);
     }
     lastExclusions_ = std::move(exclusions);
-}
-
-void TdlgExportWizard::DropInterimTable(preparation::RunContext& run) {
-    run.connection().execute(run.sql().interim.drop);
 }
 
 }  // namespace brindle::wizard

@@ -200,7 +200,6 @@ private:
     void TakeFolderOfOutputFile();
     // Finish, phase 2; the output's lock is held throughout.
     void RunExport();
-    void DropInterimTable(preparation::RunContext& run);
 
     void ApplyRadioSetting(const SettingsFile& file, RadioGroup& group);
     void ApplyCheckSetting(const SettingsFile& file, CheckBox& box);

@@ -91,6 +91,7 @@ TEST_F(PgBehaviourTest, EverySelectReadByPositionReturnsItsDeclaredColumns) {
     connection->execute("CREATE TEMP TABLE \"#output\" (tlikey VARCHAR, grid VARCHAR, outputsys VARCHAR, "
                         "status VARCHAR, rast_un VARCHAR, records INTEGER, first_day BIGINT, last_day BIGINT, "
                         "seq BIGINT GENERATED ALWAYS AS IDENTITY)");
+    connection->execute(sql.taxa.create);
     connection->execute(sql.gridCentres.create);
     connection->execute(sql.exclusions.create);
     testing::expectEveryDeclaredLayout(*connection, sql);

@@ -131,6 +131,7 @@ TEST_F(CsvOutputTest, ACancelLeavesTheLinesWrittenUntilTheNext100RowPoint) {
                                           registry, ui},
                                          options, fresh);
         connection.setInterruptCheck({});  // the pumps counted are the row loop's, not a statement's heartbeat
+        preparation::GatherRunTaxa(freshRun);
         ExportCsvFinest(freshRun, file());
         EXPECT_EQ(readCsv(file(), ',').size(), c.lines + 1) << "cancel at pump " << c.cancelAtPump;
         EXPECT_EQ(ui.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);

@@ -320,6 +320,7 @@ TEST_P(OgrOutputTest, ACancelKeepsTheFeaturesWrittenUntilTheNext100RowPoint) {
         preparation::RunContext freshRun(
             {connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR, registry, ui}, options, fresh);
         connection.setInterruptCheck({});  // the pumps counted are the row loop's, not a statement's heartbeat
+        preparation::GatherRunTaxa(freshRun);
         ExportOgrFinest(freshRun, format(), file());
         EXPECT_EQ(readOgr("layer", file()).front(), layerLine(OutputMode::Finest, c.features))
             << "cancel at pump " << c.cancelAtPump;

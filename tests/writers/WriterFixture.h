@@ -8,6 +8,7 @@
 #include "db/Statements.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
+#include "preparation/InterimTable.h"
 #include "preparation/RecordingFeedback.h"
 #include "preparation/RunContext.h"
 #include "support/IndependentReaders.h"
@@ -80,7 +81,8 @@ protected:
     }
 
     // A run with the options as they stand now and the run's own centre
-    // builder; each call starts another run with the same feedback.
+    // builder, with #taxa gathered from #interim as the preparation leaves it;
+    // each call starts another run with the same feedback.
     preparation::RunContext& run() {
         context_.reset();  // one run at a time holds the connection's interrupt check
         context_ = std::make_unique<preparation::RunContext>(
@@ -89,6 +91,7 @@ protected:
             options, feedback);
         // Pumps counted by a test are the row loop's, not a statement's heartbeat.
         if (countsRowPumps_) connection.setInterruptCheck({});
+        preparation::GatherRunTaxa(*context_);
         return *context_;
     }
     // The same with a centre builder that stands in for BuildGridCentres: the
