@@ -317,6 +317,7 @@ TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_in
     EXPECT_TRUE(ui.saveRequests.empty());
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated", "left out"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
+    EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_EQ(w.LastRunOptions()->outputFolder, out("").string());
     EXPECT_EQ(w.eOutputDir.text(), out("").string());  // the dBase folder stays as typed
     EXPECT_EQ(readBytes(out("TAXA.DBF")), "TAXA.DBF");
@@ -409,6 +410,7 @@ TEST_F(ExportRunTest, an_error_in_the_dbase_writer_drops_interim_and_passes_on) 
         std::runtime_error);
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
+    EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_TRUE(filesIn(folder / "out").empty()) << "a failed run leaves no file behind";
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(w.modalResult(), ModalResult::Ok);

@@ -56,13 +56,15 @@ public:
 };
 
 // Records every call; hooks let a test act inside a step (press Cancel, add
-// warnings, fail). The preparation leaves #interim on the host's connection,
-// and the writer leaves the files of the run's format with their names as content.
+// warnings, fail). The preparation leaves #interim and #taxa on the host's
+// connection, and the writer leaves the files of the run's format with their
+// names as content.
 class FakeSteps : public ExportSteps {
 public:
     void Prepare(preparation::RunContext& run) override {
         context = &run;
         run.connection().execute("CREATE TEMP TABLE IF NOT EXISTS [#interim] (Taxon_List_Item_Key CHAR(16))");
+        run.connection().execute("CREATE TEMP TABLE IF NOT EXISTS [#taxa] (Taxon_List_Item_Key CHAR(16))");
         record("prepare");
     }
     void Write(preparation::RunContext& run) override {
