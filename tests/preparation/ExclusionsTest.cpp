@@ -168,6 +168,33 @@ TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingThe
     EXPECT_EQ(left.count("x"), 0u);
 }
 
+// A common name whose recommended name the index lacks leads to no taxon:
+// its records have no file row and no square of their own.
+TEST_F(ExclusionsTest, ARecordWhoseNameLeadsToNoTaxonIsLeftOutAsUnnamedInBothModes) {
+    db::TaxonNameRow name;
+    name.taxonKey = "TAX0000000000002";
+    name.taxonVersionKey = "TVK0000000000002";
+    name.taxonListItemKey = "TLI0000000000002";
+    name.name = "Gaensebluemchen";
+    name.language = "de";
+    name.preferredKey = kNamedTaxon;
+    writer.addTaxonName(name);
+    add({.id = "k1", .spatialRef = "39201"});
+    add({.id = "e1", .taxon = "TLI0000000000002", .spatialRef = "3920"});
+    add({.id = "e2", .taxon = "TLI0000000000002", .spatialRef = "39201"});
+    options.synonyms = SynonymHandling::DistinctNames;
+    setUseRecommendedNames(true);
+    setGrid("MTBQ");
+    for (const OutputMode mode : {OutputMode::Finest, OutputMode::Aggregated}) {
+        options.mode = mode;
+        BuildInterimTable(run(), converter({}));
+        const ExclusionReport report = ReadExclusionLog(run());
+        EXPECT_EQ(report.written(), 1);
+        EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
+                                                                        {"e2", ExclusionCause::TaxonWithoutName}}));
+    }
+}
+
 // The record lists the occurrences step by step: an invalid reference early in
 // the report comes after the report's other left-out occurrences.
 TEST_F(ExclusionsTest, TheRecordFollowsTheOrderOfTheSteps) {

@@ -5,8 +5,9 @@
 -- system, so that every square has one system. A record's recency is the last
 -- day its vague date allows (its end, else its start); a record without a date
 -- is older than any other. Its first and last day (start, else end; end, else
--- start; NULL without a date) give the square's years. A view: the records are
--- read once, by step 3. Texts compare as the server compares them, through
+-- start; NULL without a date) give the square's years. A record whose name led
+-- to no taxon has no cell: no file shows it. A view: the records are read
+-- once, by step 3. Texts compare as the server compares them, through
 -- pg_temp.fold; seq keeps the order of #interim.
 CREATE TEMP VIEW "#records" (tlikey, grid, outputsys, recency, status, rast_un, first_day, last_day, seq) AS
 SELECT tlikey, grid,
@@ -22,4 +23,5 @@ FROM (SELECT Taxon_List_Item_Key AS tlikey,
              COALESCE(date_from, date_to) AS first_day,
              COALESCE(date_to, date_from) AS last_day,
              seq
-      FROM "#interim") interim;
+      FROM "#interim"
+      WHERE Taxon_List_Item_Key IS NOT NULL) interim;

@@ -6,8 +6,9 @@
 -- allows (its end, else its start); a record without a date is older than any
 -- other. Its first and last day (start, else end; end, else start; NULL without
 -- a date) give the square's years; seq is the record's place in the report. A
--- view: the records are read once, by step 3. Its texts compare as the server
--- compares them.
+-- record whose name led to no taxon has no cell: no file shows it. A view: the
+-- records are read once, by step 3. Its texts compare as the server compares
+-- them.
 CREATE TEMP VIEW [#records] (tlikey, grid, outputsys, recency, status, rast_un, first_day, last_day, seq) AS
 SELECT tlikey, grid COLLATE DATABASE_DEFAULT,
        (CASE WHEN LEN(grid) <= 5 THEN '#targetrefsystem#' ELSE outputsys END) COLLATE DATABASE_DEFAULT,
@@ -22,4 +23,5 @@ FROM (SELECT Taxon_List_Item_Key AS tlikey,
              COALESCE(date_from, date_to) AS first_day,
              COALESCE(date_to, date_from) AS last_day,
              rowid AS seq
-      FROM [#interim]);
+      FROM [#interim]
+      WHERE Taxon_List_Item_Key IS NOT NULL);

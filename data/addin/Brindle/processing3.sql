@@ -3,7 +3,8 @@
 -- when two are equally recent, then the least status and rast_un as the server
 -- compares them, then the first in the report) and that record's rast_un,
 -- unless any of its records has none: then its rast_un is empty. It counts its
--- records and keeps their first and last day.
+-- records and keeps their first and last day. The cells are stored in the
+-- order of their key (no rowid), which step 4 searches and step 5 reads.
 CREATE TEMP TABLE [#cells] (
     tlikey CHAR(16),
     grid VARCHAR(8) COLLATE DATABASE_DEFAULT,
@@ -14,7 +15,7 @@ CREATE TEMP TABLE [#cells] (
     records INTEGER,
     first_day BIGINT,
     last_day BIGINT,
-    PRIMARY KEY (tlikey, grid));
+    PRIMARY KEY (tlikey, grid)) WITHOUT ROWID;
 -- One grouping finds the record to keep along with the counts: each record is
 -- written as one text, its rank first (recency descending in twenty digits,
 -- the "*" flag, status and rast_un in lower case, which is how the server
