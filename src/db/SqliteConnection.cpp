@@ -46,15 +46,15 @@ std::string_view statementBody(std::string_view sql) {
     return last == std::string_view::npos ? std::string_view{} : sql.substr(0, last + 1);
 }
 
-Value columnValue(sqlite3_stmt* statement, int index) {
+void readColumn(sqlite3_stmt* statement, int index, Value& value) {
     switch (sqlite3_column_type(statement, index)) {
-        case SQLITE_INTEGER: return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, index)));
-        case SQLITE_FLOAT: return Value(sqlite3_column_double(statement, index));
-        case SQLITE_NULL: return Value();
+        case SQLITE_INTEGER: value = Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, index))); return;
+        case SQLITE_FLOAT: value = Value(sqlite3_column_double(statement, index)); return;
+        case SQLITE_NULL: value = Value(); return;
         default: {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, index));
             const int size = sqlite3_column_bytes(statement, index);
-            return Value(std::string(text ? text : "", static_cast<std::size_t>(size)));
+            value.assignText(std::string_view(text ? text : "", static_cast<std::size_t>(size)));
         }
     }
 }
@@ -236,7 +236,7 @@ const Value& SqliteCursor::field(int index) const {
     checkPosition(index);
     const auto i = static_cast<std::size_t>(index);
     if (loadedAt_[i] != rowNumber_) {
-        row_[i] = columnValue(statement_.get(), index);
+        readColumn(statement_.get(), index, row_[i]);
         loadedAt_[i] = rowNumber_;
     }
     return row_[i];

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace brindle::db {
@@ -29,6 +30,14 @@ public:
     std::string asText() const;
     // The text itself, for a value known to be text.
     const std::string& text() const { return std::get<std::string>(data_); }
+    // Becomes this text, in the storage of the text it held, if any: a
+    // cursor's field read row after row allocates only when a text outgrows it.
+    void assignText(std::string_view text) {
+        if (auto* held = std::get_if<std::string>(&data_))
+            held->assign(text);
+        else
+            data_ = std::string(text);
+    }
 
     bool operator==(const Value&) const = default;
 

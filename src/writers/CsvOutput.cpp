@@ -11,7 +11,10 @@
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
 
+#include <array>
 #include <functional>
+#include <span>
+#include <string_view>
 
 namespace brindle::writers {
 namespace {
@@ -37,20 +40,18 @@ constexpr CsvColumn kFinestColumns[] = {
 constexpr std::size_t kFinestColumnCount = std::size(kFinestColumns);
 
 // The aggregated file shows the query's columns in their order.
-const std::vector<std::string> kAggregatedHeader{"TLI_KEY",   "TAXNAME", "TAXNAME_D", "AUTOR",    "MTBQ",
-                                                 "QUTPUTSYS", "STATUS",  "RAST_UN",   "CENTER_X", "CENTER_Y"};
+constexpr std::string_view kAggregatedHeader[]{"TLI_KEY",   "TAXNAME", "TAXNAME_D", "AUTOR",    "MTBQ",
+                                               "QUTPUTSYS", "STATUS",  "RAST_UN",   "CENTER_X", "CENTER_Y"};
+static_assert(std::size(kAggregatedHeader) == static_cast<std::size_t>(AggregatedColumn::Count));
 
 void appendQuoted(std::string& line, std::string_view value) {
     line += '"';
-    for (const char c : value) {
-        if (c == '"') line += '"';
-        line += c;
+    for (std::size_t quote; (quote = value.find('"')) != std::string_view::npos; value.remove_prefix(quote + 1)) {
+        line.append(value.substr(0, quote + 1));
+        line += '"';
     }
+    line.append(value);
     line += '"';
-}
-
-bool needsQuotes(std::string_view value, char separator) {
-    return value.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos;
 }
 
 // Writes the header and every row's line in the ANSI code page; any failure on
@@ -80,8 +81,7 @@ void writeFile(preparation::RunContext& run, const std::filesystem::path& output
 
 }  // namespace
 
-std::string csvFinestLine(const std::vector<std::string>& values, char separator) {
-    std::string line;
+void appendCsvFinestLine(std::string& line, std::span<const std::string_view> values, char separator) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) {
             line += separator;
@@ -90,20 +90,19 @@ std::string csvFinestLine(const std::vector<std::string>& values, char separator
         appendQuoted(line, values[i]);
     }
     line += "\r\n";
-    return line;
 }
 
-std::string csvAggregatedLine(const std::vector<std::string>& values, char separator) {
-    std::string line;
+void appendCsvAggregatedLine(std::string& line, std::span<const std::string_view> values, char separator) {
+    const char special[] = {separator, '"', '\r', '\n'};
+    const std::string_view needsQuotes(special, std::size(special));
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) line += separator;
-        if (needsQuotes(values[i], separator))
+        if (values[i].find_first_of(needsQuotes) != std::string_view::npos)
             appendQuoted(line, values[i]);
         else
-            line += values[i];
+            line.append(values[i]);
     }
     line += "\r\n";
-    return line;
 }
 
 void ExportCsv(preparation::RunContext& run) {
@@ -119,38 +118,39 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
-    std::vector<std::string> header;
-    for (const CsvColumn& column : kFinestColumns) header.emplace_back(column.header);
-    std::string value;
-    writeFile(run, outputFile, csvFinestLine(header, separator), rows, [&](const db::RowSet& row, std::string& line) {
+    std::array<std::string_view, kFinestColumnCount> texts;
+    for (std::size_t i = 0; i < kFinestColumnCount; ++i) texts[i] = kFinestColumns[i].header;
+    std::string header;
+    appendCsvFinestLine(header, texts, separator);
+    std::array<std::string, kFinestColumnCount> scratch;
+    writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
         for (std::size_t i = 0; i < kFinestColumnCount; ++i) {
             const FinestColumn column = kFinestColumns[i].finest;
             const db::Value& field = row.field(db::at(column));
-            value = (column == FinestColumn::Lat || column == FinestColumn::Long) ? coordinateText(field)
-                                                                                  : valueText(field);
-            if (i > 0) {
-                line += separator;
-                line += ' ';
-            }
-            appendQuoted(line, value);
+            texts[i] = (column == FinestColumn::Lat || column == FinestColumn::Long)
+                           ? coordinateText(field, scratch[i])
+                           : valueText(field, scratch[i]);
         }
-        line += "\r\n";
+        appendCsvFinestLine(line, texts, separator);
     });
 }
 
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     const char separator = platform::regionalSettings().listSeparator;
     startRowProgress(run);
+    std::string header;
+    appendCsvAggregatedLine(header, kAggregatedHeader, separator);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregated);
-        std::vector<std::string> values(db::at(AggregatedColumn::Count));
-        writeFile(run, outputFile, csvAggregatedLine(kAggregatedHeader, separator), rows,
-                  [&](const db::RowSet& row, std::string& line) {
-                      for (int i = 0; i < db::at(AggregatedColumn::Count); ++i) values[i] = valueText(row.field(i));
-                      std::string& germanName = values[db::at(AggregatedColumn::GermanName)];
-                      if (germanName == values[db::at(AggregatedColumn::TaxonName)]) germanName.clear();
-                      line = csvAggregatedLine(values, separator);
-                  });
+        constexpr std::size_t kCount = std::size(kAggregatedHeader);
+        std::array<std::string_view, kCount> texts;
+        std::array<std::string, kCount> scratch;
+        writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
+            for (std::size_t i = 0; i < kCount; ++i) texts[i] = valueText(row.field(static_cast<int>(i)), scratch[i]);
+            std::string_view& germanName = texts[db::at(AggregatedColumn::GermanName)];
+            if (germanName == texts[db::at(AggregatedColumn::TaxonName)]) germanName = {};
+            appendCsvAggregatedLine(line, texts, separator);
+        });
     });
 }
 

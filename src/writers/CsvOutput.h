@@ -3,8 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace brindle::preparation { class RunContext; }
 
@@ -19,11 +20,11 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
 // builder and dropped afterwards): 10 columns, quoted only where a value needs it.
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile);
 
-// The line layouts, ending in "\r\n", still in UTF-8.
+// The line layouts, ending in "\r\n", still in UTF-8, appended to line.
 // Finest: "a"<sep> "b"<sep> "c", inner double quotes doubled.
-std::string csvFinestLine(const std::vector<std::string>& values, char separator);
+void appendCsvFinestLine(std::string& line, std::span<const std::string_view> values, char separator);
 // Aggregated: a<sep>b<sep>c; a value holding the separator, a double quote or a
 // line break is quoted with its inner double quotes doubled, any other as it is.
-std::string csvAggregatedLine(const std::vector<std::string>& values, char separator);
+void appendCsvAggregatedLine(std::string& line, std::span<const std::string_view> values, char separator);
 
 }  // namespace brindle::writers

@@ -13,11 +13,22 @@ std::string valueText(const db::Value& value) {
     return platform::formatGeneral(value.asFloat());
 }
 
+std::string_view valueText(const db::Value& value, std::string& scratch) {
+    if (value.isText()) return value.text();
+    scratch = valueText(value);
+    return scratch;
+}
+
 std::string coordinateText(const db::Value& value) {
     std::string text = valueText(value);
     std::replace(text.begin(), text.end(), ',', '.');
     if (text.size() > kCoordinateTextWidth) text.resize(kCoordinateTextWidth);
     return text;
+}
+
+std::string_view coordinateText(const db::Value& value, std::string& scratch) {
+    scratch = coordinateText(value);
+    return scratch;
 }
 
 }  // namespace brindle::writers
