@@ -26,8 +26,12 @@ using DatabasePtr = std::unique_ptr<sqlite3, DatabaseDeleter>;
 // Statements kept for repeated execute() calls; beyond this many distinct
 // texts the cache starts afresh (the statements of one run are far fewer).
 constexpr std::size_t kStatementCacheSize = 64;
-// Page cache per schema: the temporary tables of a large run fit in it.
-constexpr const char* kCachePragmas = "PRAGMA cache_size=-32768; PRAGMA temp.cache_size=-65536;";
+// Page cache per schema: the temporary tables of a large run fit in it. The
+// run writes and scans its temporary tables whole, row by row: pages twice
+// the usual size take half the reads and writes of what spills to the file.
+// Set before the first temporary table, which fixes the size.
+constexpr const char* kCachePragmas =
+    "PRAGMA temp.page_size=8192; PRAGMA cache_size=-32768; PRAGMA temp.cache_size=-65536;";
 constexpr int kBusyTimeoutMs = 5000;
 // A few thousand steps take some tens of microseconds; the check runs at most
 // every 20 ms, often enough for a window to repaint and see a click.

@@ -23,10 +23,12 @@ using db::TaxonColumn;
 // longitude with a decimal point whatever the regional settings.
 template <typename Column>
 void readRow(const db::RowSet& row, std::vector<std::string>& values, std::initializer_list<Column> coordinates = {}) {
+    std::string scratch;
     for (int i = 0; i < db::at(Column::Count); ++i) {
         const bool coordinate = std::find(coordinates.begin(), coordinates.end(), static_cast<Column>(i)) !=
                                 coordinates.end();
-        values[i] = coordinate ? coordinateText(row.field(i)) : valueText(row.field(i));
+        // Into the string the row before left, which mostly holds it already.
+        values[i].assign(coordinate ? coordinateText(row.field(i), scratch) : valueText(row.field(i), scratch));
     }
 }
 
