@@ -163,7 +163,9 @@ TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingThe
     for (const auto& c : cases) {
         const std::string id = "r" + std::to_string(++n);
         EXPECT_EQ(left.count(id) == 0, c.names) << "'" << c.reference << "' " << c.system;
-        if (!c.names) EXPECT_EQ(left.at(id), ExclusionCause::InvalidReference) << c.reference;
+        if (!c.names) {
+            EXPECT_EQ(left.at(id), ExclusionCause::InvalidReference) << c.reference;
+        }
     }
     EXPECT_EQ(left.count("x"), 0u);
 }
