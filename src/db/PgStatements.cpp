@@ -287,7 +287,7 @@ const StatementCatalogue kPgsql{
         "gc.center_y AS \"center_y\" "
         "FROM \"#output\" op INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "
         "ORDER BY op.seq",
-        // In the order of the keys, as SQLite reads the names by the key's index.
+        // In the order of the keys, byte by byte, as SQLite orders #taxa.
         "SELECT * FROM \"#taxa\" ORDER BY \"Taxon_List_Item_Key\" COLLATE \"C\"",
     },
     OgrStatements{
