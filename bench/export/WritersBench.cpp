@@ -105,6 +105,12 @@ struct Host {
             connection.execute(
                 "INSERT INTO [#output] SELECT DISTINCT Taxon_List_Item_Key, substr(MTBQ, 1, 5), 'QQQ', '*', '' "
                 "FROM [#interim]");
+            // The squares with their systems, as the aggregation scripts leave them.
+            connection.execute(
+                "CREATE TEMP TABLE [#gridsystems] (grid VARCHAR(8) COLLATE DATABASE_DEFAULT, "
+                "outputsys VARCHAR(3) COLLATE DATABASE_DEFAULT, systems INTEGER)");
+            connection.execute(
+                "INSERT INTO [#gridsystems] SELECT grid, MIN(outputsys), 1 FROM [#output] GROUP BY grid");
             connection.execute(sql.taxa.create);
             connection.execute(sql.taxa.fill);
             transaction.commit();
@@ -120,17 +126,16 @@ struct Host {
     preparation::RunContext::GridCentreBuilder centres() {
         return [this](preparation::RunContext&) {
             connection.execute(sql.gridCentres.create);
-            connection.execute(sql.gridCentres.fill);
             auto rows = connection.query(sql.gridCentres.select);
-            std::vector<db::Parameters> updates;
+            std::vector<db::Parameters> squares;
             for (; !rows.eof(); rows.next()) {
                 const auto grid = rows.field(0).asText();
                 const auto c = spatial::GridSquareCentre(grid, spatial::GridNotation::Quadrant);
-                updates.push_back({std::to_string(c.X).substr(0, 16), std::to_string(c.Y).substr(0, 16), grid,
-                                   rows.field(1).asText()});
+                squares.push_back({grid, rows.field(1).asText(), std::to_string(c.X).substr(0, 16),
+                                   std::to_string(c.Y).substr(0, 16)});
             }
             db::Transaction transaction(connection);
-            for (const auto& u : updates) connection.execute(sql.gridCentres.set, u);
+            for (const auto& square : squares) connection.execute(sql.gridCentres.insert, square);
             transaction.commit();
         };
     }

@@ -267,11 +267,9 @@ const StatementCatalogue kPgsql{
         "CREATE TEMP TABLE \"#gridcenter\" (grid VARCHAR PRIMARY KEY, outputsys VARCHAR, center_x VARCHAR, "
         "center_y VARCHAR)",
         // The scripts leave one system per square; one row per square as the server compares them.
-        "INSERT INTO \"#gridcenter\" (grid, outputsys) SELECT DISTINCT ON (" FOLD("grid") ") grid, outputsys "
-        "FROM \"#output\" ORDER BY " FOLD("grid") ", seq",
-        "SELECT grid AS \"grid\", outputsys AS \"outputsys\" FROM \"#gridcenter\" ORDER BY grid COLLATE \"C\"",
-        // The walk hands back the texts as stored, so they are found as stored, by the key.
-        "UPDATE \"#gridcenter\" SET center_x = $1, center_y = $2 WHERE grid = $3 AND outputsys = $4",
+        "SELECT grid AS \"grid\", outputsys AS \"outputsys\" FROM (SELECT DISTINCT ON (" FOLD("grid") ") grid, "
+        "outputsys FROM \"#output\" ORDER BY " FOLD("grid") ", seq) squares ORDER BY grid COLLATE \"C\"",
+        "INSERT INTO \"#gridcenter\" (grid, outputsys, center_x, center_y) VALUES ($1, $2, $3, $4)",
         "DROP TABLE IF EXISTS pg_temp.\"#gridcenter\"",
     },
     OutputStatements{

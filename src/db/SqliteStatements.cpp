@@ -239,8 +239,9 @@ const StatementCatalogue kSqlite{
         // so only a record of one is looked up, by its square as it stands.
         UNWRITTEN("(LEN(i.MTBQ) < ?3 AND NOT EXISTS (SELECT 1 FROM [#output] o "
                   "WHERE o.tlikey = i.Taxon_List_Item_Key AND o.grid = RTRIM(i.MTBQ)))"),
-        "CREATE INDEX temp.[#output_cell] ON [#output] (tlikey, grid)",
-        "DROP INDEX IF EXISTS temp.[#output_cell]",
+        // The key of #output is (tlikey, grid).
+        "",
+        "",
         "SELECT occurrence, cause FROM [#excluded] ORDER BY rowid",
     },
     TaxonStatements{
@@ -258,9 +259,9 @@ const StatementCatalogue kSqlite{
         "CREATE TEMP TABLE [#gridcenter] (grid VARCHAR(8)" HOST_COLLATE " PRIMARY KEY, "
         "outputsys VARCHAR(3)" HOST_COLLATE ", center_x VARCHAR(16)" HOST_COLLATE
         ", center_y VARCHAR(16)" HOST_COLLATE ")",
-        "INSERT INTO [#gridcenter] (grid, outputsys) SELECT DISTINCT grid, outputsys FROM [#output]",
-        "SELECT grid, outputsys FROM [#gridcenter]",
-        "UPDATE [#gridcenter] SET center_x = ?1, center_y = ?2 WHERE grid = ?3 AND outputsys = ?4",
+        // The squares the scripts left, in the order they grouped them: that of the key of #gridcenter.
+        "SELECT grid, outputsys FROM [#gridsystems] ORDER BY rowid",
+        "INSERT INTO [#gridcenter] (grid, outputsys, center_x, center_y) VALUES (?1, ?2, ?3, ?4)",
         "DROP TABLE IF EXISTS temp.[#gridcenter]",
     },
     OutputStatements{

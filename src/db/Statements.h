@@ -116,7 +116,8 @@ struct ExclusionStatements {
     // missing from #output, whose own squares have ?3 characters.
     std::string_view recordUnwrittenFinest;
     std::string_view recordUnwrittenAggregated;
-    // The index the aggregated record looks squares up in, made for it and dropped after it.
+    // The index the aggregated record looks squares up in, made for it and
+    // dropped after it; none where the key of #output serves.
     std::string_view indexOutput;
     std::string_view dropOutputIndex;
     std::string_view select;  // ExcludedColumn
@@ -160,9 +161,10 @@ inline constexpr std::array<std::string_view, 2> kGridSquareColumnNames{"grid", 
 
 struct GridCentreStatements {
     std::string_view create;
-    std::string_view fill;
+    // The squares of #output, one row each with its system; read whole before
+    // the first centre is stored.
     std::string_view select;  // GridSquareColumn
-    std::string_view set;     // ?1 center_x, ?2 center_y, ?3 grid, ?4 outputsys
+    std::string_view insert;  // ?1 grid, ?2 outputsys, ?3 center_x, ?4 center_y
     std::string_view drop;    // also when there is none
 };
 

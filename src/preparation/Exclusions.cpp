@@ -118,23 +118,29 @@ void RecordUnwritten(RunContext& run) {
     const RunOptions& options = run.options();
     const auto& sql = run.sql().exclusions;
     auto& connection = run.connection();
-    if (options.aggregated()) {
-        connection.execute(sql.indexOutput);
-        try {
-            connection.execute(sql.recordUnwrittenAggregated,
-                               {causeValue(ExclusionCause::TaxonWithoutName),
-                                causeValue(ExclusionCause::LargerSquareGaveWay), 4 + options.gridSystem().precision});
-        } catch (...) {
-            try {
-                connection.execute(sql.dropOutputIndex);
-            } catch (...) {
-                // The first error is the one to report.
-            }
-            throw;
-        }
-        connection.execute(sql.dropOutputIndex);
-    } else
+    if (!options.aggregated()) {
         connection.execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
+        return;
+    }
+    const std::vector<db::Value> params{causeValue(ExclusionCause::TaxonWithoutName),
+                                        causeValue(ExclusionCause::LargerSquareGaveWay),
+                                        4 + options.gridSystem().precision};
+    if (sql.indexOutput.empty()) {
+        connection.execute(sql.recordUnwrittenAggregated, params);
+        return;
+    }
+    connection.execute(sql.indexOutput);
+    try {
+        connection.execute(sql.recordUnwrittenAggregated, params);
+    } catch (...) {
+        try {
+            connection.execute(sql.dropOutputIndex);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    connection.execute(sql.dropOutputIndex);
 }
 
 ExclusionReport ReadExclusionLog(RunContext& run) {

@@ -23,7 +23,7 @@ std::string trimmed(const std::string& text) {
 }
 
 struct GridRow {
-    std::string grid;  // as stored, the key of the update
+    std::string grid;  // as stored, and stored so again
     std::string outputsys;
 };
 
@@ -42,9 +42,8 @@ void BuildGridCentres(RunContext& run) {
     auto& connection = run.connection();
     const auto& sql = run.sql().gridCentres;
     connection.execute(sql.create);
-    connection.execute(sql.fill);
 
-    // Read first: the walk must not see its own updates of the table.
+    // Read first: the walk must not see its own rows.
     std::vector<GridRow> rows;
     for (auto set = connection.query(sql.select); !set.eof(); set.next())
         rows.push_back({set.field(db::at(GridSquareColumn::Grid)).asText(),
@@ -57,7 +56,7 @@ void BuildGridCentres(RunContext& run) {
     for (const auto& row : rows) {
         const auto centre = spatial::GridSquareCentre(trimmed(row.grid), spatial::NotationOfSystem(row.outputsys));
         const auto latLong = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
-        connection.execute(sql.set, {centreText(latLong.Long), centreText(latLong.Lat), row.grid, row.outputsys});
+        connection.execute(sql.insert, {row.grid, row.outputsys, centreText(latLong.Long), centreText(latLong.Lat)});
     }
     transaction.commit();
 }

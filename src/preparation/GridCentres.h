@@ -12,8 +12,8 @@ class RunContext;
 // "." and the text cut to 16 characters.
 std::string centreText(const std::string& regionalText);
 
-// Creates #gridcenter and fills it from #output with the run's geodetic
-// library. The caller drops the table when it is done. A grid reference that
+// Creates #gridcenter and fills it, with the run's geodetic library, for the
+// squares of #output as the aggregation scripts leave them. The caller drops the table when it is done. A grid reference that
 // is not a grid square throws platform::ConversionError.
 void BuildGridCentres(RunContext& run);
 

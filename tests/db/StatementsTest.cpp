@@ -21,6 +21,7 @@ std::unique_ptr<Connection> connectionWithRunTables(Dialect dialect) {
     // What the processing scripts leave for the writers.
     connection->execute("CREATE TEMP TABLE [#output] (tlikey CHAR(16), grid VARCHAR(8), outputsys VARCHAR(3), "
                         "status VARCHAR(1), rast_un VARCHAR(1), records INTEGER, first_day BIGINT, last_day BIGINT)");
+    connection->execute("CREATE TEMP TABLE [#gridsystems] (grid VARCHAR(8), outputsys VARCHAR(3), systems INTEGER)");
     connection->execute(sql.taxa.create);
     connection->execute(sql.gridCentres.create);
     connection->execute(sql.exclusions.create);

@@ -1,4 +1,4 @@
-// BuildGridCentres: one row per grid square of #output with its centre as text.
+// BuildGridCentres: one row per grid square the aggregation left, with its centre as text.
 #include "PreparationFixture.h"
 
 #include "platform/Regional.h"
@@ -35,11 +35,12 @@ class GridCentresTest : public PreparationTest {
 protected:
     GridCentresTest() {
         useGeodesy(library);
-        connection.execute("CREATE TEMP TABLE [#output] (tlikey CHAR(16), grid VARCHAR(8), outputsys VARCHAR(3), "
-                           "status VARCHAR(1), rast_un VARCHAR(1))");
+        // The squares of #output with their systems, as the aggregation scripts leave them.
+        connection.execute("CREATE TEMP TABLE [#gridsystems] (grid VARCHAR(8) COLLATE DATABASE_DEFAULT, "
+                           "outputsys VARCHAR(3) COLLATE DATABASE_DEFAULT, systems INTEGER)");
     }
-    void output(const std::string& taxon, const std::string& grid, const std::string& system) {
-        connection.execute("INSERT INTO [#output] VALUES (?, ?, ?, '*', '')", {taxon, grid, system});
+    void square(const std::string& grid, const std::string& system) {
+        connection.execute("INSERT INTO [#gridsystems] VALUES (?, ?, 1)", {grid, system});
     }
     std::vector<std::string> centres() {
         return rows("SELECT grid, outputsys, center_x, center_y FROM [#gridcenter] ORDER BY grid");
@@ -48,13 +49,12 @@ protected:
     brindle_test::RegionalScope point{'.', ','};
 };
 
-TEST_F(GridCentresTest, EachGridSquareGetsItsCentreOnce) {
-    output("T1", "3920", "QQQ");
-    output("T2", "3920", "QQQ");
-    output("T1", "39203", "QQQ");
-    output("T1", "3920323", "QQQ");
-    output("T1", "39203B5", "QYX");
-    output("T2", "39204", "QYX");
+TEST_F(GridCentresTest, EachGridSquareGetsItsCentreInItsNotation) {
+    square("3920", "QQQ");
+    square("39203", "QQQ");
+    square("3920323", "QQQ");
+    square("39203B5", "QYX");
+    square("39204", "QYX");
     BuildGridCentres(run());
     EXPECT_EQ(centres(), (std::vector<std::string>{
                              "3920|QQQ|9.08333333333333|52.05", "39203|QQQ|9.04166666666667|52.025",
@@ -64,14 +64,14 @@ TEST_F(GridCentresTest, EachGridSquareGetsItsCentreOnce) {
 
 TEST_F(GridCentresTest, CentresAreStoredWithAPointUnderACommaLocale) {
     brindle_test::RegionalScope comma{',', ';'};
-    output("T1", "3920323", "QQQ");
+    square("3920323", "QQQ");
     BuildGridCentres(run());
     EXPECT_EQ(centres(), std::vector<std::string>{"3920323|QQQ|9.05208333333333|52.03125"});
 }
 
 TEST_F(GridCentresTest, ALongCentreTextIsCutToSixteenCharacters) {
     library.negateLongitude = true;
-    output("T1", "3920", "QQQ");
+    square("3920", "QQQ");
     BuildGridCentres(run());
     EXPECT_EQ(centres(), std::vector<std::string>{"3920|QQQ|-9.0833333333333|52.05"});
     brindle_test::RegionalScope comma{',', ';'};
@@ -79,14 +79,14 @@ TEST_F(GridCentresTest, ALongCentreTextIsCutToSixteenCharacters) {
 }
 
 TEST_F(GridCentresTest, AGridThatIsNoSquareEndsTheStep) {
-    output("T1", "39X0", "QQQ");
+    square("39X0", "QQQ");
     EXPECT_THROW(BuildGridCentres(run()), platform::ConversionError);
     connection.execute(run().sql().gridCentres.drop);
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
 TEST_F(GridCentresTest, TheShippedLibraryMovesTheCentreFromTheGraticuleOnlySlightly) {
-    output("T1", "3920323", "QQQ");
+    square("3920323", "QQQ");
     RunContext shipped({connection, reportKind, BRINDLE_ADDIN_DIR, registry, ui}, options, feedback);
     BuildGridCentres(shipped);
     const auto centre = rows("SELECT center_x, center_y FROM [#gridcenter]");

@@ -170,6 +170,9 @@ TEST_F(ProcessingScriptsTest, EveryGridHasOneSystemAndShortSquaresTakeTheTargets
     aggregate("MTBQYX", 0);
     EXPECT_EQ(output(), (std::vector<std::string>{"T1|39201|QYX|*|", "T1|39203C5|QYX|*|", "T2|39201|QYX|*|",
                                                   "T2|39204C5|QYX|*|", "T3|3921|QYX|*|"}));
+    // Each square once, with its system, for the centres.
+    EXPECT_EQ(rows("SELECT grid, outputsys FROM [#gridsystems] ORDER BY rowid"),
+              (std::vector<std::string>{"39201|QYX", "39203C5|QYX", "39204C5|QYX", "3921|QYX"}));
 }
 
 TEST_F(ProcessingScriptsTest, AnOutputTableOfAnEarlierRunIsReplaced) {
@@ -182,18 +185,39 @@ TEST_F(ProcessingScriptsTest, AnOutputTableOfAnEarlierRunIsReplaced) {
 }
 
 TEST_F(ProcessingScriptsTest, AGridWithoutOneGermanSystemFailsInScriptFive) {
+    // The systems of the two records of one square; an empty one has no second record.
+    struct Case {
+        const char* first;
+        const char* second;
+        bool fails;
+    };
+    const std::vector<Case> cases = {{"QQQ", "OSGB", true},  {"OSGB", "OSGB", true}, {"OSGB", "", true},
+                                     {"QQQ", "QYX", true},   {"qqq", "QQQ", false},  {"QQQ", "QQQ", false},
+                                     {"QQQ", "", false}};
     add({.id = "a", .taxon = "T1", .spatialRef = "3920123"});
     add({.id = "b", .taxon = "T2", .spatialRef = "3920123"});
     setGrid("MTBQQQ");
     options.mode = OutputMode::Aggregated;
-    CreateInterimTable(run());
-    connection.execute("UPDATE [#interim] SET OUTPUTSYS = 'OSGB' WHERE Taxon_List_Item_Key = 'T2'");
-    EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
-    ASSERT_EQ(feedback.messages().size(), 2u);
-    EXPECT_EQ(feedback.messages()[0], "Error during processing of script 5");
-    EXPECT_NE(feedback.messages()[1].find("every grid square of #output needs exactly one outputsys"),
-              std::string::npos)
-        << feedback.messages()[1];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        CreateInterimTable(run());
+        connection.execute("UPDATE [#interim] SET OUTPUTSYS = ? WHERE Taxon_List_Item_Key = 'T1'", {c.first});
+        if (*c.second == '\0')
+            connection.execute("DELETE FROM [#interim] WHERE Taxon_List_Item_Key = 'T2'");
+        else
+            connection.execute("UPDATE [#interim] SET OUTPUTSYS = ? WHERE Taxon_List_Item_Key = 'T2'", {c.second});
+        feedback.clear();
+        if (!c.fails) {
+            EXPECT_NO_THROW(RunProcessingScripts(run()));
+            continue;
+        }
+        EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
+        ASSERT_EQ(feedback.messages().size(), 2u);
+        EXPECT_EQ(feedback.messages()[0], "Error during processing of script 5");
+        EXPECT_NE(feedback.messages()[1].find("every grid square of #output needs exactly one outputsys"),
+                  std::string::npos)
+            << feedback.messages()[1];
+    }
 }
 
 }  // namespace

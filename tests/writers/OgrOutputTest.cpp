@@ -83,6 +83,11 @@ protected:
         connection.execute("INSERT INTO [#output] VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                            {r.key, r.grid, r.outputsys, r.status, r.rastUn, r.records, r.firstDay, r.lastDay});
     }
+    // The squares of #output with their systems, as the aggregation scripts leave them for the centres.
+    void addSquares() {
+        connection.execute("CREATE TEMP TABLE [#gridsystems] AS "
+                           "SELECT grid, MIN(outputsys) AS outputsys FROM [#output] GROUP BY grid");
+    }
     // The number of rows of a query's first column.
     long long count(const std::string& sql) {
         auto rows = connection.query(sql);
@@ -173,6 +178,7 @@ TEST_P(OgrOutputTest, SquaresArePolygonsInEtrs89FollowingTheirDhdnCellWithCounts
     addCounted({.key = "NBNSYS0000000003", .grid = "3920324", .records = 2, .firstDay = day(1998, 1, 1),
                 .lastDay = day(2003, 12, 31)});
     addCounted({.key = "NBNSYS0000000004", .grid = "39203B5", .outputsys = "QYX", .status = "+", .rastUn = "O"});
+    addSquares();
 
     // The run's own centres, through the real geodetic library, as the outlines.
     ExportOgrAggregated(run(), format(), file());
