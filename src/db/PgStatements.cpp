@@ -179,6 +179,8 @@ const StatementCatalogue kPgsql{
         INTERIM_FILL("Occurrence_Key", " WHERE " FOLD("Type") " = 't'"),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
     },
+    // The fill reads the measurements itself: the planner joins its grouped subqueries by hashing.
+    MeasurementStatements{},
     GermanGridStatements{
         // The codes compare as the server compares them; an empty list is
         // none. ARRAY(SELECT ...) is worked out once, not once per row.

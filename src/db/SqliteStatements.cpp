@@ -53,25 +53,26 @@ namespace {
 // hold two of one kind, one of them. Read in the table's order and sorted,
 // which is far quicker than visiting the rows in the order of the key's index.
 #define OCCURRENCE_DATA                                                                                         \
-    "(SELECT Taxon_Occurrence_Key AS occurrence, "                                                              \
+    "SELECT Taxon_Occurrence_Key, "                                                                             \
     "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "                             \
-    "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END) AS status, "                       \
-    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END) AS feU, "                                \
-    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END) AS feH, "                                \
-    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) AS usr "                                 \
-    "FROM Taxon_Occurrence_Data NOT INDEXED WHERE " MEASURED("?1", "?2") " OR (?9 = 1 AND (" MEASURED("?3", "?4") \
-    " OR "                                                                                                      \
-    MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") ")) GROUP BY Taxon_Occurrence_Key)"
+    "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END), "                                 \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END), "                                       \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END), "                                       \
+    "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) "                                        \
+    "FROM Taxon_Occurrence_Data NOT INDEXED WHERE Taxon_Occurrence_Key IS NOT NULL AND (" MEASURED("?1", "?2")  \
+    " OR (?9 = 1 AND (" MEASURED("?3", "?4") " OR " MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") "))) "     \
+    "GROUP BY Taxon_Occurrence_Key"
 
 // Each sample's letter for RAST_UN: the first of its measurement, E read as O.
 #define SAMPLE_DATA                                                                                          \
-    "(SELECT Sample_Key AS sample, "                                                                         \
-    "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) AS rastUn " \
-    "FROM Sample_Data NOT INDEXED WHERE " MEASURED("?10", "?11") " GROUP BY Sample_Key)"
+    "SELECT Sample_Key, "                                                                                    \
+    "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) "          \
+    "FROM Sample_Data NOT INDEXED WHERE Sample_Key IS NOT NULL AND " MEASURED("?1", "?2") " GROUP BY Sample_Key"
 
 // Every occurrence of the report with its preferred determination and its
 // sample; one that has either missing, or a sample without a latitude, comes
-// with its cause (LEFT_OUT_CAUSE).
+// with its cause (LEFT_OUT_CAUSE). The measurements are read from the tables
+// gathered before, so ?1 to ?11 stand unused.
 #define INTERIM_FILL(reportKey, reportFilter)                                                                  \
     "INSERT INTO [#interim] " INTERIM_COLUMNS                                                                  \
     "FROM (SELECT " reportKey " AS Taxon_Occurrence_Key FROM [#Report_Output]" reportFilter ") RO "           \
@@ -79,8 +80,8 @@ namespace {
     "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key "                      \
     "LEFT JOIN Sample S ON S.Sample_Key = XO.Sample_Key "                                                     \
     "LEFT JOIN [#synonyms] syn ON syn.fromKey = TD.Taxon_List_Item_Key "                                       \
-    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
-    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key"
+    "LEFT JOIN [#occurrence_data] d ON d.occurrence = RO.Taxon_Occurrence_Key "                               \
+    "LEFT JOIN [#sample_data] sd ON sd.sample = S.Sample_Key"
 
 // --- synonyms --------------------------------------------------------------------
 
@@ -165,6 +166,16 @@ const StatementCatalogue kSqlite{
         "date_to INTEGER)",
         INTERIM_FILL("Occurrence_Key", " WHERE Type COLLATE DATABASE_DEFAULT = 'T'"),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
+    },
+    // Tables keyed by the join's key, filled in its order: the fill finds each
+    // row by the key, where a subquery would be indexed once more for it.
+    MeasurementStatements{
+        "DROP TABLE IF EXISTS temp.[#occurrence_data]",
+        "CREATE TEMP TABLE [#occurrence_data] (occurrence CHAR(16) PRIMARY KEY, status, feU, feH, usr) WITHOUT ROWID",
+        "INSERT INTO [#occurrence_data] " OCCURRENCE_DATA,
+        "DROP TABLE IF EXISTS temp.[#sample_data]",
+        "CREATE TEMP TABLE [#sample_data] (sample CHAR(16) PRIMARY KEY, rastUn) WITHOUT ROWID",
+        "INSERT INTO [#sample_data] " SAMPLE_DATA,
     },
     GermanGridStatements{
         // A row without a system is none of the listed codes either.

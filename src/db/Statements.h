@@ -56,6 +56,20 @@ struct InterimStatements {
     std::string_view fillFromTaxonOccurrenceKey;    // report kind 1
 };
 
+// The measurements the fill of #interim reads, gathered before it into
+// #occurrence_data (one row per occurrence: ?1 to ?9 as in the fill) and
+// #sample_data (one row per sample: ?1, ?2 the fill's ?10, ?11), each keyed by
+// its occurrence or sample, and dropped after it. All empty where the fill
+// reads the measurements itself.
+struct MeasurementStatements {
+    std::string_view dropOccurrenceData;  // also when there is none
+    std::string_view createOccurrenceData;
+    std::string_view fillOccurrenceData;
+    std::string_view dropSampleData;  // also when there is none
+    std::string_view createSampleData;
+    std::string_view fillSampleData;
+};
+
 // The steps that remove rows from #interim give conditions on its columns,
 // which ExclusionStatements turn into the statements that record the rows
 // and delete them.
@@ -249,6 +263,7 @@ struct StatementCatalogue {
     Dialect dialect;
     ReportStatements report;
     InterimStatements interim;
+    MeasurementStatements measurements;
     GermanGridStatements germanGrids;
     NonGermanStatements nonGerman;
     SynonymStatements synonyms;

@@ -13,6 +13,36 @@
 
 namespace brindle::preparation {
 
+namespace {
+
+// The measurements the fill reads, where the dialect gathers them first.
+void gatherMeasurements(RunContext& run, const db::Parameters& occurrenceKinds, const db::Parameters& sampleKind) {
+    const auto& sql = run.sql().measurements;
+    if (sql.createOccurrenceData.empty()) return;
+    auto& connection = run.connection();
+    connection.execute(sql.dropOccurrenceData);
+    connection.execute(sql.createOccurrenceData);
+    connection.execute(sql.fillOccurrenceData, occurrenceKinds);
+    connection.execute(sql.dropSampleData);
+    connection.execute(sql.createSampleData);
+    connection.execute(sql.fillSampleData, sampleKind);
+}
+
+void dropMeasurements(RunContext& run) {
+    const auto& sql = run.sql().measurements;
+    if (sql.createOccurrenceData.empty()) return;
+    run.connection().execute(sql.dropOccurrenceData);
+    run.connection().execute(sql.dropSampleData);
+}
+
+// What the fill's working tables need dropped, after the fill or its error.
+void dropFillTables(RunContext& run) {
+    DropSynonymMap(run);
+    dropMeasurements(run);
+}
+
+}  // namespace
+
 void CreateInterimTable(RunContext& run) {
     using namespace db;
     run.setProgressCaption(platform::tr(N_("Reading the report")));
@@ -29,23 +59,26 @@ void CreateInterimTable(RunContext& run) {
     try {
         // The field columns of finest mode come in the same pass over the measurements.
         const int fieldColumns = run.options().aggregated() ? 0 : 1;
-        std::vector<Value> parameters{kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
-                                      kFeUMeasurement.qualifier, kFeHMeasurement.unit,   kFeHMeasurement.qualifier,
-                                      kUsrMeasurement.unit,      kUsrMeasurement.qualifier, fieldColumns,
-                                      kRastUnMeasurement.unit,   kRastUnMeasurement.qualifier};
+        const Parameters occurrenceKinds{kStatusMeasurement.unit, kStatusMeasurement.qualifier, kFeUMeasurement.unit,
+                                         kFeUMeasurement.qualifier, kFeHMeasurement.unit,  kFeHMeasurement.qualifier,
+                                         kUsrMeasurement.unit,      kUsrMeasurement.qualifier, fieldColumns};
+        const Parameters sampleKind{kRastUnMeasurement.unit, kRastUnMeasurement.qualifier};
+        gatherMeasurements(run, occurrenceKinds, sampleKind);
+        Parameters parameters = occurrenceKinds;
+        parameters.insert(parameters.end(), sampleKind.begin(), sampleKind.end());
         for (Value& cause : reportLeftOutCauses()) parameters.push_back(std::move(cause));
         connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
                                                                                 : sql.fillFromTaxonOccurrenceKey,
                            parameters);
     } catch (...) {
         try {
-            DropSynonymMap(run);
+            dropFillTables(run);
         } catch (...) {
             // The first error is the one to report.
         }
         throw;
     }
-    DropSynonymMap(run);
+    dropFillTables(run);
     RemoveReportLeftOut(run);
 }
 

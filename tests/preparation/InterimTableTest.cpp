@@ -56,6 +56,22 @@ TEST_F(InterimTableTest, ALeftoverInterimTableIsReplaced) {
     EXPECT_EQ(interim("SPATREF"), std::vector<std::string>{"a|3920"});
 }
 
+TEST_F(InterimTableTest, TheMeasurementTablesGoWithTheFillWhetherItCompletesOrFails) {
+    const std::vector<std::string> tables{"#occurrence_data", "#sample_data"};
+    add({.id = "a", .spatialRef = "3920"});
+    addOccurrenceData("a", db::kStatusMeasurement, "+");
+    addSampleData("a", db::kRastUnMeasurement, "N");
+    // What a run that ended half-way left behind is replaced.
+    for (const auto& table : tables) connection.execute("CREATE TEMP TABLE [" + table + "] (leftover INTEGER)");
+    CreateInterimTable(run());
+    EXPECT_EQ(interim("STATUS, RAST_UN"), std::vector<std::string>{"a|+|N"});
+    for (const auto& table : tables) EXPECT_FALSE(connection.tableExists(table)) << table;
+
+    connection.execute("DROP TABLE [#Report_Output]");
+    EXPECT_THROW(CreateInterimTable(run()), db::DatabaseError);
+    for (const auto& table : tables) EXPECT_FALSE(connection.tableExists(table)) << table;
+}
+
 TEST_F(InterimTableTest, StatusTakesOnlyTheElevenAcceptedCodes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"+", "+"}, {"0", "0"}, {"I", "I"}, {"X", "X"}, {"W", "W"}, {"Z", "Z"}, {"A", "A"},
