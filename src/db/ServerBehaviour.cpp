@@ -218,25 +218,10 @@ bool isKeywordFunction(std::string_view word) {
     return equalsNoCase(word, "LEFT") || equalsNoCase(word, "RIGHT") || equalsNoCase(word, "ISNULL");
 }
 
-}  // namespace
-
-char32_t foldAsServer(char32_t character) { return fold(character); }
-
-int compareAsServer(std::string_view left, std::string_view right) {
-    left = withoutTrailingBlanks(left);
-    right = withoutTrailingBlanks(right);
-    // Byte by byte while both sides are ASCII, where folding is one subtraction;
-    // the first other byte hands over to decoding.
-    std::size_t i = 0;
-    for (const std::size_t n = std::min(left.size(), right.size()); i < n; ++i) {
-        const auto a = static_cast<unsigned char>(left[i]);
-        const auto b = static_cast<unsigned char>(right[i]);
-        if ((a | b) >= 0x80) break;
-        if (a == b) continue;
-        const char32_t x = fold(a);
-        const char32_t y = fold(b);
-        if (x != y) return x < y ? -1 : 1;
-    }
+// The rest of a comparison from byte i on, where both texts agree before it,
+// character by character; kept out of line, so that the ASCII loop before it
+// stays light.
+[[gnu::noinline]] int compareDecoding(std::string_view left, std::string_view right, std::size_t i) {
     std::size_t j = i;
     while (i < left.size() && j < right.size()) {
         const char32_t a = fold(decode(left, i));
@@ -246,6 +231,31 @@ int compareAsServer(std::string_view left, std::string_view right) {
     if (i < left.size()) return 1;
     if (j < right.size()) return -1;
     return 0;
+}
+
+}  // namespace
+
+char32_t foldAsServer(char32_t character) { return fold(character); }
+
+int compareAsServer(std::string_view left, std::string_view right) {
+    // Called for every comparison of a sort or a key search: kept to plain
+    // loops that the compiler can keep inline.
+    while (!left.empty() && left.back() == ' ') left.remove_suffix(1);
+    while (!right.empty() && right.back() == ' ') right.remove_suffix(1);
+    // Byte by byte while both sides are ASCII, where folding is one addition;
+    // the first other byte hands over to decoding.
+    const auto foldAscii = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    std::size_t i = 0;
+    for (const std::size_t n = std::min(left.size(), right.size()); i < n; ++i) {
+        const auto a = static_cast<unsigned char>(left[i]);
+        const auto b = static_cast<unsigned char>(right[i]);
+        if ((a | b) >= 0x80) break;
+        if (a == b) continue;
+        const int x = foldAscii(a);
+        const int y = foldAscii(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return compareDecoding(left, right, i);
 }
 
 std::string quoteKeywordFunctions(std::string_view sql) {
