@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 
 namespace brindle::db {
@@ -276,7 +277,18 @@ SqliteConnection::~SqliteConnection() = default;
 
 namespace {
 
+// SQLite counts every allocation under a process-wide lock unless told not
+// to, which costs a run a few per cent of its time; nothing here reads the
+// counts. The setting only takes before SQLite's first use in the process;
+// should another library have used it first, the counts stay, and so does
+// everything else.
+void skipMemoryCounts() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 std::unique_ptr<SqliteConnection::Impl> openImpl(const std::string& name, int flags, const std::string& shownName) {
+    skipMemoryCounts();
     sqlite3* raw = nullptr;
     // A connection is used by one thread at a time, so SQLite's own locking is not needed.
     const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
