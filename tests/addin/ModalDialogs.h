@@ -52,9 +52,9 @@ protected:
         if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog == nullptr || !dialog->isWindow()) return false;
-        Shown seen{dialog->objectName(), dialog->windowTitle(), {}, QMessageBox::NoIcon, {}};
+        Shown seen{owned(dialog->objectName()), owned(dialog->windowTitle()), {}, QMessageBox::NoIcon, {}};
         if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            seen.text = box->text();
+            seen.text = owned(box->text());
             seen.icon = box->icon();
             seen.buttons = box->standardButtons();
         }
@@ -67,6 +67,13 @@ protected:
     }
 
 private:
+    // A text of its own: a dialog of a library the host unloads may hold text
+    // that lives in that library, as a name written as a literal does, and is
+    // gone with it before the test reads what was shown.
+    static QString owned(const QString& text) {
+        return text.isNull() ? QString() : QString(text.constData(), text.size());
+    }
+
     void answer(QDialog& dialog) {
         if (answers_.empty()) {
             dialog.reject();
