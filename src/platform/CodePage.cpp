@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include "platform/TextCompare.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -140,6 +143,30 @@ std::string convert(std::string_view text, const std::string& from, const std::s
     return out;
 }
 
+// Windows-1252 holds U+00A0 to U+00FF in the byte of the same value, as it
+// holds ASCII. Text of those characters alone, as most German names are,
+// needs no converter: its bytes, or nothing when it holds any other.
+bool holdsLatin1AsIs(const std::string& codePage) {
+    return equalsIgnoringCase(codePage, "WINDOWS-1252") || equalsIgnoringCase(codePage, "CP1252");
+}
+
+std::optional<std::string> latin1Bytes(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            continue;
+        }
+        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == utf8.size()) return std::nullopt;
+        const auto next = static_cast<unsigned char>(utf8[++i]);
+        if (next < (lead == 0xC2 ? 0xA0 : 0x80) || next > 0xBF) return std::nullopt;
+        out += static_cast<char>(((lead & 0x03) << 6) | (next & 0x3F));
+    }
+    return out;
+}
+
 }  // namespace
 
 const std::string& ansiCodePage() {
@@ -154,6 +181,8 @@ const std::string& oemCodePage() {
 
 std::string fromUtf8(std::string_view utf8, const std::string& codePage) {
     if (isAscii(utf8)) return std::string(utf8);
+    if (holdsLatin1AsIs(codePage))
+        if (auto bytes = latin1Bytes(utf8)) return std::move(*bytes);
     return convert(wellFormed(utf8), "UTF-8", codePage, true);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace brindle::platform;
 
@@ -54,4 +55,24 @@ TEST(CodePage, IllFormedUtf8BecomesOneQuestionMarkPerMaximalSubpart) {
         {"euro sign", "\xE2\x82\xAC", "\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(fromUtf8(c.utf8, "WINDOWS-1252"), c.ansi) << c.name;
+}
+
+// Text of ASCII and U+00A0 to U+00FF alone takes a short way to Windows-1252;
+// it must give what the converter gives, for every such character and at the
+// edges of that range. MS-ANSI is the converter's own name for the code page.
+TEST(CodePage, TheLatin1ShortWayGivesWhatTheConverterGives) {
+    std::vector<std::string> texts;
+    for (char32_t cp = 1; cp < 0x180; ++cp) {
+        std::string utf8;
+        if (cp < 0x80) {
+            utf8 += static_cast<char>(cp);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (cp >> 6));
+            utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        texts.push_back("x" + utf8 + "y");
+    }
+    texts.insert(texts.end(), {"G\xC3\xA4nse \xE2\x82\xAC", "\xC3", "a\xC3", "\xC2\x9F", "\xC3\xC3\xA4", "\xC3\xA4\xC3"});
+    for (const auto& text : texts) EXPECT_EQ(fromUtf8(text, "WINDOWS-1252"), fromUtf8(text, "MS-ANSI")) << text;
+    EXPECT_EQ(toAnsi("\xC3\x9F\xC2\xA0\xC3\xBF"), "\xDF\xA0\xFF");
 }
