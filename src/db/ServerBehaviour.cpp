@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/SqlText.h"
 #include "platform/CodePage.h"
+#include "platform/TextCompare.h"
 
 #include <sqlite3.h>
 
@@ -83,9 +84,10 @@ char32_t fold(char32_t cp) {
     return cp;
 }
 
+// A plain loop: the collation calls it for both sides of every comparison.
 std::string_view withoutTrailingBlanks(std::string_view text) {
-    const auto last = text.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
 }
 
 // --- SQL functions -------------------------------------------------------
@@ -238,21 +240,18 @@ bool isKeywordFunction(std::string_view word) {
 char32_t foldAsServer(char32_t character) { return fold(character); }
 
 int compareAsServer(std::string_view left, std::string_view right) {
-    // Called for every comparison of a sort or a key search: kept to plain
-    // loops that the compiler can keep inline.
-    while (!left.empty() && left.back() == ' ') left.remove_suffix(1);
-    while (!right.empty() && right.back() == ' ') right.remove_suffix(1);
+    left = withoutTrailingBlanks(left);
+    right = withoutTrailingBlanks(right);
     // Byte by byte while both sides are ASCII, where folding is one addition;
     // the first other byte hands over to decoding.
-    const auto foldAscii = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     std::size_t i = 0;
     for (const std::size_t n = std::min(left.size(), right.size()); i < n; ++i) {
         const auto a = static_cast<unsigned char>(left[i]);
         const auto b = static_cast<unsigned char>(right[i]);
         if ((a | b) >= 0x80) break;
         if (a == b) continue;
-        const int x = foldAscii(a);
-        const int y = foldAscii(b);
+        const char x = platform::foldCase(left[i]);
+        const char y = platform::foldCase(right[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return compareDecoding(left, right, i);

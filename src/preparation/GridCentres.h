@@ -13,8 +13,9 @@ class RunContext;
 std::string centreText(const std::string& regionalText);
 
 // Creates #gridcenter and fills it, with the run's geodetic library, for the
-// squares of #output as the aggregation scripts leave them. The caller drops the table when it is done. A grid reference that
-// is not a grid square throws platform::ConversionError.
+// squares of #output as the aggregation scripts leave them. The caller drops
+// the table when it is done. A grid reference that is not a grid square throws
+// platform::ConversionError.
 void BuildGridCentres(RunContext& run);
 
 }  // namespace brindle::preparation
