@@ -107,7 +107,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.format << " " << 
 
 class ExportEveryFormat : public ExportCommandTest, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(ExportEveryFormat, completes_writes_readable_files_and_the_settings_copy_reproduces_them) {
+TEST_P(ExportEveryFormat, CompletesWritesReadableFilesAndTheSettingsCopyReproducesThem) {
     const FormatCase c = GetParam();
     const std::string name = std::string(c.format) + "-" + c.mode;
     const fs::path first = folder_ / name / "first";
@@ -222,7 +222,7 @@ TEST_F(ExportCommandTest, TheSummaryAndTheExcludedFileAccountForEveryOccurrenceO
     EXPECT_EQ(inSummary, inFile);
 }
 
-TEST_F(ExportCommandTest, without_overwrite_an_earlier_output_is_kept_and_the_run_fails) {
+TEST_F(ExportCommandTest, WithoutOverwriteAnEarlierOutputIsKeptAndTheRunFails) {
     const fs::path out = folder_ / "kept";
     fs::create_directories(out);
     std::ofstream(out / "atlas.csv") << "earlier";
@@ -236,7 +236,7 @@ TEST_F(ExportCommandTest, without_overwrite_an_earlier_output_is_kept_and_the_ru
     EXPECT_FALSE(fs::exists(out / "atlas.csv.settings.ini"));
 }
 
-TEST_F(ExportCommandTest, bad_usage_gives_status_two_with_a_message) {
+TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
     struct Case {
         std::string arguments;
         std::string message;
@@ -261,7 +261,7 @@ TEST_F(ExportCommandTest, bad_usage_gives_status_two_with_a_message) {
     }
 }
 
-TEST_F(ExportCommandTest, messages_follow_the_users_language_through_the_built_catalogue) {
+TEST_F(ExportCommandTest, MessagesFollowTheUsersLanguageThroughTheBuiltCatalogue) {
     const Result german = run("env LANGUAGE=de LC_ALL=C.UTF-8 " + kBrindle + " export --database " +
                               quoted(database_.string()) + " --format dbf --mode finest --grid MTBQ --out " +
                               quoted((folder_ / "missing").string()));
@@ -365,7 +365,7 @@ TEST_F(ExportCommandTest, AShapefileWriteErrorIsPrintedOnce) {
     EXPECT_TRUE(fs::is_empty(out)) << "a failed run leaves nothing behind";
 }
 
-TEST_F(ExportCommandTest, a_report_without_occurrence_keys_is_refused) {
+TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
                                       "--grid MTBQ --out " + quoted(folder_.string()));
     EXPECT_EQ(refused.status, 1);
@@ -402,7 +402,7 @@ protected:
     static inline fs::path big_;
 };
 
-TEST_P(InterruptedExport, leaves_the_earlier_output_as_it_was) {
+TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     const Interruption c = GetParam();
     const std::string format = c.format;
     const bool dbf = format == "dbf";

@@ -46,7 +46,7 @@ std::string unknownSystemText(GeodeticBinding& binding) {
     return binding.geterrorcode();
 }
 
-TEST(GeodeticBinding, the_built_library_transforms_as_cs2cs_does) {
+TEST(GeodeticBinding, TheBuiltLibraryTransformsAsCs2csDoes) {
     Bound bound(GEODLL_DIR);
     expectLoadedSilently(bound, 1);
     GeodeticBinding& library = bound.binding;
@@ -64,7 +64,7 @@ TEST(GeodeticBinding, the_built_library_transforms_as_cs2cs_does) {
     EXPECT_TRUE(bound.ui.messages.empty());
 }
 
-TEST(GeodeticBinding, parameters_and_error_texts_pass_through) {
+TEST(GeodeticBinding, ParametersAndErrorTextsPassThrough) {
     Bound bound(GEODLL_DIR);
     ASSERT_TRUE(bound.binding.loaded());
     GeodeticBinding& library = bound.binding;
@@ -84,7 +84,7 @@ TEST(GeodeticBinding, parameters_and_error_texts_pass_through) {
     EXPECT_TRUE(bound.ui.messages.empty());
 }
 
-TEST(GeodeticBinding, a_missing_library_is_reported_once_and_every_call_falls_back) {
+TEST(GeodeticBinding, AMissingLibraryIsReportedOnceAndEveryCallFallsBack) {
     ScratchFolder folder;
     Bound bound(folder.path(), kMissingFile);
     GeodeticBinding& library = bound.binding;
@@ -114,7 +114,7 @@ TEST(GeodeticBinding, a_missing_library_is_reported_once_and_every_call_falls_ba
                                         "GeoDLL32 : Function setlanguage() not bound "));
 }
 
-TEST(GeodeticBinding, the_preferred_folder_wins_over_the_search_and_a_missing_operation_falls_back) {
+TEST(GeodeticBinding, ThePreferredFolderWinsOverTheSearchAndAMissingOperationFallsBack) {
     // The search path (this test's run path) finds the real library; the folder holds the stub.
     Bound bound(STUB_DIR);
     expectLoadedSilently(bound, 77);
@@ -125,7 +125,7 @@ TEST(GeodeticBinding, the_preferred_folder_wins_over_the_search_and_a_missing_op
     EXPECT_THAT(bound.ui.texts(), ElementsAre("GeoDLL32 : Function coordtrans() not bound "));
 }
 
-TEST(GeodeticBinding, without_the_library_in_the_folder_the_normal_search_finds_it) {
+TEST(GeodeticBinding, WithoutTheLibraryInTheFolderTheNormalSearchFindsIt) {
     ScratchFolder folder;
     Bound bound(folder.path());
     expectLoadedSilently(bound, 1);
@@ -133,7 +133,7 @@ TEST(GeodeticBinding, without_the_library_in_the_folder_the_normal_search_finds_
 
 // Two add-in folders in one process: neither binding sees the other's library,
 // its state or its messages.
-TEST(GeodeticBinding, bindings_on_two_folders_each_use_their_own_library) {
+TEST(GeodeticBinding, BindingsOnTwoFoldersEachUseTheirOwnLibrary) {
     ScratchFolder copyFolder;
     std::filesystem::copy_file(std::filesystem::path(GEODLL_DIR) / kGeodeticLibraryFileName,
                                copyFolder.path() / kGeodeticLibraryFileName);
@@ -156,7 +156,7 @@ TEST(GeodeticBinding, bindings_on_two_folders_each_use_their_own_library) {
     EXPECT_TRUE(copy.ui.messages.empty());
 }
 
-TEST(GeodeticBinding, each_binding_of_a_missing_library_reports_it_once_to_its_own_ui) {
+TEST(GeodeticBinding, EachBindingOfAMissingLibraryReportsItOnceToItsOwnUi) {
     ScratchFolder folder;
     Bound first(folder.path(), kMissingFile);
     Bound second(folder.path(), kMissingFile);
@@ -172,7 +172,7 @@ TEST(GeodeticBinding, each_binding_of_a_missing_library_reports_it_once_to_its_o
 // Bindings of one file hold the same loaded library: it stays while any of them
 // does, and once the last is gone a new binding loads it afresh, as an add-in
 // that is unloaded and loaded again.
-TEST(GeodeticBinding, a_binding_destroyed_leaves_the_others_usable) {
+TEST(GeodeticBinding, ABindingDestroyedLeavesTheOthersUsable) {
     const auto expected = geodll::test::runCs2cs("EPSG:4326", "EPSG:4314", {{52.03, 9.07}});
     Bound stub(STUB_DIR);
     double x = 0, y = 0;

@@ -44,7 +44,7 @@ void PrintTo(const ReferenceCase& c, std::ostream* out) { *out << c.name; }
 
 class MatchesCs2cs : public testing::TestWithParam<ReferenceCase> {};
 
-TEST_P(MatchesCs2cs, acrossGermanyAndOnGridBorders) {
+TEST_P(MatchesCs2cs, AcrossGermanyAndOnGridBorders) {
     const ReferenceCase& c = GetParam();
     ASSERT_EQ(setlanguage(2), 1);
 
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"Utm33Etrs89ToDhdn", 3, 10, 33, 6, 17, 0, "EPSG:25833", "EPSG:4314", false, true, 1e-11}),
     [](const testing::TestParamInfo<ReferenceCase>& info) { return std::string(info.param.name); });
 
-TEST(GeoDllApi, coordtransAgreesWithCoordtrans3AndMatchesCs2csOutsideTheGridToo) {
+TEST(GeoDllApi, CoordtransAgreesWithCoordtrans3AndMatchesCs2csOutsideTheGridToo) {
     // Outside Germany PROJ falls back to other DHDN operations; so must we.
     const std::vector<Pair> latLongs = {{40.5, -3.7}, {52.23, 21.01}, {48.85, 2.35}, {-33.9, 151.2}};
     const std::vector<Pair> expected = runCs2cs("EPSG:4326", "EPSG:4314", latLongs);
@@ -101,7 +101,7 @@ TEST(GeoDllApi, coordtransAgreesWithCoordtrans3AndMatchesCs2csOutsideTheGridToo)
     }
 }
 
-TEST(GeoDllApi, belgianLambert72OnBelge1972MatchesCs2cs) {
+TEST(GeoDllApi, BelgianLambert72OnBelge1972MatchesCs2cs) {
     const std::vector<Pair> latLongs = {{50.85, 4.35}, {51.2, 3.2}, {49.6, 5.8}, {50.5, 6.3}};
     const std::vector<Pair> expected = runCs2cs("EPSG:4326", "EPSG:31370", latLongs);
     for (std::size_t i = 0; i < latLongs.size(); ++i) {
@@ -113,7 +113,7 @@ TEST(GeoDllApi, belgianLambert72OnBelge1972MatchesCs2cs) {
     }
 }
 
-TEST(GeoDllApi, stripZeroChoosesTheZoneOfTheLongitude) {
+TEST(GeoDllApi, StripZeroChoosesTheZoneOfTheLongitude) {
     struct Row { double lon; uint32_t coordSys; uint32_t zone; };
     const Row rows[] = {{9.07, 2, 3}, {13.4, 2, 4}, {10.6, 2, 4}, {-3.7, 2, 119},
                         {9.07, 3, 32}, {12.01, 3, 33}, {-3.7, 3, 30}, {179.9, 3, 60}};
@@ -128,7 +128,7 @@ TEST(GeoDllApi, stripZeroChoosesTheZoneOfTheLongitude) {
     }
 }
 
-TEST(GeoDllApi, failuresReturnZeroClearTheTargetsAndLeaveTheirText) {
+TEST(GeoDllApi, FailuresReturnZeroClearTheTargetsAndLeaveTheirText) {
     struct Row {
         double x, y;
         uint32_t sourceCoordSys, sourceRefSys, targetCoordSys, targetRefSys, targetStrip;
@@ -165,7 +165,7 @@ TEST(GeoDllApi, failuresReturnZeroClearTheTargetsAndLeaveTheirText) {
     }
 }
 
-TEST(GeoDllApi, aPointProjCannotTransformFailsWithItsTextAndASuccessClearsIt) {
+TEST(GeoDllApi, APointProjCannotTransformFailsWithItsTextAndASuccessClearsIt) {
     double x = 7, y = 7;
     EXPECT_EQ(coordtrans(9, 95, nullptr, 6, 0, &x, &y, nullptr, 6, 17, 0), 0);
     EXPECT_EQ(lastErrorCode(), 6);
@@ -181,7 +181,7 @@ TEST(GeoDllApi, aPointProjCannotTransformFailsWithItsTextAndASuccessClearsIt) {
     EXPECT_EQ(lastErrorText(), "");
 }
 
-TEST(GeoDllApi, missingTargetAddressesFailWithoutACrash) {
+TEST(GeoDllApi, MissingTargetAddressesFailWithoutACrash) {
     double x = 0;
     EXPECT_EQ(coordtrans(9, 52, nullptr, 6, 0, &x, nullptr, nullptr, 6, 17, 0), 0);
     EXPECT_EQ(lastErrorText(), "No address was given for the target coordinates.");
@@ -190,7 +190,7 @@ TEST(GeoDllApi, missingTargetAddressesFailWithoutACrash) {
     EXPECT_EQ(geterrorcode(nullptr), 7);
 }
 
-TEST(GeoDllApi, languageOneGivesGermanTextsAndAnUnknownLanguageIsRefused) {
+TEST(GeoDllApi, LanguageOneGivesGermanTextsAndAnUnknownLanguageIsRefused) {
     double x = 0, y = 0;
     ASSERT_EQ(setlanguage(1), 1);
     EXPECT_EQ(coordtrans(9, 52, nullptr, 99, 0, &x, &y, nullptr, 6, 17, 0), 0);
@@ -207,7 +207,7 @@ TEST(GeoDllApi, languageOneGivesGermanTextsAndAnUnknownLanguageIsRefused) {
 
 // Gauss-Krueger zone 3 and Belgian Lambert 72 written as user systems must
 // give what the built-in systems give: that pins the meaning of every parameter.
-TEST(GeoDllApi, userSystemsReproduceTheBuiltInProjections) {
+TEST(GeoDllApi, UserSystemsReproduceTheBuiltInProjections) {
     struct Row {
         int32_t projection;
         double p[8];
@@ -234,7 +234,7 @@ TEST(GeoDllApi, userSystemsReproduceTheBuiltInProjections) {
     }
 }
 
-TEST(GeoDllApi, aChangedUserSystemReplacesTheOldOne) {
+TEST(GeoDllApi, AChangedUserSystemReplacesTheOldOne) {
     double x9 = 0, y9 = 0, x12 = 0, y12 = 0;
     ASSERT_EQ(setusercoordsys1(1, 9, 0, 1, 500000, 0, 0, 0, 0), 1);
     ASSERT_EQ(coordtrans(9, 52, nullptr, 6, 17, &x9, &y9, nullptr, 1000, 17, 0), 1);
@@ -245,7 +245,7 @@ TEST(GeoDllApi, aChangedUserSystemReplacesTheOldOne) {
     EXPECT_LT(x12, 500000 - 150000);
 }
 
-TEST(GeoDllApi, invalidUserSystemsAreRefusedAndLeaveSystem1000Undefined) {
+TEST(GeoDllApi, InvalidUserSystemsAreRefusedAndLeaveSystem1000Undefined) {
     struct Row {
         int32_t projection;
         double p[8];

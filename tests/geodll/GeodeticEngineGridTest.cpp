@@ -16,7 +16,7 @@ namespace {
 
 // PROJ would fall back to a Helmert transformation some metres off without a
 // word; the library refuses instead.
-TEST(GeodeticEngineWithoutGrid, withoutTheBeta2007GridDhdnIsRefusedNotApproximated) {
+TEST(GeodeticEngineWithoutGrid, WithoutTheBeta2007GridDhdnIsRefusedNotApproximated) {
     const brindle_test::ScratchFolder folder;
     const std::filesystem::path data = folder.path();
     std::filesystem::create_symlink(PROJ_DATABASE, data / "proj.db");

@@ -10,7 +10,7 @@
 namespace brindle::geodll {
 namespace {
 
-TEST(GeodeticEngine, buildsEachTransformationOnceAndReusesIt) {
+TEST(GeodeticEngine, BuildsEachTransformationOnceAndReusesIt) {
     GeodeticEngine engine;
     double x = 0, y = 0;
     for (int i = 0; i < 1000; ++i)
@@ -29,7 +29,7 @@ TEST(GeodeticEngine, buildsEachTransformationOnceAndReusesIt) {
     EXPECT_EQ(engine.transformationsBuilt(), 4u);
 }
 
-TEST(GeodeticEngine, theSameUserSystemAgainKeepsItsTransformationAChangedOneRebuildsIt) {
+TEST(GeodeticEngine, TheSameUserSystemAgainKeepsItsTransformationAChangedOneRebuildsIt) {
     GeodeticEngine engine;
     const UserSystem zone3{1, {9, 0, 1, 3500000, 0, 0, 0, 0}};
     UserSystem moved = zone3;
@@ -56,7 +56,7 @@ TEST(GeodeticEngine, theSameUserSystemAgainKeepsItsTransformationAChangedOneRebu
     EXPECT_EQ(engine.transformationsBuilt(), 3u);
 }
 
-TEST(GeodeticEngine, failuresCarryTheirNumber) {
+TEST(GeodeticEngine, FailuresCarryTheirNumber) {
     GeodeticEngine engine;
     double x = 0, y = 0;
     try {
@@ -69,7 +69,7 @@ TEST(GeodeticEngine, failuresCarryTheirNumber) {
     }
 }
 
-TEST(GeodeticEngine, theNetworkStaysOffEvenWhenTheEnvironmentAsksForIt) {
+TEST(GeodeticEngine, TheNetworkStaysOffEvenWhenTheEnvironmentAsksForIt) {
     ASSERT_EQ(setenv("PROJ_NETWORK", "ON", 1), 0);
     GeodeticEngine engine;
     unsetenv("PROJ_NETWORK");

@@ -33,7 +33,7 @@ using wizard::TdlgExportWizard;
 
 QString qs(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-TEST_F(WizardViewTest, is_laid_out_as_the_form_places_it) {
+TEST_F(WizardViewTest, IsLaidOutAsTheFormPlacesIt) {
     ExportWizardView& dialog = open();
     EXPECT_EQ(dialog.size(), QSize(515, 344));
     EXPECT_EQ(dialog.windowTitle(), "Brindle");
@@ -62,7 +62,7 @@ TEST_F(WizardViewTest, is_laid_out_as_the_form_places_it) {
     EXPECT_EQ(pages().tabText(2), "Non-compatible grids");
 }
 
-TEST_F(WizardViewTest, the_page_control_and_the_progress_bar_stretch_with_the_width) {
+TEST_F(WizardViewTest, ThePageControlAndTheProgressBarStretchWithTheWidth) {
     ExportWizardView& dialog = open();
     dialog.setFixedSize(600, 344);
     EXPECT_EQ(pages().geometry(), QRect(0, 0, 600, 267));
@@ -71,7 +71,7 @@ TEST_F(WizardViewTest, the_page_control_and_the_progress_bar_stretch_with_the_wi
     EXPECT_EQ(widget("btnFinish").geometry(), QRect(416, 278, 75, 25));
 }
 
-TEST_F(WizardViewTest, tab_order_runs_from_the_page_control_to_cancel_previous_next_and_finish) {
+TEST_F(WizardViewTest, TabOrderRunsFromThePageControlToCancelPreviousNextAndFinish) {
     open();
     std::vector<QWidget*> chain;
     for (QWidget* next = pages().nextInFocusChain(); next != &pages(); next = next->nextInFocusChain())
@@ -98,7 +98,7 @@ void PrintTo(const ModeWalk& walk, std::ostream* out) { *out << (walk.mode == 0 
 
 class PageWalkTest : public WizardViewTest, public ::testing::WithParamInterface<ModeWalk> {};
 
-TEST_P(PageWalkTest, next_and_previous_walk_the_pages_of_the_mode) {
+TEST_P(PageWalkTest, NextAndPreviousWalkThePagesOfTheMode) {
     open();
     clickOn(item("rgOutputMode", GetParam().mode));
     const auto current = [this] { return pages().currentWidget()->objectName(); };
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, PageWalkTest,
                              return std::string(info.param.mode == 0 ? "Finest" : "Aggregated");
                          });
 
-TEST_F(WizardViewTest, the_non_compatible_grids_tab_shows_only_while_aggregating) {
+TEST_F(WizardViewTest, TheNonCompatibleGridsTabShowsOnlyWhileAggregating) {
     open();
     EXPECT_FALSE(pages().isTabVisible(2));
     clickOn(item("rgOutputMode", 1));
@@ -154,7 +154,7 @@ TEST_F(WizardViewTest, the_non_compatible_grids_tab_shows_only_while_aggregating
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(WizardViewTest, leaving_a_page_that_fails_its_check_shows_the_message_and_stays) {
+TEST_F(WizardViewTest, LeavingAPageThatFailsItsCheckShowsTheMessageAndStays) {
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Next", [this] { clickButton("btnNext"); }},
         {"a tab", [this] { clickTab(1); }},
@@ -173,7 +173,7 @@ TEST_F(WizardViewTest, leaving_a_page_that_fails_its_check_shows_the_message_and
     }
 }
 
-TEST_F(WizardViewTest, the_grid_system_chooses_between_the_german_grid_choices_and_the_check_boxes) {
+TEST_F(WizardViewTest, TheGridSystemChoosesBetweenTheGermanGridChoicesAndTheCheckBoxes) {
     open();
     clickOn(item("rgOutputMode", 1));
     clickTab(1);
@@ -197,7 +197,7 @@ TEST_F(WizardViewTest, the_grid_system_chooses_between_the_german_grid_choices_a
     EXPECT_TRUE(choices.findChildren<QAbstractButton*>().isEmpty());
 }
 
-TEST_F(WizardViewTest, what_a_person_types_and_ticks_reaches_the_model_and_model_changes_show) {
+TEST_F(WizardViewTest, WhatAPersonTypesAndTicksReachesTheModelAndModelChangesShow) {
     open();
     chooseValidOptions(1);
     EXPECT_EQ(wizard->eOutputDir.text(), (folder / "out").string());
@@ -228,7 +228,7 @@ TEST_F(WizardViewTest, what_a_person_types_and_ticks_reaches_the_model_and_model
     EXPECT_FALSE(item("rgResolveConflicts", 1).isChecked());
 }
 
-TEST_F(WizardViewTest, the_folder_button_takes_a_typed_new_folder_without_creating_it) {
+TEST_F(WizardViewTest, TheFolderButtonTakesATypedNewFolderWithoutCreatingIt) {
     open();
     const QString start = widget<QLineEdit>("eOutputDir").text();
     const fs::path fresh = folder / "out" / "atlas 2025";
@@ -246,7 +246,7 @@ TEST_F(WizardViewTest, the_folder_button_takes_a_typed_new_folder_without_creati
     EXPECT_EQ(widget<QLineEdit>("eOutputDir").text(), qs(fresh));
 }
 
-TEST_F(WizardViewTest, finish_exports_to_the_chosen_csv_file_showing_progress_and_the_outcome) {
+TEST_F(WizardViewTest, FinishExportsToTheChosenCsvFileShowingProgressAndTheOutcome) {
     open();
     chooseValidOptions(0, 1);
     clickTab(3);
@@ -315,7 +315,7 @@ void PrintTo(const DuringRun& during, std::ostream* out) { *out << during.name; 
 
 class RunInterruptTest : public WizardViewTest, public ::testing::WithParamInterface<DuringRun> {};
 
-TEST_P(RunInterruptTest, a_long_run_keeps_the_dialog_open_until_it_ends) {
+TEST_P(RunInterruptTest, ALongRunKeepsTheDialogOpenUntilItEnds) {
     const DuringRun& during = GetParam();
     open(3000);
     chooseValidOptions(0, 1);
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         DuringRun{"Close", [](WizardViewTest&, ExportWizardView& view) { view.close(); }, "Export complete", false}),
     [](const ::testing::TestParamInfo<DuringRun>& info) { return std::string(info.param.name); });
 
-TEST_F(WizardViewTest, escape_and_the_title_bar_close_the_dialog_as_cancelled) {
+TEST_F(WizardViewTest, EscapeAndTheTitleBarCloseTheDialogAsCancelled) {
     struct Way {
         const char* name;
         std::function<void(ExportWizardView&)> close;
@@ -390,7 +390,7 @@ TEST_F(WizardViewTest, escape_and_the_title_bar_close_the_dialog_as_cancelled) {
     }
 }
 
-TEST_F(WizardViewTest, a_failed_check_at_finish_shows_the_error_report_and_keeps_the_dialog) {
+TEST_F(WizardViewTest, AFailedCheckAtFinishShowsTheErrorReportAndKeepsTheDialog) {
     open();
     chooseValidOptions(0);
     clickTab(3);
@@ -413,7 +413,7 @@ public:
     preparation::ExclusionReport LeftOut(preparation::RunContext&) override { return {}; }
 };
 
-TEST_F(WizardViewTest, an_error_in_the_run_goes_to_the_error_report_and_the_dialog_closes_with_ok) {
+TEST_F(WizardViewTest, AnErrorInTheRunGoesToTheErrorReportAndTheDialogClosesWithOk) {
     FailingSteps failing;
     open(300, &failing);
     chooseValidOptions(0);  // dBase into out/: no dialog before the run
@@ -477,7 +477,7 @@ public:
     LanguageScope& operator=(const LanguageScope&) = delete;
 };
 
-TEST_F(WizardViewTest, under_a_german_locale_every_text_is_german_and_without_a_catalogue_the_ids_show) {
+TEST_F(WizardViewTest, UnderAGermanLocaleEveryTextIsGermanAndWithoutACatalogueTheIdsShow) {
     // Every text, the German-grid choices of both kinds of grid included.
     const auto allTexts = [this] {
         open();

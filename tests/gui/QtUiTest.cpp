@@ -23,7 +23,7 @@ using platform::MessageIcon;
 
 QString qs(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-TEST(QtUiTest, a_message_box_shows_its_caption_text_icon_and_buttons_with_the_first_as_default) {
+TEST(QtUiTest, AMessageBoxShowsItsCaptionTextIconAndButtonsWithTheFirstAsDefault) {
     struct Case {
         MessageIcon icon;
         MessageButtons buttons;
@@ -56,7 +56,7 @@ TEST(QtUiTest, a_message_box_shows_its_caption_text_icon_and_buttons_with_the_fi
     }
 }
 
-TEST(QtUiTest, a_message_box_answers_the_button_pressed_and_closing_a_question_cancels) {
+TEST(QtUiTest, AMessageBoxAnswersTheButtonPressedAndClosingAQuestionCancels) {
     struct Case {
         const char* what;
         MessageButtons buttons;
@@ -93,7 +93,7 @@ platform::SaveFileRequest shapeRequest(const fs::path& folder) {
     return request;
 }
 
-TEST(QtUiTest, the_save_dialog_is_set_up_as_the_request_says) {
+TEST(QtUiTest, TheSaveDialogIsSetUpAsTheRequestSays) {
     const brindle_test::ScratchFolder folder;
     for (const bool askOverwrite : {false, true}) {
         DialogScript dialogs;
@@ -124,7 +124,7 @@ TEST(QtUiTest, the_save_dialog_is_set_up_as_the_request_says) {
     }
 }
 
-TEST(QtUiTest, the_save_dialog_answers_the_chosen_name_with_its_default_extension) {
+TEST(QtUiTest, TheSaveDialogAnswersTheChosenNameWithItsDefaultExtension) {
     const brindle_test::ScratchFolder folder;
     folder.write("earlier.shp", "shape");
     struct Case {
@@ -150,7 +150,7 @@ TEST(QtUiTest, the_save_dialog_answers_the_chosen_name_with_its_default_extensio
     }
 }
 
-TEST(QtUiTest, the_folder_dialog_takes_a_typed_new_folder_without_creating_it) {
+TEST(QtUiTest, TheFolderDialogTakesATypedNewFolderWithoutCreatingIt) {
     const brindle_test::ScratchFolder folder;
     fs::create_directories(folder / "atlas");
     struct Case {
@@ -183,7 +183,7 @@ std::optional<Qt::CursorShape> overrideCursor() {
     return cursor != nullptr ? std::optional(cursor->shape()) : std::nullopt;
 }
 
-TEST(QtUiTest, the_busy_cursor_lasts_for_its_scopes_and_a_question_shows_the_normal_cursor) {
+TEST(QtUiTest, TheBusyCursorLastsForItsScopesAndAQuestionShowsTheNormalCursor) {
     std::optional<Qt::CursorShape> duringQuestion;
     QtUi ui([&duringQuestion](QDialog& dialog) {
         duringQuestion = overrideCursor();
@@ -205,7 +205,7 @@ TEST(QtUiTest, the_busy_cursor_lasts_for_its_scopes_and_a_question_shows_the_nor
     EXPECT_EQ(overrideCursor(), std::nullopt);
 }
 
-TEST(QtUiTest, the_message_pump_handles_the_events_waiting) {
+TEST(QtUiTest, TheMessagePumpHandlesTheEventsWaiting) {
     QtUi ui;
     int handled = 0;
     QTimer::singleShot(0, [&handled] { ++handled; });
@@ -214,7 +214,7 @@ TEST(QtUiTest, the_message_pump_handles_the_events_waiting) {
     EXPECT_EQ(handled, 2);
 }
 
-TEST(QtUiTest, dialogs_belong_to_the_owner_window_while_it_lives) {
+TEST(QtUiTest, DialogsBelongToTheOwnerWindowWhileItLives) {
     std::vector<QWidget*> parents;
     QtUi ui([&parents](QDialog& dialog) {
         parents.push_back(dialog.parentWidget());

@@ -37,7 +37,7 @@ protected:
     bool shown = false;
 };
 
-TEST_F(WizardProgramTest, the_dialog_opens_over_the_report_and_its_result_is_the_exit_status) {
+TEST_F(WizardProgramTest, TheDialogOpensOverTheReportAndItsResultIsTheExitStatus) {
     const auto cancel = [](ExportWizardView& view) {
         view.show();
         QTest::keyClick(&view, Qt::Key_Escape);
@@ -54,7 +54,7 @@ TEST_F(WizardProgramTest, the_dialog_opens_over_the_report_and_its_result_is_the
     EXPECT_TRUE(shown);
 }
 
-TEST_F(WizardProgramTest, what_keeps_the_wizard_from_opening_is_told_and_no_dialog_opens) {
+TEST_F(WizardProgramTest, WhatKeepsTheWizardFromOpeningIsToldAndNoDialogOpens) {
     fs::create_directories(wizard::DefaultSettingsFile().parent_path());
     struct Case {
         const char* what;
@@ -85,7 +85,7 @@ TEST_F(WizardProgramTest, what_keeps_the_wizard_from_opening_is_told_and_no_dial
     }
 }
 
-TEST_F(WizardProgramTest, pictures_show_each_page_at_the_dialog_size_and_save_no_settings) {
+TEST_F(WizardProgramTest, PicturesShowEachPageAtTheDialogSizeAndSaveNoSettings) {
     const fs::path pictures = folder / "pictures";
     EXPECT_EQ(run({sampleDatabase(300), "", pictures}), 0);
     EXPECT_FALSE(shown);
@@ -100,7 +100,7 @@ TEST_F(WizardProgramTest, pictures_show_each_page_at_the_dialog_size_and_save_no
     EXPECT_FALSE(fs::exists(wizard::DefaultSettingsFile()));
 }
 
-TEST(WizardProgram, brindle_wizard_draws_its_pages_in_the_language_of_the_locale_without_a_display) {
+TEST(WizardProgram, BrindleWizardDrawsItsPagesInTheLanguageOfTheLocaleWithoutADisplay) {
     const brindle_test::ScratchFolder folder;
     const auto pictures = [&](const std::string& language) {
         const fs::path into = folder / language;

@@ -130,7 +130,7 @@ TEST_F(DbfWriter, RecordsArePaddedCutAndAlignedByType) {
 
 // Records are buffered and the count is written at close: an open table never claims
 // a record it does not hold, and a closed one ends in one marker after its last record.
-TEST_F(DbfWriter, the_count_and_the_end_of_file_marker_come_at_close_after_the_last_record_only) {
+TEST_F(DbfWriter, TheCountAndTheEndOfFileMarkerComeAtCloseAfterTheLastRecordOnly) {
     DefineFields(fields, std::span(kOutputFields).first(1));
     dbf.SetFields(fields);
     ASSERT_TRUE(dbf.CreateTable(folder / "t.dbf"));
@@ -265,7 +265,7 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
 // The buffer fills while the file cannot grow: the append that finds it full fails
 // with the file's name and the system's reason, and the table is cut back to the
 // records it holds whole, counted as such.
-TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_only_whole_records) {
+TEST_F(DbfCodec, AnAppendThatCannotWriteTheFullBufferFailsAndLeavesOnlyWholeRecords) {
     const std::uint64_t header = DbfTableWriter::HeaderLengthFor(1), length = 256;
     const std::uint64_t fits = 700;  // fewer than one buffer holds
     const std::string text(255, 'x');
@@ -303,7 +303,7 @@ TEST_F(DbfCodec, an_append_that_cannot_write_the_full_buffer_fails_and_leaves_on
 
 // The writer remembers converted texts: a text must come out the same when it comes
 // again, after more texts than it keeps, and in the code page of each new table.
-TEST_F(DbfCodec, converted_texts_stay_right_when_repeated_past_what_is_kept_and_in_a_new_code_page) {
+TEST_F(DbfCodec, ConvertedTextsStayRightWhenRepeatedPastWhatIsKeptAndInANewCodePage) {
     DbfTableWriter table;
     DbfTableWriter::Options options;
     options.mode = BinaryFile::Mode::Replace;

@@ -333,7 +333,7 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
 // Files stop growing at a size limit while the table is written: the write is
 // reported as failed with the file's name and the system's reason, and no file
 // claims more records than it holds whole.
-TEST_F(ShapefileWriter, a_write_that_fails_midway_is_reported_and_no_file_claims_more_than_it_holds) {
+TEST_F(ShapefileWriter, AWriteThatFailsMidwayIsReportedAndNoFileClaimsMoreThanItHolds) {
     AddPoints(kThreePoints);
     AddPoints({{11, 51, "NBNSYS0000000004", "Poa annua"}});
     const std::size_t header = 32 + 3 * 32 + 1, length = 1 + 15 + 16 + 200;

@@ -24,7 +24,7 @@ const ShapefileHeader kRanges{.shapeType = kShpPointType,
 
 }  // namespace
 
-TEST_F(PointCodec, an_empty_pair_is_two_equal_headers_with_every_range_in_its_place) {
+TEST_F(PointCodec, AnEmptyPairIsTwoEqualHeadersWithEveryRangeInItsPlace) {
     PointShapefileWriter shapes;
     shapes.Create(folder / "r.shp", folder / "r.shx", kRanges, BinaryFile::Mode::CreateNew);
     shapes.Close();
@@ -45,7 +45,7 @@ TEST_F(PointCodec, an_empty_pair_is_two_equal_headers_with_every_range_in_its_pl
         << dump.output;
 }
 
-TEST_F(PointCodec, a_pair_whose_index_cannot_be_created_stays_closed_and_takes_no_point) {
+TEST_F(PointCodec, APairWhoseIndexCannotBeCreatedStaysClosedAndTakesNoPoint) {
     fs::create_directory(folder / "r.shx");
     PointShapefileWriter shapes;
     try {
@@ -68,7 +68,7 @@ TEST_F(PointCodec, a_pair_whose_index_cannot_be_created_stays_closed_and_takes_n
 // The main file's buffer fills while it cannot grow: the append that finds it full
 // fails with the file's name and the system's reason, and both files keep the points
 // both hold whole, with lengths that say so.
-TEST_F(PointCodec, an_append_that_cannot_write_a_full_buffer_fails_and_both_files_keep_whole_points) {
+TEST_F(PointCodec, AnAppendThatCannotWriteAFullBufferFailsAndBothFilesKeepWholePoints) {
     const std::int64_t fits = 5000;  // fewer than one buffer holds
     PointShapefileWriter shapes;
     std::int64_t appended = 0;
@@ -104,7 +104,7 @@ TEST_F(PointCodec, an_append_that_cannot_write_a_full_buffer_fails_and_both_file
 
 // Lengths and offsets are signed 32-bit counts of 16-bit words: the point that would
 // take the main file past 2^31 - 1 words is refused, and the pair still closes.
-TEST(PointCodecLimit, the_point_that_would_pass_4_gb_is_refused_and_the_pair_still_closes) {
+TEST(PointCodecLimit, ThePointThatWouldPass4GbIsRefusedAndThePairStillCloses) {
     PointShapefileWriter shapes;
     shapes.Create("/dev/null", "/dev/null", kRanges, BinaryFile::Mode::Replace);
     const std::int64_t most = (2147483647 - 50) / 14;  // 50 words of header, 14 a point

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(ExportRunTest, the_run_values_follow_the_grid_system) {
+TEST_F(ExportRunTest, TheRunValuesFollowTheGridSystem) {
     struct Case {
         int grid;
         const char* gridSystem;
@@ -69,7 +69,7 @@ TEST_F(ExportRunTest, the_run_values_follow_the_grid_system) {
     }
 }
 
-TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_settings_copy) {
+TEST_F(ExportRunTest, ACsvExportAsksForTheFileRunsAndWritesTheSettingsCopy) {
     TdlgExportWizard& w = ready(1, 1);
     ui.queueSaveFile(out("Brindle.csv").string());
     steps.hook = [&](const std::string& call) {
@@ -109,7 +109,7 @@ TEST_F(ExportRunTest, a_csv_export_asks_for_the_file_runs_and_writes_the_setting
     EXPECT_EQ(readBytes(settingsFile), readBytes(out("Brindle.csv.settings.ini")));
 }
 
-TEST_F(ExportRunTest, a_csv_name_without_an_extension_gets_csv_and_the_folder_of_the_file) {
+TEST_F(ExportRunTest, ACsvNameWithoutAnExtensionGetsCsvAndTheFolderOfTheFile) {
     fs::create_directories(folder / "elsewhere");
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile((folder / "elsewhere" / "atlas").string());
@@ -178,7 +178,7 @@ TEST_F(ExportRunTest, TheHostsRecordsDatabaseIsNeverAnOutputFileNorTheAddinFolde
     EXPECT_TRUE(fs::is_empty(folder / "addin" / "atlas"));
 }
 
-TEST_F(ExportRunTest, cancelling_the_save_dialog_or_the_overwrite_question_changes_nothing) {
+TEST_F(ExportRunTest, CancellingTheSaveDialogOrTheOverwriteQuestionChangesNothing) {
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile(std::nullopt);
     w.btnFinishClick();
@@ -197,7 +197,7 @@ TEST_F(ExportRunTest, cancelling_the_save_dialog_or_the_overwrite_question_chang
     EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
 }
 
-TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
+TEST_F(ExportRunTest, AnExistingCsvFileIsReplacedAfterOk) {
     writeBytes(out("Brindle.csv"), "earlier");
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile(out("Brindle.csv").string());
@@ -208,7 +208,7 @@ TEST_F(ExportRunTest, an_existing_csv_file_is_replaced_after_ok) {
                                                     "Export complete"}));
 }
 
-TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_is_replaced_only_when_the_run_completes) {
+TEST_F(ExportRunTest, AShapeIndexWithoutItsMainFileStillAsksAndIsReplacedOnlyWhenTheRunCompletes) {
     writeBytes(out("Brindle.shx"), "old index");
     writeBytes(out("Brindle.dbf"), "old table");
     TdlgExportWizard& w = ready(2, 1, 4);
@@ -237,7 +237,7 @@ TEST_F(ExportRunTest, a_shape_index_without_its_main_file_still_asks_and_is_repl
                                         "Brindle.shp.settings.ini", "Brindle.shx"}));
 }
 
-TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_replaced_only_after_the_writers_own_question) {
+TEST_F(ExportRunTest, ALoneDbfBesideANewShapeNameIsReplacedOnlyAfterTheWritersOwnQuestion) {
     writeBytes(out("Brindle.dbf"), "somebody's table");
     const std::string question =
         "Database name Brindle.dbf allready exists.  Do you want to replace it with this new shape file database?";
@@ -259,7 +259,7 @@ TEST_F(ExportRunTest, a_lone_dbf_beside_a_new_shape_name_is_replaced_only_after_
     EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
 }
 
-TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_messages) {
+TEST_F(ExportRunTest, ShapeFilesThatCannotBeDeletedStopWithTheirMessages) {
     // The main file is kept: the first message.
     writeBytes(out("A.shp"), "old");
     fs::permissions(out("A.shp"), fs::perms::owner_read);
@@ -288,7 +288,7 @@ TEST_F(ExportRunTest, shape_files_that_cannot_be_deleted_stop_with_their_message
     EXPECT_TRUE(fs::exists(out("B.dbf")));
 }
 
-TEST_F(ExportRunTest, a_read_only_data_dbf_shows_the_deletion_message_and_runs_nothing) {
+TEST_F(ExportRunTest, AReadOnlyDataDbfShowsTheDeletionMessageAndRunsNothing) {
     writeBytes(out("DATA.DBF"), "old");
     writeBytes(out("TAXA.DBF"), "old");
     fs::permissions(out("DATA.DBF"), fs::perms::owner_read | fs::perms::group_read);
@@ -304,7 +304,7 @@ TEST_F(ExportRunTest, a_read_only_data_dbf_shows_the_deletion_message_and_runs_n
     EXPECT_TRUE(fs::exists(out("DATA.DBF")));
 }
 
-TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_interim) {
+TEST_F(ExportRunTest, ADbaseRunWritesBothTablesThenTheCopyThenDropsInterim) {
     writeBytes(out("TAXA.DBF"), "old");
     TdlgExportWizard& w = ready(0, 1);
     w.eOutputDir.setText((folder / "out").string() + "/");
@@ -325,7 +325,7 @@ TEST_F(ExportRunTest, a_dbase_run_writes_both_tables_then_the_copy_then_drops_in
     EXPECT_EQ(ui.texts().back(), "Export complete");
 }
 
-TEST_F(ExportRunTest, warnings_are_listed_once_each_in_alphabetical_order_after_export_complete) {
+TEST_F(ExportRunTest, WarningsAreListedOnceEachInAlphabeticalOrderAfterExportComplete) {
     TdlgExportWizard& w = ready(0);
     steps.hook = [&](const std::string& call) {
         if (call != "prepare") return;
@@ -367,7 +367,7 @@ TEST_F(ExportRunTest, ARunThatWritesNoRowSaysSoAsAWarning) {
     }
 }
 
-TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_keeps_the_earlier_output_and_reports_cancelled) {
+TEST_F(ExportRunTest, CancelDuringTheRunFinishesTheStepsKeepsTheEarlierOutputAndReportsCancelled) {
     writeBytes(out("DATA.DBF"), "earlier data");
     writeBytes(out("TAXA.DBF"), "earlier taxa");
     ui.defaultAnswer = MessageAnswer::Ok;
@@ -393,7 +393,7 @@ TEST_F(ExportRunTest, cancel_during_the_run_finishes_the_steps_keeps_the_earlier
     EXPECT_FALSE(fs::exists(settingsFile));  // a cancelled dialog saves no defaults
 }
 
-TEST_F(ExportRunTest, an_error_in_the_dbase_writer_drops_interim_and_passes_on) {
+TEST_F(ExportRunTest, AnErrorInTheDbaseWriterDropsInterimAndPassesOn) {
     TdlgExportWizard& w = ready(0);
     steps.hook = [](const std::string& call) {
         if (call == "write dbf finest") throw std::runtime_error("disk full");
@@ -418,7 +418,7 @@ TEST_F(ExportRunTest, an_error_in_the_dbase_writer_drops_interim_and_passes_on) 
     EXPECT_TRUE(fs::exists(settingsFile));  // closed with OK: the defaults are saved
 }
 
-TEST_F(ExportRunTest, an_error_in_the_csv_writer_passes_on_without_a_settings_copy) {
+TEST_F(ExportRunTest, AnErrorInTheCsvWriterPassesOnWithoutASettingsCopy) {
     TdlgExportWizard& w = ready(1);
     ui.queueSaveFile(out("Brindle.csv").string());
     steps.hook = [](const std::string& call) {
@@ -429,7 +429,7 @@ TEST_F(ExportRunTest, an_error_in_the_csv_writer_passes_on_without_a_settings_co
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(ExportRunTest, a_failed_check_on_finish_goes_to_the_error_report_not_the_wizard_box) {
+TEST_F(ExportRunTest, AFailedCheckOnFinishGoesToTheErrorReportNotTheWizardBox) {
     TdlgExportWizard& w = ready(0);
     w.mmMTBsToInclude.setText("12a4");
     try {
@@ -446,7 +446,7 @@ TEST_F(ExportRunTest, a_failed_check_on_finish_goes_to_the_error_report_not_the_
     EXPECT_TRUE(w.pcWizard.visible());
 }
 
-TEST_F(ExportRunTest, the_non_compatible_grids_check_runs_on_finish_only_in_aggregated_mode) {
+TEST_F(ExportRunTest, TheNonCompatibleGridsCheckRunsOnFinishOnlyInAggregatedMode) {
     TdlgExportWizard& w = ready(0, 0);
     w.rgNonGermanGridConversion.setItemIndex(-1);
     w.btnFinishClick();

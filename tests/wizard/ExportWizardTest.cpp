@@ -10,7 +10,7 @@ namespace {
 using platform::MessageAnswer;
 using platform::MessageIcon;
 
-TEST_F(WizardTest, a_new_wizard_without_settings_shows_the_forms_initial_state_on_page_one) {
+TEST_F(WizardTest, ANewWizardWithoutSettingsShowsTheFormsInitialStateOnPageOne) {
     TdlgExportWizard& w = open();
     EXPECT_EQ(w.caption(), "Brindle");
     EXPECT_EQ(w.rgOutputMode.itemIndex(), -1);
@@ -38,13 +38,13 @@ TEST_F(WizardTest, a_new_wizard_without_settings_shows_the_forms_initial_state_o
     EXPECT_EQ(w.AddinPath(), folder / "addin");
 }
 
-TEST_F(WizardTest, the_report_probe_finds_the_report_kind_by_its_key_columns) {
+TEST_F(WizardTest, TheReportProbeFindsTheReportKindByItsKeyColumns) {
     EXPECT_EQ(open(ReportTable::OccurrenceKeyAndType).ReportKind(), preparation::ReportKind::OccurrenceKeyAndType);
     wizard.reset();
     EXPECT_EQ(open(ReportTable::TaxonOccurrenceKey).ReportKind(), preparation::ReportKind::TaxonOccurrenceKey);
 }
 
-TEST_F(WizardTest, a_report_without_occurrence_keys_is_refused_with_its_message_and_the_settings_are_saved) {
+TEST_F(WizardTest, AReportWithoutOccurrenceKeysIsRefusedWithItsMessageAndTheSettingsAreSaved) {
     host = std::make_unique<FakeHost>(ReportTable::NoKeys);
     EXPECT_EQ(TdlgExportWizard::Create(environment()), nullptr);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -56,14 +56,14 @@ TEST_F(WizardTest, a_report_without_occurrence_keys_is_refused_with_its_message_
     EXPECT_TRUE(fs::exists(settingsFile));
 }
 
-TEST_F(WizardTest, a_host_without_a_settings_object_passes_its_error_on) {
+TEST_F(WizardTest, AHostWithoutASettingsObjectPassesItsErrorOn) {
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
     host->failToCreate = true;
     EXPECT_THROW(TdlgExportWizard::Create(environment()), std::runtime_error);
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(WizardTest, the_addin_path_comes_from_the_hosts_registry_when_none_is_given) {
+TEST_F(WizardTest, TheAddinPathComesFromTheHostsRegistryWhenNoneIsGiven) {
     registry.writeString(platform::kHostMachineKey, "Addin Path", "/opt/recorder/addins/");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
     WizardEnvironment env = environment();
@@ -73,7 +73,7 @@ TEST_F(WizardTest, the_addin_path_comes_from_the_hosts_registry_when_none_is_giv
     EXPECT_EQ(wizard->AddinPath(), fs::path("/opt/recorder/addins/"));
 }
 
-TEST_F(WizardTest, finest_mode_skips_the_hidden_tab_both_ways_and_finish_shows_only_on_region) {
+TEST_F(WizardTest, FinestModeSkipsTheHiddenTabBothWaysAndFinishShowsOnlyOnRegion) {
     TdlgExportWizard& w = open();
     fillValidOptions(w, 0, 0);
     EXPECT_TRUE(w.lblOutputFinestInstruct.visible());
@@ -96,7 +96,7 @@ TEST_F(WizardTest, finest_mode_skips_the_hidden_tab_both_ways_and_finish_shows_o
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(WizardTest, aggregated_mode_shows_the_non_compatible_grids_page_between_grid_and_region) {
+TEST_F(WizardTest, AggregatedModeShowsTheNonCompatibleGridsPageBetweenGridAndRegion) {
     TdlgExportWizard& w = open();
     fillValidOptions(w, 0, 1);
     EXPECT_TRUE(w.tsNonCompatibleGrids.tabVisible());
@@ -127,7 +127,7 @@ struct OutputPageCase {
     const char* message;
 };
 
-TEST_F(WizardTest, next_on_the_output_page_shows_the_first_failing_check_and_stays) {
+TEST_F(WizardTest, NextOnTheOutputPageShowsTheFirstFailingCheckAndStays) {
     const std::vector<OutputPageCase> cases = {
         {"no mode", [](TdlgExportWizard& w) { w.rgOutputMode.setItemIndex(-1); }, "Please select an output mode"},
         {"no synonyms", [](TdlgExportWizard& w) { w.rgSynonymHandling.setItemIndex(-1); },
@@ -165,7 +165,7 @@ TEST_F(WizardTest, next_on_the_output_page_shows_the_first_failing_check_and_sta
     }
 }
 
-TEST_F(WizardTest, next_on_the_grid_page_needs_a_grid_system) {
+TEST_F(WizardTest, NextOnTheGridPageNeedsAGridSystem) {
     TdlgExportWizard& w = open();
     fillValidOptions(w);
     w.btnNextClick();
@@ -179,7 +179,7 @@ TEST_F(WizardTest, next_on_the_grid_page_needs_a_grid_system) {
     EXPECT_EQ(ui.texts().size(), 2u);
 }
 
-TEST_F(WizardTest, clicking_the_region_tab_from_output_checks_only_the_output_page) {
+TEST_F(WizardTest, ClickingTheRegionTabFromOutputChecksOnlyTheOutputPage) {
     TdlgExportWizard& w = open();
     w.rgGridSystem.setItemIndex(-1);
     // An invalid Output page refuses the change with its message.
@@ -210,7 +210,7 @@ TEST_F(WizardTest, clicking_the_region_tab_from_output_checks_only_the_output_pa
     EXPECT_FALSE(w.pcWizard.clickTab(TdlgExportWizard::kNonCompatibleGridsPage));
 }
 
-TEST_F(WizardTest, the_region_page_accepts_only_four_digit_squares_separated_by_semicolons) {
+TEST_F(WizardTest, TheRegionPageAcceptsOnlyFourDigitSquaresSeparatedBySemicolons) {
     struct Case {
         const char* text;
         bool valid;
@@ -250,14 +250,14 @@ TEST_F(WizardTest, the_region_page_accepts_only_four_digit_squares_separated_by_
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Region MTB Squares are not specified in a valid format"});
 }
 
-TEST(WizardChecks, CleanMtbList_and_IsInteger_follow_the_platforms_rules) {
+TEST(WizardChecks, CleanMtbListAndIsIntegerFollowThePlatformsRules) {
     EXPECT_EQ(preparation::CleanMtbList(" 1234 ;\t5678;\r\n"), "1234;5678");
     EXPECT_EQ(preparation::CleanMtbList("1234;;"), "1234;");
     for (const char* text : {"1234", "-123", "+123", "$1F0", "0x1F", "x1F", "  42"}) EXPECT_TRUE(IsInteger(text)) << text;
     for (const char* text : {"", "12a4", "4294967296", "x", "1 2", "0x"}) EXPECT_FALSE(IsInteger(text)) << text;
 }
 
-TEST_F(WizardTest, the_grid_system_chooses_the_german_grid_controls) {
+TEST_F(WizardTest, TheGridSystemChoosesTheGermanGridControls) {
     struct Case {
         int grid;
         std::vector<std::string> items;
@@ -280,7 +280,7 @@ TEST_F(WizardTest, the_grid_system_chooses_the_german_grid_controls) {
     }
 }
 
-TEST_F(WizardTest, setting_an_index_through_code_runs_the_click_handler_only_for_a_new_selection) {
+TEST_F(WizardTest, SettingAnIndexThroughCodeRunsTheClickHandlerOnlyForANewSelection) {
     TdlgExportWizard& w = open();
     w.rgGridSystem.setItemIndex(4);
     w.rgGermanGridConversions.setItemIndex(1);
@@ -293,7 +293,7 @@ TEST_F(WizardTest, setting_an_index_through_code_runs_the_click_handler_only_for
     EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 0);
 }
 
-TEST_F(WizardTest, cancel_requests_cancel_and_closing_leaves_the_settings_file_alone) {
+TEST_F(WizardTest, CancelRequestsCancelAndClosingLeavesTheSettingsFileAlone) {
     writeSettings("rgOutputMode=1\r\n");
     {
         TdlgExportWizard& w = open();
@@ -306,7 +306,7 @@ TEST_F(WizardTest, cancel_requests_cancel_and_closing_leaves_the_settings_file_a
     EXPECT_EQ(readBytes(settingsFile), "rgOutputMode=1\r\n");
 }
 
-TEST_F(WizardTest, the_folder_button_takes_the_chosen_folder_and_keeps_the_text_when_cancelled) {
+TEST_F(WizardTest, TheFolderButtonTakesTheChosenFolderAndKeepsTheTextWhenCancelled) {
     TdlgExportWizard& w = open();
     w.eOutputDir.setText("/start/here");
     ui.queueFolder(std::nullopt);
@@ -318,7 +318,7 @@ TEST_F(WizardTest, the_folder_button_takes_the_chosen_folder_and_keeps_the_text_
     EXPECT_EQ(ui.folderRequests, (std::vector<std::string>{"/start/here", "/start/here"}));
 }
 
-TEST_F(WizardTest, the_controls_become_the_runs_typed_options) {
+TEST_F(WizardTest, TheControlsBecomeTheRunsTypedOptions) {
     using namespace preparation;
     TdlgExportWizard& w = open();
     fillValidOptions(w, 1, 1, 4);
@@ -346,7 +346,7 @@ TEST_F(WizardTest, the_controls_become_the_runs_typed_options) {
     EXPECT_EQ(w.FrozenOptions().format, OutputFormat::Dbf);
 }
 
-TEST_F(WizardTest, a_view_hears_of_every_change_a_handler_makes) {
+TEST_F(WizardTest, AViewHearsOfEveryChangeAHandlerMakes) {
     TdlgExportWizard& w = open();
     std::vector<std::string> heard;
     const auto listen = [&heard](const std::string& name) {

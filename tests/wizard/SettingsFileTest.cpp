@@ -26,7 +26,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-TEST(SettingsText, a_key_is_read_from_its_first_line_with_letter_case_ignored) {
+TEST(SettingsText, AKeyIsReadFromItsFirstLineWithLetterCaseIgnored) {
     const SettingsFile file = SettingsFile::Parse(
         "no equals sign\r\nOTHER=1\nrggridsystem=3=x\rrgGridSystem=4\r\neOutputDir=\r\n");
     EXPECT_EQ(file.Value("rgGridSystem"), "3=x");
@@ -89,7 +89,7 @@ TEST(SettingsText, AValueTheFileCannotHoldIsRefusedBeforeTheFileIsWritten) {
     for (const auto& [key, value] : held) EXPECT_EQ(back.Value(key), value) << key;
 }
 
-TEST(SettingsText, conversions_take_whole_numbers_and_boolean_words) {
+TEST(SettingsText, ConversionsTakeWholeNumbersAndBooleanWords) {
     EXPECT_EQ(SettingToInt("4"), 4);
     EXPECT_EQ(SettingToInt(" -1"), -1);
     EXPECT_EQ(SettingToInt("$2"), 2);
@@ -103,7 +103,7 @@ TEST(SettingsText, conversions_take_whole_numbers_and_boolean_words) {
     EXPECT_THROW(SettingToBool("yes"), platform::ConversionError);
 }
 
-TEST_F(WizardTest, saving_writes_eleven_crlf_lines_in_order_in_the_ansi_code_page) {
+TEST_F(WizardTest, SavingWritesElevenCrlfLinesInOrderInTheAnsiCodePage) {
     TdlgExportWizard& w = open();
     w.eOutputDir.setText("/data/Müller");
     w.mmMTBsToInclude.setText("1234;\r\n5678");
@@ -115,14 +115,14 @@ TEST_F(WizardTest, saving_writes_eleven_crlf_lines_in_order_in_the_ansi_code_pag
     EXPECT_EQ(readBytes(folder / "copy.ini"), expected);
 }
 
-TEST_F(WizardTest, without_a_settings_file_closing_writes_the_default_file) {
+TEST_F(WizardTest, WithoutASettingsFileClosingWritesTheDefaultFile) {
     ASSERT_FALSE(fs::exists(settingsFile));
     open();
     wizard.reset();
     EXPECT_EQ(readBytes(settingsFile), replaced(kAllDefaultsWritten, "%DIR%", platform::documentsFolder().string()));
 }
 
-TEST_F(WizardTest, a_saved_file_loads_back_into_the_same_controls) {
+TEST_F(WizardTest, ASavedFileLoadsBackIntoTheSameControls) {
     {
         TdlgExportWizard& w = open();
         fillValidOptions(w, 2, 1, 3);
@@ -146,7 +146,7 @@ TEST_F(WizardTest, a_saved_file_loads_back_into_the_same_controls) {
     EXPECT_EQ(readBytes(folder / "again.ini"), written);
 }
 
-TEST_F(WizardTest, the_stored_grid_system_fills_the_german_grid_group_before_its_own_value) {
+TEST_F(WizardTest, TheStoredGridSystemFillsTheGermanGridGroupBeforeItsOwnValue) {
     writeSettings("rgGermanGridConversions=1\r\nrgGridSystem=4\r\n");
     TdlgExportWizard& w = open();
     EXPECT_EQ(w.rgGermanGridConversions.items(),
@@ -157,7 +157,7 @@ TEST_F(WizardTest, the_stored_grid_system_fills_the_german_grid_group_before_its
     EXPECT_FALSE(w.gbGermanGridConversions.visible());
 }
 
-TEST_F(WizardTest, a_grid_system_without_conversions_leaves_the_stored_conversion_unselected) {
+TEST_F(WizardTest, AGridSystemWithoutConversionsLeavesTheStoredConversionUnselected) {
     writeSettings("rgGridSystem=0\r\nrgGermanGridConversions=1\r\nchkDiscardQYX=True\r\nchkDiscardQQQ=-1\r\n");
     TdlgExportWizard& w = open();
     EXPECT_TRUE(w.rgGermanGridConversions.items().empty());
@@ -168,7 +168,7 @@ TEST_F(WizardTest, a_grid_system_without_conversions_leaves_the_stored_conversio
     EXPECT_TRUE(w.chkDiscardQQQ.checked());
 }
 
-TEST_F(WizardTest, a_stored_aggregated_mode_opens_with_the_non_compatible_grids_tab) {
+TEST_F(WizardTest, AStoredAggregatedModeOpensWithTheNonCompatibleGridsTab) {
     writeSettings("RGOUTPUTMODE=1\r\n");
     TdlgExportWizard& w = open();
     EXPECT_TRUE(w.tsNonCompatibleGrids.tabVisible());
@@ -176,7 +176,7 @@ TEST_F(WizardTest, a_stored_aggregated_mode_opens_with_the_non_compatible_grids_
     EXPECT_FALSE(w.lblOutputFinestInstruct.visible());
 }
 
-TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_the_check_rejects) {
+TEST_F(WizardTest, AFileWithoutAnOutputFolderOpensWithAnEmptyOneThatTheCheckRejects) {
     writeSettings("rgOutputMode=0\r\n");
     TdlgExportWizard& w = open();
     EXPECT_EQ(w.eOutputDir.text(), "");
@@ -184,7 +184,7 @@ TEST_F(WizardTest, a_file_without_an_output_folder_opens_with_an_empty_one_that_
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please specify a valid directory to output data into"});
 }
 
-TEST_F(WizardTest, stored_indices_are_clamped_to_the_items) {
+TEST_F(WizardTest, StoredIndicesAreClampedToTheItems) {
     writeSettings("rgOutputFileFormat=7\r\nrgSynonymHandling=-5\r\nrgResolveConflicts=-1\r\nrgOutputMode=$1\r\n");
     TdlgExportWizard& w = open();
     EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 4);
@@ -193,7 +193,7 @@ TEST_F(WizardTest, stored_indices_are_clamped_to_the_items) {
     EXPECT_EQ(w.rgOutputMode.itemIndex(), 1);
 }
 
-TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_is_written_anew) {
+TEST_F(WizardTest, AValueThatDoesNotConvertEndsTheOpeningAndTheFileIsWrittenAnew) {
     writeSettings("rgOutputMode=1\r\nrgGridSystem=two\r\nchkDiscardQYX=-1\r\n");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
     try {
@@ -214,13 +214,13 @@ TEST_F(WizardTest, a_value_that_does_not_convert_ends_the_opening_and_the_file_i
     EXPECT_NO_THROW(open());
 }
 
-TEST_F(WizardTest, a_check_box_value_that_does_not_convert_ends_the_opening_too) {
+TEST_F(WizardTest, ACheckBoxValueThatDoesNotConvertEndsTheOpeningToo) {
     writeSettings("chkDiscardQQQ=maybe\r\n");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
     EXPECT_THROW(TdlgExportWizard::Create(environment()), SettingsValueError);
 }
 
-TEST_F(WizardTest, a_memo_of_several_lines_is_stored_as_one) {
+TEST_F(WizardTest, AMemoOfSeveralLinesIsStoredAsOne) {
     TdlgExportWizard& w = open();
     w.mmMTBsToInclude.setText("1234;\n5678;\r\n9012");
     const SettingsEntries entries = w.CurrentSettings();
@@ -228,7 +228,7 @@ TEST_F(WizardTest, a_memo_of_several_lines_is_stored_as_one) {
     EXPECT_EQ(entries.back(), (std::pair<std::string, std::string>{"mmMTBsToInclude", "1234;5678;9012"}));
 }
 
-TEST_F(WizardTest, a_batch_wizard_without_a_settings_file_neither_reads_nor_writes_the_default) {
+TEST_F(WizardTest, ABatchWizardWithoutASettingsFileNeitherReadsNorWritesTheDefault) {
     writeSettings("rgOutputMode=1\r\n");
     host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
     WizardEnvironment env = environment();
