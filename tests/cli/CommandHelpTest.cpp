@@ -1,6 +1,6 @@
 // The help of every brindle command: each option says in words what it does
 // and what holds when it is not given, and the settings file's keys stay in
-// the README.
+// docs/user-guide.md.
 #include "support/RunCommand.h"
 
 #include <gtest/gtest.h>
