@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeoDll32.h"
 #include "spatial/GridSquareCentre.h"
 #include "spatial/GridloreException.h"
@@ -32,7 +32,7 @@ constexpr double kLargestDatumShift = 0.01;
 // The library the build made; without it every centre would be refused and
 // the run would prove nothing, so the target stops.
 spatial::GeodeticCalls& library() {
-    static platform::ScriptedUi ui;
+    static platform::RecordingFeedback ui;
     static spatial::GeodeticBinding binding(BRINDLE_BINARY_DIR "/lib", ui);
     check(binding.loaded(), "the geodetic library loads", BRINDLE_BINARY_DIR "/lib");
     return binding;

@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridloreException.h"
 #include "spatial/ScriptEngine.h"
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replaceScripts(root);
 
     IdentityLibrary library;
-    platform::ScriptedUi ui;
+    platform::RecordingFeedback ui;
     const auto system = load(root, library, ui);
     if (!system) return 0;
     const std::string code = root.attribute("code").value();

@@ -12,8 +12,8 @@
 #include "db/Statements.h"
 #include "platform/CodePage.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
-#include "preparation/RecordingFeedback.h"
+#include "platform/RecordingFeedback.h"
+
 #include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "spatial/GridSquareCentre.h"
@@ -56,7 +56,7 @@ struct Host {
     std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
     db::Connection& connection = *connectionOwner;
     const db::StatementCatalogue& sql = db::statementCatalogue(connection.dialect());
-    platform::ScriptedUi ui;
+    platform::RecordingFeedback ui;
     platform::Registry registry;
     fs::path folder = fs::temp_directory_path() / "brindle-writers-bench";
 
@@ -159,9 +159,9 @@ void time(benchmark::State& state, Run run) {
     for (auto _ : state) {
         preparation::RunOptions options;
         options.outputFolder = (h.folder / "dbf/").string();
-        preparation::RecordingFeedback feedback;
+        platform::RecordingFeedback feedback;
         preparation::RunContext context({h.connection, preparation::ReportKind::TaxonOccurrenceKey, h.folder,
-                                         h.registry, h.ui},
+                                         h.registry},
                                         options, feedback);
         context.setGridCentreBuilder(h.centres());
         state.PauseTiming();

@@ -8,7 +8,7 @@
 #include "sample/SampleDatabase.h"
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
 #include "preparation/Synonyms.h"
@@ -32,7 +32,7 @@ fs::path sampleDatabase(long occurrences) {
     fs::create_directories(folder);
     const fs::path file = folder / ("sample-" + std::to_string(occurrences) + ".sqlite");
     if (!fs::exists(file)) {
-        platform::ScriptedUi ui;
+        platform::RecordingFeedback ui;
         spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
         sample::writeSampleDatabase(file, {.occurrences = occurrences, .seed = 1}, library);
     }
@@ -40,15 +40,16 @@ fs::path sampleDatabase(long occurrences) {
 }
 
 // Notes when each captioned step starts, to show where the time goes.
-class TimedFeedback : public preparation::RunFeedback {
+class TimedFeedback : public platform::Feedback {
 public:
-    bool cancelRequested() const override { return false; }
-    void addRunWarning(const std::string&) override {}
-    void setProgressCaption(const std::string& text) override {
-        marks.emplace_back(text, std::chrono::steady_clock::now());
-    }
-    void showWizardMessage(const std::string&) override {}
+    void tell(const platform::Message&) override {}
+    bool ask(const platform::Question&) override { return true; }
+    void warn(const std::string&) override {}
+    void setCaption(const std::string& text) override { marks.emplace_back(text, std::chrono::steady_clock::now()); }
     void setProgress(int) override {}
+    void pump() override {}
+    bool cancelRequested() const override { return false; }
+    void setBusy(bool) override {}
     std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks;
 };
 
@@ -69,7 +70,6 @@ void countSteps(benchmark::State& state, const TimedFeedback& context,
 void prepare(benchmark::State& state, int mode) {
     const long occurrences = state.range(0);
     const fs::path file = sampleDatabase(occurrences);
-    platform::ScriptedUi ui;
     const std::string addin = std::string(BRINDLE_ADDIN_DIR) + "/";
     platform::Registry registry;
     registry.writeDword(platform::kHostUserSettingsKey, preparation::kUseRecommendedTaxonNames, 0);
@@ -85,7 +85,7 @@ void prepare(benchmark::State& state, int mode) {
         options.mode = mode == 0 ? preparation::OutputMode::Finest : preparation::OutputMode::Aggregated;
         options.nonGermanGrids = preparation::GridHandling::Convert;
         TimedFeedback feedback;
-        preparation::RunContext context({*connection, preparation::ReportKind::TaxonOccurrenceKey, addin, registry, ui},
+        preparation::RunContext context({*connection, preparation::ReportKind::TaxonOccurrenceKey, addin, registry},
                                         options, feedback);
         state.ResumeTiming();
 

@@ -2,7 +2,7 @@
 // paths the preparation and the writers use: a row set walk and a repeated
 // parameterised statement.
 #include "db/SqliteConnection.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "sample/SampleDatabase.h"
 #include "spatial/GeoDll32.h"
 
@@ -19,7 +19,7 @@ using namespace brindle::sample;
 // A whole file, as `brindle sample-db` writes it; the argument is the number of occurrences.
 void BM_WriteSampleDatabase(benchmark::State& state) {
     const auto file = std::filesystem::temp_directory_path() / ("brindle-bench-" + std::to_string(getpid()) + ".db");
-    brindle::platform::ScriptedUi ui;
+    brindle::platform::RecordingFeedback ui;
     brindle::spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
     for (auto _ : state) {
         std::filesystem::remove(file);

@@ -6,7 +6,7 @@
 // Reported per run: wall time, bytes, peak resident memory and its ratio to the
 // .dbf size. The files land in DIR (default: the system's temporary folder) and
 // are removed afterwards.
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "shapefile/GISReadWrite.h"
 #include "tests/shapefile/OutputFields.h"
 
@@ -99,7 +99,7 @@ void BM_WriteShapefile(benchmark::State& state, const fs::path& folder) {
     for (auto _ : state) {
         state.PauseTiming();
         RemoveOutput(base);
-        brindle::platform::ScriptedUi ui;
+        brindle::platform::RecordingFeedback ui;
         auto list = std::make_unique<TSVOShapeList>(&ui);
         const auto buildStart = std::chrono::steady_clock::now();
         FillList(*list, points);

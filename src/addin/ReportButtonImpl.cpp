@@ -8,7 +8,6 @@
 #include "platform/Registry.h"
 #include "platform/TextCompare.h"
 #include "wizard/ExportWizard.h"
-#include "wizard/PipelineSteps.h"
 
 #include <QPushButton>
 
@@ -196,8 +195,7 @@ void TReportButton::btnBrindleClick() {
     try {
         const platform::Registry registry = platform::Registry::openDefault();
         SiteHost host(site_);
-        wizard::PipelineSteps steps(ui_);
-        wizard::WizardEnvironment environment(ui_, host, registry, steps);
+        wizard::WizardEnvironment environment(ui_, host, registry);
         std::unique_ptr<wizard::TdlgExportWizard> wizard = wizard::TdlgExportWizard::Create(environment);
         if (!wizard) return;  // refused after its own message
         {

@@ -1,8 +1,8 @@
 // brindle centre: the centre of an MTB grid square as the output gives it,
 // ETRS89 latitude and longitude, for a reference written as convert prints
 // it, as a host stores it or as an output holds it.
-#include "cli/AddinFolder.h"
-#include "cli/CommandLineUi.h"
+#include "platform/AddinFolder.h"
+#include "cli/Terminal.h"
 #include "cli/Commands.h"
 
 #include "platform/I18n.h"
@@ -65,14 +65,14 @@ std::string withDecimalPoint(std::string text) {
 }
 
 int runCentre(const CentreOptions& options) {
-    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    const std::filesystem::path folder = platform::resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     platform::bindTranslations(folder / "locale");
-    CommandLineUi ui(std::cerr);
+    Terminal feedback(std::cerr, false);
     const spatial::GridNotation notation = spatial::NotationOfSystem(options.system);
     const std::string reference = gridFormOf(options.reference, notation);
     spatial::CheckSheetInSeries(reference);
     const spatial::GridCentre centre = spatial::GridSquareCentre(reference, notation);
-    spatial::GeodeticBinding library(folder, ui);
+    spatial::GeodeticBinding library(folder, feedback);
     const spatial::TLatLong output = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
     // "LAT LONG", the form convert reads.
     std::cout << withDecimalPoint(output.Lat) << ' ' << withDecimalPoint(output.Long) << '\n';

@@ -2,13 +2,19 @@
 // sets run to the function that carries the command out and returns the exit status.
 #pragma once
 
+#include "platform/ExitStatus.h"
+
 #include <functional>
 
 namespace CLI { class App; }
 
 namespace brindle::cli {
 
-enum ExitStatus { kComplete = 0, kFailed = 1, kBadUsage = 2, kCancelled = 3 };
+using platform::ExitStatus;
+using platform::kBadUsage;
+using platform::kCancelled;
+using platform::kComplete;
+using platform::kFailed;
 
 using CommandRun = std::function<int()>;
 

@@ -1,7 +1,7 @@
 // brindle convert: the reference of a latitude and longitude in one spatial
 // system, for one point on the command line or for "LAT LONG" lines on stdin.
-#include "cli/AddinFolder.h"
-#include "cli/CommandLineUi.h"
+#include "platform/AddinFolder.h"
+#include "cli/Terminal.h"
 #include "cli/Commands.h"
 
 #include "platform/I18n.h"
@@ -103,11 +103,11 @@ int convertStream(spatial::TSpatialSystem& system, std::istream& in, std::ostrea
 }
 
 int runConvert(const ConvertOptions& options) {
-    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    const std::filesystem::path folder = platform::resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
     platform::bindTranslations(folder / "locale");
-    CommandLineUi ui(std::cerr);
-    spatial::GeodeticBinding library(folder, ui);
-    const spatial::TSpatialSystemList list(folder, library, ui);
+    Terminal feedback(std::cerr, false);
+    spatial::GeodeticBinding library(folder, feedback);
+    const spatial::TSpatialSystemList list(folder, library, feedback);
     spatial::TSpatialSystem* system = list.FindSystem(options.system);
     if (system == nullptr) {
         std::cerr << "Error: "

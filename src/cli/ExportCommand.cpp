@@ -1,39 +1,40 @@
-// brindle export: the export wizard run from the command line. Each flag sets
-// the control it names, so the same checks, questions, settings copy and
-// outcome messages follow as in the dialog.
-#include "cli/DatabaseOption.h"
+// brindle export: the export job from the command line. The flags build the
+// same choices the dialog's controls hold, with the same page checks and
+// messages, and the same settings copy; --overwrite answers the overwrite
+// question, and only it.
 #include "cli/Commands.h"
 
-#include "cli/AddinFolder.h"
-#include "cli/CommandLineUi.h"
-#include "cli/ExcludedFile.h"
-#include "cli/Host.h"
+#include "cli/Terminal.h"
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
+#include "platform/AddinFolder.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
 #include "preparation/GridSystem.h"
-#include "wizard/ExportWizard.h"
-#include "wizard/PipelineSteps.h"
-#include "wizard/WizardValidation.h"
+#include "run/ExportChoices.h"
+#include "run/ExportJob.h"
+#include "run/Validation.h"
+#include "wizard/SettingsFile.h"
 #include "writers/OutputFormats.h"
 
 #include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
-#include <iostream>
 #include <algorithm>
 #include <cctype>
-#include <vector>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brindle::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using wizard::TdlgExportWizard;
 
 struct ExportOptions {
     std::string database;
@@ -47,61 +48,6 @@ struct ExportOptions {
     std::string addinPath;
     bool overwrite = false;
     std::string excluded;
-};
-
-
-// The command line's UI with a progress line on a terminal, which follows the
-// wizard's progress caption and bar as they change. The save dialog answers
-// --out, or the proposed name in its folder when --out named none.
-class ExportUi final : public CommandLineUi {
-public:
-    ExportUi() : CommandLineUi(std::cerr), terminal_(isatty(STDERR_FILENO) == 1) {}
-
-    // Shows the wizard's progress from now on, while the wizard lives.
-    void follow(TdlgExportWizard& wizard) {
-        wizard_ = &wizard;
-        auto redraw = [this](wizard::ControlChange) { drawProgress(); };
-        subscriptions_.clear();
-        for (wizard::Control* control :
-             std::initializer_list<wizard::Control*>{&wizard.lblExportProgress, &wizard.ProgressBar, &wizard.pcWizard})
-            subscriptions_.push_back(control->subscribe(redraw));
-    }
-
-    std::optional<std::string> saveFileDialog(const platform::SaveFileRequest& request) override {
-        if (saveFileAnswer) return saveFileAnswer;
-        return (fs::path(request.initialFolder) / request.fileName).string();
-    }
-    platform::MessageAnswer messageBox(const std::string& text, const std::string& caption,
-                                       platform::MessageIcon icon, platform::MessageButtons buttons) override {
-        endProgressLine();
-        return CommandLineUi::messageBox(text, caption, icon, buttons);
-    }
-    void endProgressLine() {
-        if (!lineOpen_) return;
-        std::cerr << '\n';
-        lineOpen_ = false;
-        shownCaption_.clear();
-    }
-
-private:
-    void drawProgress() {
-        if (!terminal_ || wizard_ == nullptr || wizard_->pcWizard.visible()) return;
-        const std::string& caption = wizard_->lblExportProgress.caption();
-        if (lineOpen_ && caption != shownCaption_) endProgressLine();
-        constexpr int kWidth = 30;
-        const int position = wizard_->ProgressBar.position();
-        const int filled = position * kWidth / 100;
-        std::cerr << '\r' << caption << " [" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
-                  << position << "%" << std::flush;
-        lineOpen_ = true;
-        shownCaption_ = caption;
-    }
-
-    bool terminal_;
-    const TdlgExportWizard* wizard_ = nullptr;
-    std::vector<wizard::Subscription> subscriptions_;
-    bool lineOpen_ = false;
-    std::string shownCaption_;
 };
 
 // The item of a choice: its position among the names, which the flag's check
@@ -147,7 +93,7 @@ public:
 // semicolon ("3920,3921", "3920 3921") is refused with the separator it
 // wants; any other fault is left to the dialog's own check of the list.
 void checkRegionSeparators(const std::string& region) {
-    if (wizard::IsValidMtbList(region)) return;
+    if (run::IsValidMtbList(region)) return;
     std::vector<std::string> sheets;
     std::string wrong;
     for (std::size_t i = 0; i < region.size();) {
@@ -174,57 +120,89 @@ void checkRegionSeparators(const std::string& region) {
                      example + "\"");
 }
 
-// Sets the controls from the flags, in the order the dialog's dependencies
-// need: the grid system refills the German-grid choices before they are set.
-void applyFlags(const ExportOptions& options, TdlgExportWizard& w, ExportUi& ui) {
-    if (!options.format.empty()) w.rgOutputFileFormat.click(itemOf(formatKeys(), options.format));
-    if (!options.mode.empty()) w.rgOutputMode.click(itemOf(kModes, options.mode));
-    if (!options.synonyms.empty()) w.rgSynonymHandling.click(itemOf(kSynonyms, options.synonyms));
-    if (!options.grid.empty()) w.rgGridSystem.click(itemOf(gridNames(), options.grid));
-    if (!options.nonGerman.empty()) w.rgNonGermanGridConversion.click(itemOf(kConvertDiscard, options.nonGerman));
+// Sets the choices from the flags, in the order the dialog's dependencies
+// need: the grid system settles the German-grid choices before they are set.
+void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
+    if (!options.format.empty()) choices.outputFileFormat = itemOf(formatKeys(), options.format);
+    if (!options.mode.empty()) choices.outputMode = itemOf(kModes, options.mode);
+    if (!options.synonyms.empty()) choices.synonymHandling = itemOf(kSynonyms, options.synonyms);
+    if (!options.grid.empty()) run::SelectGridSystem(choices, itemOf(gridNames(), options.grid));
+    if (!options.nonGerman.empty()) choices.nonGermanGridConversion = itemOf(kConvertDiscard, options.nonGerman);
     if (!options.german.empty()) {
-        if (w.rgGermanGridConversions.items().empty())
+        if (run::germanConversionItems(choices.gridSystem) == 0)
             throw UsageError("--german applies to the grid systems " + gridNamesWhere(true) +
                              "; use --discard-qyx or --discard-qqq with " + gridNamesWhere(false));
-        w.rgGermanGridConversions.click(itemOf(kConvertDiscard, options.german));
+        choices.germanGridConversions = itemOf(kConvertDiscard, options.german);
     }
-    if (options.discardQyx) w.chkDiscardQYX.setChecked(true);
-    if (options.discardQqq) w.chkDiscardQQQ.setChecked(true);
-    if (!options.conflicts.empty()) w.rgResolveConflicts.click(itemOf(kConflicts, options.conflicts));
+    if (options.discardQyx) choices.discardQyx = true;
+    if (options.discardQqq) choices.discardQqq = true;
+    if (!options.conflicts.empty()) choices.resolveConflicts = itemOf(kConflicts, options.conflicts);
     if (options.region) {
         checkRegionSeparators(*options.region);
-        w.mmMTBsToInclude.setText(*options.region);
+        choices.region = run::joinedLines(*options.region);
     }
+}
 
-    if (options.out.empty()) return;
+const writers::OutputFormatFacts& chosenFormat(const run::ExportChoices& choices) {
+    const auto formats = writers::outputFormats();
+    const int index = choices.outputFileFormat;
+    return index >= 0 && index < static_cast<int>(formats.size()) ? formats[index] : formats.front();
+}
+
+// The output file --out names, or the folder it names into choices; a
+// missing folder is named, rather than met by the check's request for a
+// valid one. Without --out, a settings copy names the output it belongs to.
+// Returns the file, when one was named.
+std::optional<std::string> applyOutput(const ExportOptions& options, run::ExportChoices& choices) {
+    const writers::OutputFormatFacts& format = chosenFormat(choices);
+    if (options.out.empty()) {
+        if (options.settings.empty()) return std::nullopt;
+        std::error_code error;
+        const auto output = writers::outputOfSettingsCopy(fs::absolute(options.settings, error), format);
+        if (!output) return std::nullopt;
+        if (format.writesIntoFolder()) {
+            choices.outputDir = output->string();
+            return std::nullopt;
+        }
+        choices.outputDir = output->parent_path().string();
+        return output->string();
+    }
     std::error_code error;
     const fs::path out = fs::absolute(options.out, error);
-    // dBase output goes into a folder; CSV and shape output into a file, whose
-    // folder the save dialog starts in. A folder given for them takes the
-    // proposed file name inside it.
-    const auto formats = writers::outputFormats();
-    const int format = w.rgOutputFileFormat.itemIndex();
-    const bool intoFolder = format >= 0 && format < static_cast<int>(formats.size()) && formats[format].writesIntoFolder();
-    // A missing folder is named, rather than met by the dialog's request for a valid one.
-    const fs::path folder = intoFolder || fs::is_directory(out, error) ? out : out.parent_path();
+    // dBase output goes into a folder; the other formats into a file. A folder
+    // given for them takes the proposed file name inside it.
+    const bool intoFolder = format.writesIntoFolder() || fs::is_directory(out, error);
+    const fs::path folder = intoFolder ? out : out.parent_path();
     if (!fs::exists(folder, error))
         throw UsageError(platform::formatText(platform::tr("The folder %s does not exist."), {folder.string()}));
-    if (intoFolder || fs::is_directory(out, error)) {
-        w.eOutputDir.setText(out.string());
-    } else {
-        w.eOutputDir.setText(out.parent_path().string());
-        ui.saveFileAnswer = out.string();
+    if (intoFolder) {
+        choices.outputDir = out.string();
+        return std::nullopt;
     }
+    choices.outputDir = out.parent_path().string();
+    return out.string();
+}
+
+// The output file of a format that writes one: the one named, else the
+// format's proposed name in the output folder, with the format's extension.
+std::string outputFileOf(const std::optional<std::string>& named, const run::ExportChoices& choices,
+                         const writers::OutputFormatFacts& format) {
+    const std::string file = writers::withFormatExtension(
+        named ? *named : platform::withTrailingSeparator(choices.outputDir) + std::string(format.proposedFileName),
+        format);
+    std::error_code error;
+    const fs::path absolute = fs::absolute(file, error);
+    return error ? file : absolute.string();
 }
 
 // Ctrl-C stops a long report query too; false then.
 bool fillReport(const ExportOptions& options, db::Connection& connection) {
-    connection.setInterruptCheck([] { return CommandLineUi::interrupted(); });
+    connection.setInterruptCheck([] { return Terminal::interrupted(); });
     try {
         if (!options.reportSql.empty())
-            fillReportOutputFromQuery(connection, options.reportSql);
+            db::fillReportOutputFromQuery(connection, options.reportSql);
         else
-            fillReportOutputAll(connection);
+            db::fillReportOutputAll(connection);
     } catch (const db::Interrupted&) {
         connection.setInterruptCheck({});
         return false;
@@ -233,34 +211,31 @@ bool fillReport(const ExportOptions& options, db::Connection& connection) {
     return true;
 }
 
-// The files a finished run put in place, for the closing lines on stdout.
-void printOutputFiles(const TdlgExportWizard& w) {
-    for (const fs::path& file : w.LastPublishedFiles()) std::cout << file.string() << '\n';
+// The files a finished run put in place on stdout, and the summary of what it
+// left out on stderr.
+void reportResult(const run::ExportResult& result) {
+    for (const fs::path& file : result.published) std::cout << file.string() << '\n';
+    std::cerr << result.exclusions.summaryText() << '\n';
 }
 
-// The summary of what the run left out on stderr, and the list of it in the
-// --excluded file; false when that file cannot be written.
-bool reportExclusions(const TdlgExportWizard& w, const std::string& excludedFile, ExportUi& ui) {
-    if (!w.LastExclusions()) return true;
-    std::cerr << w.LastExclusions()->summaryText() << '\n';
-    if (excludedFile.empty()) return true;
-    try {
-        writeExcludedFile(excludedFile, *w.LastExclusions());
-    } catch (const std::exception& error) {
-        ui.showError(error.what());
-        return false;
+int exitStatusOf(const run::ExportResult& result) {
+    switch (result.outcome) {
+        case run::ExportOutcome::Complete: return kComplete;
+        case run::ExportOutcome::Cancelled: return kCancelled;
+        case run::ExportOutcome::Stopped: return kFailed;
     }
-    return true;
+    return kFailed;
 }
 
 int runExport(const ExportOptions& options) {
-    const platform::Registry registry = hostRegistry(platform::Registry::openDefault(), options.addinPath);
-    const fs::path addinFolder = resolveAddinFolder(options.addinPath, registry);
+    const platform::Registry registry = platform::hostRegistry(platform::Registry::openDefault(), options.addinPath);
+    const fs::path addinFolder = platform::resolveAddinFolder(options.addinPath, registry);
     platform::bindTranslations(addinFolder / "locale");
 
-    ExportUi ui;
+    Terminal terminal(std::cerr, isatty(STDERR_FILENO) == 1);
     if (!options.settings.empty() && !fs::is_regular_file(options.settings)) {
-        ui.showError(platform::formatText(platform::tr("The settings file %s does not exist"), {options.settings}));
+        terminal.tellError(
+            platform::formatText(platform::tr("The settings file %s does not exist"), {options.settings}));
         return kBadUsage;
     }
     if (options.settings.empty()) {
@@ -268,64 +243,71 @@ int runExport(const ExportOptions& options) {
             {"--format", &options.format}, {"--mode", &options.mode}, {"--grid", &options.grid}, {"--out", &options.out}};
         for (const auto& [flag, value] : needed) {
             if (!value->empty()) continue;
-            ui.showError(platform::formatText(platform::tr("%s is required without --settings"), {flag}));
+            terminal.tellError(platform::formatText(platform::tr("%s is required without --settings"), {flag}));
             return kBadUsage;
         }
     }
 
-    CommandLineUi::installInterruptHandler();
-    const std::unique_ptr<db::Connection> connection = openRecordsDatabase(options.database);
+    Terminal::installInterruptHandler();
+    const std::unique_ptr<db::Connection> connection = db::openRecordsDatabase(options.database);
     if (!fillReport(options, *connection)) {
-        ui.showError(platform::tr("Export was cancelled"));
+        terminal.tellError(platform::tr("Export was cancelled"));
         return kCancelled;
     }
-
-    RecordsHost host(*connection);
-    wizard::PipelineSteps steps(ui);
-    wizard::WizardEnvironment environment(ui, host, registry, steps);
-    // A batch run starts from the form or from --settings, and leaves the
-    // user's own settings file to the dialog.
-    environment.settingsFile = options.settings;
-    environment.saveSettingsOnClose = false;
-    environment.addinPath = addinFolder;
-    environment.recordsDatabase = options.database;
-    ui.answerYes = options.overwrite;
-
-    std::unique_ptr<TdlgExportWizard> w;
-    try {
-        w = TdlgExportWizard::Create(environment);
-    } catch (const wizard::SettingsValueError& error) {
-        ui.showError(error.what());
-        return kBadUsage;
-    }
-    if (!w) return kFailed;  // the report was refused with its message
-    ui.follow(*w);
-
-    try {
-        applyFlags(options, *w, ui);
-    } catch (const UsageError& error) {
-        ui.showError(error.what());
-        return kBadUsage;
-    }
-
-    ui.onInterrupt = [&w] { w->btnCancelClick(); };
-    try {
-        w->btnFinishClick();
-    } catch (const wizard::EValidation& failed) {
-        w->ShowErrorReport(failed);
-        return kBadUsage;
-    } catch (const std::exception& error) {
-        ui.endProgressLine();
-        w->ShowErrorReport(error);
+    const auto reportKind = run::ProbeReportKind(*connection);
+    if (!reportKind) {
+        terminal.tell(platform::tr(
+            "The Brindle is only available for reports that include a taxon occurrence key in the data"));
         return kFailed;
     }
-    ui.endProgressLine();
-    switch (w->LastOutcome()) {
-        case wizard::RunOutcome::Complete:
-            printOutputFiles(*w);
-            return reportExclusions(*w, options.excluded, ui) ? kComplete : kFailed;
-        case wizard::RunOutcome::Cancelled: return kCancelled;
-        default: return kFailed;
+
+    // A batch run starts from the dialog's first choices or from --settings,
+    // and leaves the user's own settings file to the dialog.
+    run::ExportChoices choices;
+    std::optional<std::string> outputFile;
+    try {
+        if (options.settings.empty())
+            choices.outputDir = wizard::GetSpecialFolder(wizard::SpecialFolder::Personal);
+        else
+            wizard::ApplySettings(wizard::SettingsFile::Read(options.settings), options.settings, choices);
+        applyFlags(options, choices);
+        outputFile = applyOutput(options, choices);
+    } catch (const wizard::SettingsValueError& error) {
+        terminal.tellError(error.what());
+        return kBadUsage;
+    } catch (const UsageError& error) {
+        terminal.tellError(error.what());
+        return kBadUsage;
+    }
+
+    try {
+        run::ValidateChoices(choices);
+        const writers::OutputFormatFacts& format = chosenFormat(choices);
+        run::ExportRequest request;
+        if (format.writesIntoFolder()) {
+            request.target.output = choices.outputDir;
+        } else {
+            const std::string file = outputFileOf(outputFile, choices, format);
+            request.target.output = file;
+            choices.outputDir = fs::path(file).parent_path().string();
+        }
+        if (!options.excluded.empty()) request.target.excludedList = options.excluded;
+        const wizard::SettingsEntries settings = wizard::SettingsEntriesOf(choices);
+        wizard::ValidateSettingsEntries(settings);
+        request.options = run::FreezeChoices(choices);
+        request.settingsCopy = wizard::SettingsFileText(settings);
+        request.overwrite = options.overwrite ? run::OverwritePolicy::Replace : run::OverwritePolicy::Keep;
+
+        const run::ExportHost host{*connection, *reportKind, addinFolder, registry, fs::path(options.database)};
+        run::ExportJob job(host, std::move(request), terminal);
+        const run::ExportResult result = job.run();
+        terminal.endProgressLine();
+        if (result.outcome == run::ExportOutcome::Complete) reportResult(result);
+        return exitStatusOf(result);
+    } catch (platform::Error& error) {
+        terminal.endProgressLine();
+        if (!error.told()) terminal.tellError(error.what());
+        return error.step() == platform::RunStep::Options ? kBadUsage : kFailed;
     }
 }
 
@@ -348,7 +330,7 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
     command->add_option("--database", options->database, "The records database: an SQLite file, or a PostgreSQL database as "
                                            "postgresql://user@host/name; it is only read")
         ->required()
-        ->check(existingRecordsDatabase());
+        ->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
     auto* report = command->add_option("--report", options->report,
                                        "all: every taxon occurrence of the database. Default: all, unless "
                                        "--report-sql is given")
@@ -360,7 +342,7 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
         ->excludes(report);
     choice(command, "--format", options->format, formatKeys(),
            "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
-           "shapefile. Required unless --settings gives it");
+           "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file. Required unless --settings gives it");
     choice(command, "--mode", options->mode, kModes,
            "finest: every record at the finest resolution it has; aggregated: the records gathered into the "
            "squares of --grid. Required unless --settings gives it");

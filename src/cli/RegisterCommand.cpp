@@ -1,6 +1,6 @@
 // brindle register / unregister: loads the add-in library and lets it write
 // or remove its own entries in the registry file.
-#include "cli/AddinFolder.h"
+#include "platform/AddinFolder.h"
 #include "cli/Commands.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
@@ -28,7 +28,7 @@ struct RegisterOptions {
 int runRegister(const RegisterOptions& options) {
     const std::filesystem::path registryFile = platform::Registry::defaultPath();
     const std::filesystem::path library =
-        resolveAddinFolder(options.addinPath, platform::Registry::openDefault()) / kAddinLibraryFileName;
+        platform::resolveAddinFolder(options.addinPath, platform::Registry::openDefault()) / kAddinLibraryFileName;
     const com::ServerLibrary server(library);
     const com::HRESULT result = options.unregister ? server.unregisterServer() : server.registerServer();
     if (com::failed(result)) {

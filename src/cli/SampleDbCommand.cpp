@@ -1,6 +1,6 @@
 // brindle sample-db: writes the deterministic sample records database.
-#include "cli/AddinFolder.h"
-#include "cli/CommandLineUi.h"
+#include "platform/AddinFolder.h"
+#include "cli/Terminal.h"
 #include "cli/Commands.h"
 
 #include "db/PgConnection.h"
@@ -29,9 +29,9 @@ int runSampleDb(const SampleDbOptions& options) {
         std::cerr << "Error: --out needs the name of the database file to create\n";
         return kBadUsage;
     }
-    const std::filesystem::path folder = resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
-    CommandLineUi ui(std::cerr);
-    spatial::GeodeticBinding library(folder, ui);
+    const std::filesystem::path folder = platform::resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
+    Terminal feedback(std::cerr, false);
+    spatial::GeodeticBinding library(folder, feedback);
     const sample::SampleOptions sampleOptions{options.occurrences, options.seed};
     const bool server = db::isServerAddress(options.out);
     const sample::SampleSummary summary =

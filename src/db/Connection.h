@@ -11,6 +11,8 @@
 // connection.
 #pragma once
 
+#include "platform/Error.h"
+
 #include "db/Dialect.h"
 #include "db/Value.h"
 
@@ -24,9 +26,9 @@
 namespace brindle::db {
 
 // A failed statement; what() is the database's own description.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // A statement stopped because the connection's interrupt check asked for it.

@@ -310,6 +310,8 @@ bool ExportWizardView::eventFilter(QObject* watched, QEvent* event) {
 void ExportWizardView::act(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const platform::Error& error) {
+        reportError(error);
     } catch (const std::exception& error) {
         reportError(error);
     } catch (...) {
@@ -326,6 +328,9 @@ void ExportWizardView::finish() {
     } catch (const wizard::EValidation& invalid) {
         // A failed check: the message with an error icon, the dialog stays on its page.
         reportError(invalid);
+    } catch (const platform::Error& error) {
+        reportError(error);
+        failed = true;
     } catch (const std::exception& error) {
         reportError(error);
         failed = true;
@@ -342,7 +347,8 @@ void ExportWizardView::finish() {
     closeWhenDone();
 }
 
-void ExportWizardView::reportError(const std::exception& error) {
+template <typename Failure>
+void ExportWizardView::reportError(const Failure& error) {
     try {
         wizard_.ShowErrorReport(error);
     } catch (const std::exception& failed) {

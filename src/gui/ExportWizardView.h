@@ -61,7 +61,9 @@ private:
     // report. Afterwards the dialog closes if the model has a result.
     void act(const std::function<void()>& handler);
     void finish();
-    void reportError(const std::exception& error);
+    // The wizard's error report; an error already told is not shown again.
+    template <typename Failure>
+    void reportError(const Failure& error);
     void closeWhenDone();
     // The tab widget shows the model's pages and active page.
     void showPages();

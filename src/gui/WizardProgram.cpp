@@ -1,16 +1,16 @@
 // Opening the wizard as a records host does, and drawing its pages.
 #include "gui/WizardProgram.h"
 
-#include "cli/AddinFolder.h"
-#include "cli/Commands.h"
-#include "cli/Host.h"
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
 #include "gui/ExportWizardView.h"
 #include "gui/QtUi.h"
+#include "platform/AddinFolder.h"
+#include "platform/ExitStatus.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
 #include "wizard/ExportWizard.h"
-#include "wizard/PipelineSteps.h"
+#include "wizard/RecordsHost.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -51,26 +51,25 @@ void drawPages(ExportWizardView& view, const fs::path& folder) {
 void execDialog(ExportWizardView& view) { view.exec(); }
 
 int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& show) {
-    const platform::Registry registry = cli::hostRegistry(platform::Registry::openDefault());
-    const fs::path addinFolder = cli::resolveAddinFolder({}, registry);
+    const platform::Registry registry = platform::hostRegistry(platform::Registry::openDefault());
+    const fs::path addinFolder = platform::resolveAddinFolder({}, registry);
     platform::bindTranslations(addinFolder / "locale");
 
     // What a host does before its report button can be pressed.
     std::unique_ptr<db::Connection> connection;
     try {
-        connection = cli::openRecordsDatabase(command.database);
+        connection = db::openRecordsDatabase(command.database);
         if (command.reportSql.empty())
-            cli::fillReportOutputAll(*connection);
+            db::fillReportOutputAll(*connection);
         else
-            cli::fillReportOutputFromQuery(*connection, command.reportSql);
+            db::fillReportOutputFromQuery(*connection, command.reportSql);
     } catch (const std::exception& error) {
         ui.showError(error.what(), tr("Brindle"));
-        return cli::kFailed;
+        return platform::kFailed;
     }
 
-    cli::RecordsHost host(*connection);
-    wizard::PipelineSteps steps(ui);
-    wizard::WizardEnvironment environment(ui, host, registry, steps);
+    wizard::RecordsHost host(*connection);
+    wizard::WizardEnvironment environment(ui, host, registry);
     environment.addinPath = addinFolder;
     environment.recordsDatabase = command.database;
     const bool pictures = !command.screenshots.empty();
@@ -85,26 +84,26 @@ int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& s
         wizard = wizard::TdlgExportWizard::Create(environment);
     } catch (const wizard::SettingsValueError& error) {
         ui.showError(error.what(), tr("Brindle"));
-        return cli::kFailed;
+        return platform::kFailed;
     }
-    if (!wizard) return cli::kFailed;  // the report was refused with its message
+    if (!wizard) return platform::kFailed;  // the report was refused with its message
 
-    int status = cli::kFailed;
+    int status = platform::kFailed;
     {
         ExportWizardView view(*wizard);
         const OwnerScope owner(ui, view);
         if (pictures) {
             drawPages(view, command.screenshots);
-            return cli::kComplete;
+            return platform::kComplete;
         }
         show(view);
         if (view.result() != QDialog::Accepted) {
-            status = cli::kCancelled;
+            status = platform::kCancelled;
         } else {
             switch (wizard->LastOutcome()) {
-                case wizard::RunOutcome::Complete: status = cli::kComplete; break;
-                case wizard::RunOutcome::Cancelled: status = cli::kCancelled; break;
-                default: status = cli::kFailed; break;
+                case wizard::RunOutcome::Complete: status = platform::kComplete; break;
+                case wizard::RunOutcome::Cancelled: status = platform::kCancelled; break;
+                default: status = platform::kFailed; break;
             }
         }
     }

@@ -1,6 +1,6 @@
 // brindle-wizard: the export dialog over a records database, or pictures of its pages.
-#include "cli/DatabaseOption.h"
-#include "cli/Commands.h"
+#include "db/RecordsReport.h"
+#include "platform/ExitStatus.h"
 #include "gui/QtUi.h"
 #include "gui/WizardProgram.h"
 
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     CLI::App options{"brindle-wizard: the export wizard over a records database"};
     // Qt's own options (-platform, -style ...) pass on to Qt.
     options.allow_extras();
-    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(cli::existingRecordsDatabase());
+    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
     options.add_option("--report-sql", command.reportSql,
                        "The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
                        "(default: every taxon occurrence)");
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         options.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = options.exit(error);
-        return status == 0 ? cli::kComplete : cli::kBadUsage;
+        return status == 0 ? platform::kComplete : platform::kBadUsage;
     }
     command.database = database;
     command.screenshots = screenshots;
@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
         return gui::runWizardCommand(command, ui);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << '\n';
-        return cli::kFailed;
+        return platform::kFailed;
     }
 }

@@ -1,8 +1,9 @@
 #include "host/HostProgram.h"
 
-#include "cli/Commands.h"
-#include "cli/Host.h"
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
+#include "platform/AddinFolder.h"
+#include "platform/ExitStatus.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
 
@@ -45,11 +46,11 @@ void execMessage(QMessageBox& box) { box.exec(); }
 
 HostSession::HostSession(const HostCommand& command, const platform::Registry& registry, MessageRunner messages)
     : messages_(std::move(messages)) {
-    connection_ = cli::openRecordsDatabase(command.database);
+    connection_ = db::openRecordsDatabase(command.database);
     if (command.reportSql.empty())
-        cli::fillReportOutputAll(*connection_);
+        db::fillReportOutputAll(*connection_);
     else
-        cli::fillReportOutputFromQuery(*connection_, command.reportSql);
+        db::fillReportOutputFromQuery(*connection_, command.reportSql);
 
     connectionObject_ = com::makeObject<ConnectionObject>(*connection_);
     site_ = com::makeObject<ControlSite>(*connectionObject_);
@@ -126,7 +127,7 @@ void runUntilClosed(HostSession& session) {
 int runHost(const HostCommand& command, const MessageRunner& messages, const ShowReport& show) {
     // The host keeps its values in the registry, where the add-in reads them.
     const platform::Registry stored = platform::Registry::openDefault();
-    const platform::Registry registry = cli::hostRegistry(stored);
+    const platform::Registry registry = platform::hostRegistry(stored);
     if (lacksHostValues(stored)) {
         try {
             registry.save();
@@ -140,7 +141,7 @@ int runHost(const HostCommand& command, const MessageRunner& messages, const Sho
         session = std::make_unique<HostSession>(command, registry, messages);
     } catch (const std::exception& error) {
         tell(messages, nullptr, error.what(), QMessageBox::Critical);
-        return cli::kFailed;
+        return platform::kFailed;
     }
     if (!command.screenshot.empty()) {
         TfrmFilterResult& form = session->form();
@@ -150,12 +151,12 @@ int runHost(const HostCommand& command, const MessageRunner& messages, const Sho
         if (!form.grab().save(file, "PNG")) {
             tell(messages, nullptr, platform::formatText(tr("The picture %s cannot be written"), {command.screenshot.string()}),
                  QMessageBox::Critical);
-            return cli::kFailed;
+            return platform::kFailed;
         }
-        return cli::kComplete;
+        return platform::kComplete;
     }
     show(*session);
-    return cli::kComplete;
+    return platform::kComplete;
 }
 
 }  // namespace brindle::host

@@ -1,6 +1,6 @@
 // brindle-host: the stand-in records host over a records database, or a picture of its report window.
-#include "cli/DatabaseOption.h"
-#include "cli/Commands.h"
+#include "db/RecordsReport.h"
+#include "platform/ExitStatus.h"
 #include "host/HostProgram.h"
 
 #include <CLI/CLI.hpp>
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     CLI::App options{"brindle-host: a records host for the Brindle add-in over a records database"};
     // Qt's own options (-platform, -style ...) pass on to Qt.
     options.allow_extras();
-    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(cli::existingRecordsDatabase());
+    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
     options.add_option("--report-sql", command.reportSql,
                        "The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
                        "(default: every taxon occurrence)");
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         options.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = options.exit(error);
-        return status == 0 ? cli::kComplete : cli::kBadUsage;
+        return status == 0 ? platform::kComplete : platform::kBadUsage;
     }
     command.database = database;
     command.screenshot = screenshot;
@@ -53,6 +53,6 @@ int main(int argc, char** argv) {
         return host::runHost(command, picture ? unattended : host::MessageRunner(host::execMessage));
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << '\n';
-        return cli::kFailed;
+        return platform::kFailed;
     }
 }

@@ -2,6 +2,8 @@
 // text conversions that follow them.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -22,9 +24,9 @@ void setRegionalSettings(const RegionalSettings& settings);
 RegionalSettings regionalSettingsOfLocale(const std::string& localeName);
 
 // A text that does not convert to a number.
-class ConversionError : public std::runtime_error {
+class ConversionError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // General decimal text with up to 15 significant digits: fixed notation for

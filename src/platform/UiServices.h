@@ -1,6 +1,9 @@
-// The only way the lower layers speak to a person: message boxes, questions,
-// file and folder dialogs, the message pump and the busy cursor.
+// What a face with a person offers: message boxes, questions, file and
+// folder dialogs, the message pump and the busy cursor. The wizard and the
+// views use it; the layers under them speak through Feedback instead.
 #pragma once
+
+#include "platform/Feedback.h"
 
 #include <optional>
 #include <string>
@@ -8,7 +11,6 @@
 
 namespace brindle::platform {
 
-enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 // What a person answered; closing a question without a choice answers Cancel.
 enum class MessageAnswer { Ok, Cancel, Yes, No };

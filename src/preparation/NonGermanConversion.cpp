@@ -4,10 +4,10 @@
 #include "db/Connection.h"
 #include "db/ServerBehaviour.h"
 #include "db/Statements.h"
+#include "platform/Feedback.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
-#include "platform/UiServices.h"
 #include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
 #include "spatial/SpatialSystemList.h"
@@ -128,7 +128,7 @@ Conversions convertReferences(RunContext& run, const ConverterFactory& makeConve
         run.setProgress(static_cast<int>(done * 100 / references.size()));
         // Pumped when moving to every hundredth reference, as the writers' row loop pumps.
         if ((done + 1) % kPumpInterval == 0) {
-            run.ui().processMessages();
+            run.feedback().pump();
             if (run.cancelRequested()) break;
         }
     }
@@ -152,7 +152,7 @@ void recordConversions(RunContext& run, const Conversions& conversions) {
 std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
     const std::string folder =
         run.registry().readString(platform::kHostUserSettingsKey, "Addin Path").value_or("");
-    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, run.geodesy(), run.ui());
+    auto list = std::make_unique<spatial::TSpatialSystemList>(folder, run.geodesy(), run.feedback());
     const std::string code(run.options().gridSystem().refSystem);
     spatial::TSpatialSystem* system = list->FindSystem(code);
     if (!system)

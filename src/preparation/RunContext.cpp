@@ -3,7 +3,8 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
+#include "platform/I18n.h"
 #include "preparation/GridCentres.h"
 #include "spatial/GeoDll32.h"
 
@@ -11,7 +12,7 @@
 
 namespace brindle::preparation {
 
-RunContext::RunContext(const RunEnvironment& environment, RunOptions options, RunFeedback& feedback)
+RunContext::RunContext(const RunEnvironment& environment, RunOptions options, platform::Feedback& feedback)
     : environment_(environment),
       sql_(db::statementCatalogue(environment.connection.dialect())),
       options_(std::move(options)),
@@ -23,10 +24,16 @@ RunContext::RunContext(const RunEnvironment& environment, RunOptions options, Ru
 
 RunContext::~RunContext() { environment_.connection.setInterruptCheck({}); }
 
+bool RunContext::cancelRequested() const { return feedback_.cancelRequested(); }
+
+void RunContext::addRunWarning(const std::string& text) { feedback_.warn(text); }
+
 void RunContext::setProgressCaption(const std::string& text) {
     lastMove_ = std::chrono::steady_clock::now();
-    feedback_.setProgressCaption(text);
+    feedback_.setCaption(text);
 }
+
+void RunContext::showWizardMessage(const std::string& text) { feedback_.tell(text, platform::tr("Brindle")); }
 
 void RunContext::setProgress(int position) {
     progress_ = expected_ = position;
@@ -37,7 +44,7 @@ void RunContext::setProgress(int position) {
 void RunContext::expectProgress(int position) { expected_ = std::max(position, progress_); }
 
 bool RunContext::heartbeat() {
-    environment_.ui.processMessages();
+    feedback_.pump();
     const auto now = std::chrono::steady_clock::now();
     // Half a second without a move: an eighth of the way left, at least a point.
     if (progress_ < expected_ - 1 && now - lastMove_ >= std::chrono::milliseconds(500)) {
@@ -53,7 +60,7 @@ bool RunContext::heartbeat() {
 
 spatial::GeodeticCalls& RunContext::geodesy() {
     if (geodesy_ == nullptr) {
-        binding_ = std::make_unique<spatial::GeodeticBinding>(environment_.addinPath, environment_.ui);
+        binding_ = std::make_unique<spatial::GeodeticBinding>(environment_.addinPath, feedback_);
         geodesy_ = binding_.get();
     }
     return *geodesy_;

@@ -17,36 +17,21 @@ class Connection;
 struct StatementCatalogue;
 }  // namespace brindle::db
 namespace brindle::platform {
+class Feedback;
 class Registry;
-class UiServices;
 }  // namespace brindle::platform
 namespace brindle::spatial { class GeodeticCalls; }
 
 namespace brindle::preparation {
 
-// What a run tells the person running it, and whether they asked it to stop.
-// The wizard gives it; tests and benchmarks record it (RecordingFeedback).
-class RunFeedback {
-public:
-    virtual ~RunFeedback() = default;
-    virtual bool cancelRequested() const = 0;
-    // Recorded once however often it is added; shown sorted after a complete export.
-    virtual void addRunWarning(const std::string& text) = 0;
-    // Shows the (already translated) caption and pumps messages.
-    virtual void setProgressCaption(const std::string& text) = 0;
-    virtual void showWizardMessage(const std::string& text) = 0;
-    virtual void setProgress(int position) = 0;  // 0 to 100
-};
-
-// What the host and the wizard give a run; every reference must outlive it.
-// The run sets the connection's interrupt check for its length and clears it
-// at its end; it changes nothing else of the connection.
+// What the host and the export job give a run; every reference must outlive
+// it. The run sets the connection's interrupt check for its length and clears
+// it at its end; it changes nothing else of the connection.
 struct RunEnvironment {
     db::Connection& connection;  // the host's: never opened or closed here
     ReportKind reportKind;
     std::filesystem::path addinPath;  // the host's add-in folder: Brindle/, the definitions, the libraries
     const platform::Registry& registry;
-    platform::UiServices& ui;
 };
 
 class RunContext {
@@ -54,7 +39,7 @@ public:
     // Builds #gridcenter for the aggregated writers.
     using GridCentreBuilder = std::function<void(RunContext&)>;
 
-    RunContext(const RunEnvironment& environment, RunOptions options, RunFeedback& feedback);
+    RunContext(const RunEnvironment& environment, RunOptions options, platform::Feedback& feedback);
     ~RunContext();
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
@@ -66,7 +51,8 @@ public:
     ReportKind reportKind() const { return environment_.reportKind; }
     const std::filesystem::path& addinPath() const { return environment_.addinPath; }
     const platform::Registry& registry() const { return environment_.registry; }
-    platform::UiServices& ui() { return environment_.ui; }
+    // Where the steps tell, ask, warn, move the bar and look at Cancel.
+    platform::Feedback& feedback() { return feedback_; }
 
     // The geodetic library of this run: bound from the add-in folder at the
     // first call (its load message shown then, once), released with the run.
@@ -78,10 +64,13 @@ public:
     void buildGridCentres();
     void setGridCentreBuilder(GridCentreBuilder builder) { gridCentreBuilder_ = std::move(builder); }
 
-    bool cancelRequested() const { return feedback_.cancelRequested(); }
-    void addRunWarning(const std::string& text) { feedback_.addRunWarning(text); }
+    bool cancelRequested() const;
+    // Recorded once however often it is added; shown sorted after a complete export.
+    void addRunWarning(const std::string& text);
+    // Shows the (already translated) caption and pumps messages.
     void setProgressCaption(const std::string& text);
-    void showWizardMessage(const std::string& text) { feedback_.showWizardMessage(text); }
+    // A plain message under the wizard's caption.
+    void showWizardMessage(const std::string& text);
     void setProgress(int position);
     // The position the bar reaches when the work now starting ends. While its
     // statements run the bar creeps towards it (never reaching it), so that a
@@ -98,7 +87,7 @@ private:
     RunEnvironment environment_;
     const db::StatementCatalogue& sql_;
     RunOptions options_;
-    RunFeedback& feedback_;
+    platform::Feedback& feedback_;
     std::unique_ptr<spatial::GeodeticCalls> binding_;
     spatial::GeodeticCalls* geodesy_ = nullptr;
     GridCentreBuilder gridCentreBuilder_;

@@ -14,10 +14,10 @@ namespace brindle::shapefile {
 namespace {
 
 [[noreturn]] void Fail(const char* format, const std::filesystem::path& path,
-                       EFileError::Operation operation, int error) {
+                       FileError::Operation operation, int error) {
     std::string message = platform::formatText(platform::tr(format), {path.string()});
     if (error != 0) message += ": " + std::string(std::strerror(error));
-    throw EFileError(message, path, operation, error);
+    throw FileError(message, path, operation, error);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ BinaryFile::BinaryFile(const std::filesystem::path& path, Mode mode) : path_(pat
     do {
         fd_ = ::open(path.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Fail(N_("Cannot create file \"%s\""), path, EFileError::Operation::Create, errno);
+    if (fd_ < 0) Fail(N_("Cannot create file \"%s\""), path, FileError::Operation::Create, errno);
 }
 
 BinaryFile::~BinaryFile() {
@@ -69,7 +69,7 @@ void BinaryFile::Flush() {
     const std::uint64_t start = flushed_;
     try {
         WriteAll(start, buffer_, flushed_);
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         buffer_.erase(0, static_cast<std::size_t>(flushed_ - start));
         throw;
     }
@@ -88,9 +88,9 @@ void BinaryFile::WriteAll(std::uint64_t offset, std::string_view bytes, std::uin
         const ssize_t written = ::pwrite(fd_, data, left, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) continue;
-            Fail(N_("Cannot write file \"%s\""), path_, EFileError::Operation::Write, errno);
+            Fail(N_("Cannot write file \"%s\""), path_, FileError::Operation::Write, errno);
         }
-        if (written == 0) Fail(N_("Cannot write file \"%s\""), path_, EFileError::Operation::Write, 0);
+        if (written == 0) Fail(N_("Cannot write file \"%s\""), path_, FileError::Operation::Write, 0);
         data += written;
         left -= static_cast<std::size_t>(written);
         offset += static_cast<std::uint64_t>(written);
@@ -106,13 +106,13 @@ void BinaryFile::Close() {
     if (fd_ < 0) return;
     try {
         Flush();
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         ::close(std::exchange(fd_, -1));
         throw;
     }
     const int result = ::close(std::exchange(fd_, -1));
     if (result != 0 && errno != EINTR)
-        Fail(N_("Cannot close file \"%s\""), path_, EFileError::Operation::Close, errno);
+        Fail(N_("Cannot close file \"%s\""), path_, FileError::Operation::Close, errno);
 }
 
 }  // namespace brindle::shapefile

@@ -23,7 +23,7 @@ public:
     static constexpr std::size_t kBufferSize = std::size_t{1} << 18;
 
     BinaryFile() = default;
-    // Throws EFileError (Create) when the file cannot be created.
+    // Throws FileError (Create) when the file cannot be created.
     BinaryFile(const std::filesystem::path& path, Mode mode);
     ~BinaryFile();  // closes without throwing; bytes still in the buffer are lost
     BinaryFile(BinaryFile&& other) noexcept;
@@ -35,10 +35,10 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // Appends after the bytes appended before, from the start of the file. Throws
-    // EFileError (Write) when a full buffer cannot be written; Flushed() then says
+    // FileError (Write) when a full buffer cannot be written; Flushed() then says
     // how far the file got.
     void Append(std::string_view bytes);
-    // Writes the buffer; EFileError (Write) on failure, as Append.
+    // Writes the buffer; FileError (Write) on failure, as Append.
     void Flush();
     // How many appended bytes have reached the file, also after a failed write.
     std::uint64_t Flushed() const { return flushed_; }
@@ -46,11 +46,11 @@ public:
     void DiscardBuffer() noexcept { buffer_.clear(); }
 
     // Writes at once at offset, past the buffer: for fields of bytes already flushed.
-    // Throws EFileError (Write) on failure.
+    // Throws FileError (Write) on failure.
     void WriteAt(std::uint64_t offset, std::string_view bytes);
     // Cuts the file to size, for taking back part-written records; false when that fails.
     bool Truncate(std::uint64_t size) noexcept;
-    // Flushes and closes; the file is closed also when that throws EFileError (Write
+    // Flushes and closes; the file is closed also when that throws FileError (Write
     // or Close).
     void Close();
 

@@ -2,7 +2,7 @@
 
 #include "platform/I18n.h"
 #include "platform/Regional.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 #include "shapefile/DateNumbers.h"
 
 #include <cfenv>
@@ -83,8 +83,8 @@ std::string FieldValueText(const FieldValue& value) {
 
 void CheckItemIndex(std::int64_t index, std::int64_t count) {
     if (index < 0 || index > kMaxItemIndex)
-        throw EShapeModel(platform::tr("Array size out of allowed range of 0 to 1.6 x 10^7"));
-    if (index >= count) throw EShapeModel(platform::tr("Requested item exceeds array bounds."));
+        throw ShapeModelError(platform::tr("Array size out of allowed range of 0 to 1.6 x 10^7"));
+    if (index >= count) throw ShapeModelError(platform::tr("Requested item exceeds array bounds."));
 }
 
 // --- TSVOCellData ---
@@ -147,7 +147,7 @@ void TSVODataRecord::SetCellText(std::size_t index, std::string_view text) {
     const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
     const std::uint32_t oldLength = ends_[index] - begin;
     if (text_.size() - oldLength + text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw EShapeModel(platform::tr("Record too large."));
+        throw ShapeModelError(platform::tr("Record too large."));
     text_.replace(begin, oldLength, text);
     const auto delta = static_cast<std::int64_t>(text.size()) - oldLength;
     for (std::size_t i = index; i < ends_.size(); ++i)
@@ -178,7 +178,7 @@ TSVODataRecord* TSVORecords::Current() {
 
 TSVODataRecord& TSVORecords::Add() {
     if (Count() > kMaxItemIndex)
-        throw EShapeModel(platform::tr("Array size out of allowed range of 0 to 1.6 x 10^7"));
+        throw ShapeModelError(platform::tr("Array size out of allowed range of 0 to 1.6 x 10^7"));
     auto& record = records_.emplace_back(*this, nextRecordNumber_, Count(),
                                          static_cast<std::size_t>(fields_.Count()));
     ++nextRecordNumber_;
@@ -217,7 +217,7 @@ void TSVODataField::SetWidth(std::uint16_t width) {
 
 void TSVODataField::FailType(const std::string& typeName) const {
     // FieldTypeErrorText
-    throw EFieldType(platform::formatText(platform::tr("Field \"%s\" not of type %s"), {name_, typeName}),
+    throw FieldTypeError(platform::formatText(platform::tr("Field \"%s\" not of type %s"), {name_, typeName}),
                      name_, typeName);
 }
 
@@ -247,18 +247,18 @@ std::string TSVODataField::StoredText(const FieldValue& value) const {
 }
 
 void TSVODataField::SetValue(const FieldValue& value) {
-    const std::string text = StoredText(value);  // EFieldType reaches the caller
+    const std::string text = StoredText(value);  // FieldTypeError reaches the caller
     try {
-        if (!owner_) throw EShapeModel(platform::tr("The field belongs to no field list."));
+        if (!owner_) throw ShapeModelError(platform::tr("The field belongs to no field list."));
         TSVODataRecord* record = owner_->Records().Current();
-        if (!record) throw EShapeModel(platform::tr("No current record."));
+        if (!record) throw ShapeModelError(platform::tr("No current record."));
         record->SetCellText(static_cast<std::size_t>(index_), text);
     } catch (const std::exception&) {
         const int last = owner_ ? owner_->Records().Count() - 1 : -1;
         const std::string message = platform::tr("Error storing value ") + text +
                                     platform::tr(" in record ") + std::to_string(last);
-        if (!owner_ || !owner_->Ui()) throw EShapeModel(message);
-        owner_->Ui()->showError(message);
+        if (!owner_ || !owner_->feedback()) throw ShapeModelError(message);
+        owner_->feedback()->tellError(message);
     }
 }
 
@@ -270,8 +270,8 @@ void TSVODataField::SetAsInteger(std::int32_t value) {
 
 // --- TSVODataFields ---
 
-TSVODataFields::TSVODataFields(TSVOShapeList* owner, platform::UiServices* ui)
-    : records_(*this), owner_(owner), ui_(ui) {}
+TSVODataFields::TSVODataFields(TSVOShapeList* owner, platform::Feedback* feedback)
+    : records_(*this), owner_(owner), feedback_(feedback) {}
 
 TSVODataField& TSVODataFields::AddField() {
     auto field = std::make_unique<TSVODataField>(this, Count());

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace brindle::platform {
-class UiServices;
+class Feedback;
 }
 
 namespace brindle::shapefile {
@@ -69,7 +69,7 @@ using FieldValue = std::variant<std::monostate, std::string, std::int64_t, doubl
 // The value's text as the model stores it (numbers in the regional format).
 std::string FieldValueText(const FieldValue& value);
 
-// Throws EShapeModel when index is not a valid position in a list of count items.
+// Throws ShapeModelError when index is not a valid position in a list of count items.
 void CheckItemIndex(std::int64_t index, std::int64_t count);
 
 // One cell of a record, as stored.
@@ -169,7 +169,7 @@ public:
     int Index() const { return index_; }
     TSVODataFields* Owner() const { return owner_; }
 
-    // Store a value in this field's cell of the current record. Throws EFieldType
+    // Store a value in this field's cell of the current record. Throws FieldTypeError
     // for a value the type cannot take; the cell then keeps its text.
     void SetValue(const FieldValue& value);
     void SetValue(const char* text) { SetValue(FieldValue(std::string(text))); }
@@ -191,8 +191,8 @@ private:
 // The attribute columns of a list and their record store.
 class TSVODataFields {
 public:
-    // ui is where a failure to store a value is shown; without one it is raised.
-    explicit TSVODataFields(TSVOShapeList* owner = nullptr, platform::UiServices* ui = nullptr);
+    // feedback is where a failure to store a value is shown; without one it is raised.
+    explicit TSVODataFields(TSVOShapeList* owner = nullptr, platform::Feedback* feedback = nullptr);
     TSVODataFields(const TSVODataFields&) = delete;
     TSVODataFields& operator=(const TSVODataFields&) = delete;
 
@@ -206,8 +206,8 @@ public:
     TSVORecords& Records() { return records_; }
     const TSVORecords& Records() const { return records_; }
     TSVOShapeList* Owner() const { return owner_; }
-    platform::UiServices* Ui() const { return ui_; }
-    void SetUi(platform::UiServices* ui) { ui_ = ui; }
+    platform::Feedback* feedback() const { return feedback_; }
+    void setFeedback(platform::Feedback* feedback) { feedback_ = feedback; }
 
     std::uint8_t DefaultStringWidth = static_cast<std::uint8_t>(kDefaultFieldWidth);
     std::int32_t DefaultDecimals = kDefaultDecimals;
@@ -216,7 +216,7 @@ private:
     std::vector<std::unique_ptr<TSVODataField>> fields_;
     TSVORecords records_;
     TSVOShapeList* owner_;
-    platform::UiServices* ui_;
+    platform::Feedback* feedback_;
 };
 
 }  // namespace brindle::shapefile

@@ -32,17 +32,17 @@ void CheckColumns(const std::vector<DbfColumn>& columns) {
     std::size_t recordLength = 1;
     for (const auto& column : columns) {
         if (column.name.size() > kDbfMaxColumnName || column.name.find('\0') != std::string::npos)
-            throw EDbfError(platform::formatText(
+            throw DbfTableError(platform::formatText(
                 platform::tr("The column name \"%s\" is longer than 10 characters."), {column.name}));
         if (column.width == 0 || column.width > kDbfMaxColumnWidth)
-            throw EDbfError(platform::formatText(
+            throw DbfTableError(platform::formatText(
                 platform::tr("The column \"%s\" has the width %s; a dBase column takes 1 to 255."),
                 {column.name, std::to_string(column.width)}));
         recordLength += column.width;
     }
     if (DbfTableWriter::HeaderLengthFor(columns.size()) > std::numeric_limits<std::uint16_t>::max() ||
         recordLength > std::numeric_limits<std::uint16_t>::max())
-        throw EDbfError(platform::tr("The table has too many or too wide columns for a dBase file."));
+        throw DbfTableError(platform::tr("The table has too many or too wide columns for a dBase file."));
 }
 
 }  // namespace
@@ -110,12 +110,12 @@ DbfTableWriter& DbfTableWriter::operator=(DbfTableWriter&& other) noexcept {
 }
 
 void DbfTableWriter::AppendRecord(std::span<const DbfValue> values) {
-    if (!IsOpen()) throw EDbfError(platform::tr("DBase file is not open."));
+    if (!IsOpen()) throw DbfTableError(platform::tr("DBase file is not open."));
     if (values.size() != columns_.size())
-        throw EDbfError(platform::formatText(platform::tr("A record of %s values for a table of %s columns."),
+        throw DbfTableError(platform::formatText(platform::tr("A record of %s values for a table of %s columns."),
                                              {std::to_string(values.size()), std::to_string(columns_.size())}));
     if (recordCount_ == std::numeric_limits<std::uint32_t>::max())
-        throw EDbfError(platform::tr("The dBase table is full."));
+        throw DbfTableError(platform::tr("The dBase table is full."));
 
     record_[0] = kDbfLiveRecord;
     char* cell = record_.data() + 1;
@@ -125,7 +125,7 @@ void DbfTableWriter::AppendRecord(std::span<const DbfValue> values) {
     }
     try {
         file_.Append(record_);
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         Abandon();
         throw;
     }
@@ -139,7 +139,7 @@ void DbfTableWriter::Close() {
         file_.Flush();
         WriteRecordCount(recordCount_);
         file_.Close();
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         Abandon();
         throw;
     }
@@ -148,7 +148,7 @@ void DbfTableWriter::Close() {
 void DbfTableWriter::CloseQuietly() noexcept {
     try {
         Close();
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         // Cut back already; there is nobody left to tell.
     }
 }
@@ -172,7 +172,7 @@ void DbfTableWriter::Abandon() noexcept {
         // part-written record for a record.
         if (kept > 0) file_.WriteAt(end, std::string_view(&kDbfEndOfFile, 1));
         WriteRecordCount(kept);
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         // The count then stays what it was, which is never more than the file holds.
     }
     file_ = BinaryFile();

@@ -76,17 +76,17 @@ public:
     DbfTableWriter(DbfTableWriter&&) noexcept = default;
     DbfTableWriter& operator=(DbfTableWriter&& other) noexcept;  // closes an open table first
 
-    // Closes an open table, checks the columns (EDbfError), creates the file
-    // (EFileError Create) and writes header, descriptors and terminator at once
-    // (EFileError Write).
+    // Closes an open table, checks the columns (DbfTableError), creates the file
+    // (FileError Create) and writes header, descriptors and terminator at once
+    // (FileError Write).
     void Create(const std::filesystem::path& path, std::vector<DbfColumn> columns,
                 const Options& options);
-    // One value per column. EDbfError when no table is open or the count differs.
-    // EFileError (Write) when the buffer cannot be written: the table is then cut
+    // One value per column. DbfTableError when no table is open or the count differs.
+    // FileError (Write) when the buffer cannot be written: the table is then cut
     // back and closed, RecordCount() being the records it holds.
     void AppendRecord(std::span<const DbfValue> values);
     // Writes the buffered records, the end-of-file marker (after at least one record)
-    // and the record count, and closes. EFileError on failure, the table then as
+    // and the record count, and closes. FileError on failure, the table then as
     // after a failed append. Nothing to do for a table that is not open.
     void Close();
 

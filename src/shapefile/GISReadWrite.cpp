@@ -1,7 +1,7 @@
 #include "shapefile/GISReadWrite.h"
 
 #include "platform/I18n.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 #include "shapefile/DateNumbers.h"
 #include "shapefile/ShapefileCodec.h"
 
@@ -56,7 +56,7 @@ void WriteShapes(TSVOShapeList& list, PointShapefileWriter& shapes, TSVODbf& dbf
         const TSVOShapeObject& shape = list.Shapes(i);
         if (shape.ShapeType() == ShapeTypes::stNull) continue;
         if (shape.ShapeType() != ShapeTypes::stPoints)
-            throw EGISReadWrite(platform::tr("Only point shapes can be written to a shapefile."));
+            throw ShapefileWriteError(platform::tr("Only point shapes can be written to a shapefile."));
         const auto& point = static_cast<const TSVOPointShape&>(shape);
         shapes.AppendPoint(point.X(), point.Y());
         dbf.AppendRecord(shape.Record());
@@ -110,7 +110,7 @@ private:
     fs::path path_;
 };
 
-TSVOGISReadWrite::TSVOGISReadWrite(platform::UiServices& ui) : ui_(ui), dbf_(ui) {}
+TSVOGISReadWrite::TSVOGISReadWrite(platform::Feedback& feedback) : feedback_(feedback), dbf_(feedback) {}
 
 TSVOGISReadWrite::~TSVOGISReadWrite() = default;
 
@@ -129,7 +129,7 @@ void TSVOGISReadWrite::SetActive(bool active) {
         active_ = false;
         return;
     }
-    if (IOType != ioWrite) throw EGISReadWrite(platform::tr("Reading GIS files is not supported."));
+    if (IOType != ioWrite) throw ShapefileWriteError(platform::tr("Reading GIS files is not supported."));
     Write();
 }
 
@@ -147,10 +147,10 @@ void TSVOGISReadWrite::ReportError(const std::string& message, std::exception_pt
     }
     errors_.push_back(message);
     if (showErrorsToUser_) {
-        ui_.messageBox(message, {}, platform::MessageIcon::Error, platform::MessageButtons::Ok);
+        feedback_.tellError(message);
     } else if (raiseErrors_) {
         if (error) std::rethrow_exception(error);
-        throw EGISReadWrite(message);
+        throw ShapefileWriteError(message);
     } else {
         unshownErrors_.push_back(message);
     }
@@ -158,8 +158,7 @@ void TSVOGISReadWrite::ReportError(const std::string& message, std::exception_pt
 
 void TSVOGISReadWrite::ShowFileError(const std::string& message) {
     errors_.push_back(message);
-    ui_.messageBox(message, platform::tr("File Error"), platform::MessageIcon::Error,
-                   platform::MessageButtons::Ok);
+    feedback_.tellError(message, platform::tr("File Error"));
 }
 
 void TSVOGISReadWrite::Write() {
@@ -226,8 +225,8 @@ bool TSVOGISReadWrite::ConfirmTableReplacement(const fs::path& table) {
     const std::string question = platform::formatText(
         platform::tr("Database name %s allready exists.  Do you want to replace it with this new shape file database?"),
         {table.filename().string()});
-    return ui_.messageBox(question, platform::tr("Warning"), platform::MessageIcon::Warning,
-                          platform::MessageButtons::OkCancel) == platform::MessageAnswer::Ok;
+    return feedback_.ask({question, platform::tr("Warning"), platform::MessageIcon::Warning,
+                          platform::QuestionKind::Overwrite});
 }
 
 bool TSVOGISReadWrite::CreateTable(const fs::path& table, bool beside, TemporaryTable& temporary) {
@@ -240,12 +239,12 @@ bool TSVOGISReadWrite::CreateTable(const fs::path& table, bool beside, Temporary
             const fs::path name = TemporaryTableName(table.parent_path());
             try {
                 if (dbf_.CreateTable(name)) temporary.Set(name);
-            } catch (const EFileError& e) {
+            } catch (const FileError& e) {
                 if (e.errorNumber() != EEXIST) throw;  // taken since we looked: try another
             }
             if (name.empty()) break;
         }
-    } catch (const EFileError& e) {
+    } catch (const FileError& e) {
         ShowFileError(e.what());
         return false;
     }
@@ -256,8 +255,8 @@ bool TSVOGISReadWrite::CreateShapefile(PointShapefileWriter& shapes, const fs::p
                                        const fs::path& indexName, std::exception_ptr& headerError) {
     try {
         shapes.Create(mainName, indexName, HeaderOf(*shapeList_), BinaryFile::Mode::Replace);
-    } catch (const EFileError& e) {
-        if (e.operation() != EFileError::Operation::Create) {
+    } catch (const FileError& e) {
+        if (e.operation() != FileError::Operation::Create) {
             headerError = std::current_exception();
             return true;
         }
@@ -272,7 +271,7 @@ bool TSVOGISReadWrite::WriteContents(PointShapefileWriter& shapes, bool headerWr
     try {
         if (headerWritten) WriteShapes(*shapeList_, shapes, dbf_);
         dbf_.Close();
-    } catch (const EFileError& e) {
+    } catch (const FileError& e) {
         ShowFileError(e.what());
         return false;
     }
@@ -289,8 +288,8 @@ bool TSVOGISReadWrite::PutTableInPlace(TemporaryTable& temporary, const fs::path
     }
     const std::string message = platform::tr(
         "Can not save dBASE file.  File may be in use or write protected. Resave the file with another name");
-    ui_.messageBox(message, platform::tr("Confirm"), platform::MessageIcon::Question,
-                   platform::MessageButtons::OkCancel);
+    // Asked as a confirmation, though whatever the answer the old table stays.
+    feedback_.ask({message, platform::tr("Confirm")});
     errors_.push_back(message + " (" + ec.message() + ")");
     return false;
 }
@@ -298,7 +297,7 @@ bool TSVOGISReadWrite::PutTableInPlace(TemporaryTable& temporary, const fs::path
 bool TSVOGISReadWrite::CloseShapefile(PointShapefileWriter& shapes) {
     try {
         shapes.Close();
-    } catch (const EFileError& e) {
+    } catch (const FileError& e) {
         ShowFileError(e.what());
         return false;
     }

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace brindle::platform {
-class UiServices;
+class Feedback;
 }
 
 namespace brindle::shapefile {
@@ -35,7 +35,8 @@ public:
     using TSVOErrorEvent = std::function<void(TSVOGISReadWrite& sender, const std::string& message,
                                               std::exception_ptr error, bool& handled)>;
 
-    explicit TSVOGISReadWrite(platform::UiServices& ui);
+    // feedback is where the writer shows its messages and asks; it must outlive the writer.
+    explicit TSVOGISReadWrite(platform::Feedback& feedback);
     ~TSVOGISReadWrite();
     TSVOGISReadWrite(const TSVOGISReadWrite&) = delete;
     TSVOGISReadWrite& operator=(const TSVOGISReadWrite&) = delete;
@@ -97,7 +98,7 @@ private:
     void ReportError(const std::string& message, std::exception_ptr error = nullptr);
     void ShowFileError(const std::string& message);
 
-    platform::UiServices& ui_;
+    platform::Feedback& feedback_;
     TSVODbf dbf_;
     TSVOShapeList* shapeList_ = nullptr;
     std::vector<std::string> errors_;

@@ -51,8 +51,8 @@ void TSVOPointShape::SetPoint(double x, double y) {
 
 // --- TSVOShapeList ---
 
-TSVOShapeList::TSVOShapeList(platform::UiServices* ui)
-    : fields_(std::make_unique<TSVODataFields>(this, ui)) {}
+TSVOShapeList::TSVOShapeList(platform::Feedback* feedback)
+    : fields_(std::make_unique<TSVODataFields>(this, feedback)) {}
 
 TSVOShapeObject& TSVOShapeList::Shapes(int index) const {
     CheckItemIndex(index, Count());
@@ -119,7 +119,7 @@ void TSVOShapeList::RescanBoxes() {
 
 TSVOPointShape& TSVOShapeList::AddPoint() {
     if (shapeType_ != ShapeTypes::stNull && shapeType_ != ShapeTypes::stPoints)
-        throw EShapeModel(platform::formatText(
+        throw ShapeModelError(platform::formatText(
             platform::tr("Can not add a %s shape type to a %s shape list"),
             {platform::tr("Point"), ShapeTypeName(shapeType_)}));
     // The record is created with the shape; if the vector cannot grow, the record

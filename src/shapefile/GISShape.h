@@ -97,7 +97,7 @@ public:
     };
 
     // Appends a new point at (0, 0) with an empty attribute record, which becomes
-    // current. Throws EShapeModel when the list holds another shape type.
+    // current. Throws ShapeModelError when the list holds another shape type.
     static TSVOPointShape& Create(TSVOShapeList& list);
 
     void SetPoint(double x, double y);
@@ -116,8 +116,8 @@ private:
 // Shapes of one type with their attribute fields; owns shapes, fields and records.
 class TSVOShapeList {
 public:
-    // ui is where a failure to store a value is shown (see TSVODataFields).
-    explicit TSVOShapeList(platform::UiServices* ui = nullptr);
+    // feedback is where a failure to store a value is shown (see TSVODataFields).
+    explicit TSVOShapeList(platform::Feedback* feedback = nullptr);
     virtual ~TSVOShapeList() = default;
     TSVOShapeList(const TSVOShapeList&) = delete;
     TSVOShapeList& operator=(const TSVOShapeList&) = delete;

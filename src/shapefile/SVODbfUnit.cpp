@@ -1,7 +1,7 @@
 #include "shapefile/SVODbfUnit.h"
 
 #include "platform/I18n.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 
 #include <algorithm>
 
@@ -29,8 +29,8 @@ bool IsFalseText(std::string_view text) {
 
 }  // namespace
 
-TSVODbf::TSVODbf(platform::UiServices& ui)
-    : ui_(ui), ownFields_(std::make_unique<TSVODataFields>()), fields_(ownFields_.get()) {}
+TSVODbf::TSVODbf(platform::Feedback& feedback)
+    : feedback_(feedback), ownFields_(std::make_unique<TSVODataFields>()), fields_(ownFields_.get()) {}
 
 TSVODbf::~TSVODbf() = default;
 
@@ -65,7 +65,7 @@ DbfColumn TSVODbf::ColumnOf(const TSVODataField& field) {
 
 bool TSVODbf::CreateTable(const std::filesystem::path& fileName) {
     if (fileName.empty()) {
-        ui_.showMessage(platform::tr("File name not available."));
+        feedback_.tell(platform::tr("File name not available."));
         return false;
     }
     std::vector<DbfColumn> columns;
@@ -103,7 +103,7 @@ DbfValue TSVODbf::CellValue(const TSVODataField& field, const TSVOCellData& cell
 }
 
 void TSVODbf::AppendRecord(const TSVODataRecord& record) {
-    if (!table_.IsOpen()) throw EDbfError(platform::tr("DBase file is not open."));
+    if (!table_.IsOpen()) throw DbfTableError(platform::tr("DBase file is not open."));
     for (std::size_t i = 0; i < values_.size(); ++i)
         values_[i] = CellValue(fields_->Fields(static_cast<int>(i)), record.Cell(i), scratch_[i]);
     table_.AppendRecord(values_);

@@ -12,14 +12,15 @@
 #include <vector>
 
 namespace brindle::platform {
-class UiServices;
+class Feedback;
 }
 
 namespace brindle::shapefile {
 
 class TSVODbf {
 public:
-    explicit TSVODbf(platform::UiServices& ui);
+    // feedback must outlive the writer.
+    explicit TSVODbf(platform::Feedback& feedback);
     ~TSVODbf();
     TSVODbf(const TSVODbf&) = delete;
     TSVODbf& operator=(const TSVODbf&) = delete;
@@ -29,10 +30,10 @@ public:
     TSVODataFields& Fields() { return *fields_; }
 
     // False (after the message "File name not available.") when the name is empty.
-    // Creates a new file, never replacing one: EFileError when it cannot; EDbfError
+    // Creates a new file, never replacing one: FileError when it cannot; DbfTableError
     // for fields a dBase table cannot hold (a width over 255).
     bool CreateTable(const std::filesystem::path& fileName);
-    // A record of the field list's store. EDbfError "DBase file is not open." without a table.
+    // A record of the field list's store. DbfTableError "DBase file is not open." without a table.
     void AppendRecord(const TSVODataRecord& record);
     void Close();
     bool IsOpen() const { return table_.IsOpen(); }
@@ -49,7 +50,7 @@ public:
 private:
     DbfValue CellValue(const TSVODataField& field, const TSVOCellData& cell, std::string& scratch) const;
 
-    platform::UiServices& ui_;
+    platform::Feedback& feedback_;
     std::unique_ptr<TSVODataFields> ownFields_;
     TSVODataFields* fields_;
     DbfTableWriter table_;

@@ -67,9 +67,9 @@ void PointShapefileWriter::Create(const std::filesystem::path& mainPath, const s
 }
 
 void PointShapefileWriter::AppendPoint(double x, double y) {
-    if (!IsOpen()) throw EGISReadWrite(platform::tr("The shapefile is not open."));
+    if (!IsOpen()) throw ShapefileWriteError(platform::tr("The shapefile is not open."));
     if (recordCount_ >= kMaxPoints)
-        throw EGISReadWrite(platform::tr("The shapefile would pass its size limit of 4 GB."));
+        throw ShapefileWriteError(platform::tr("The shapefile would pass its size limit of 4 GB."));
 
     const std::int64_t offsetWords = kShpHeaderWords + kPointWords * recordCount_;
     char mainRecord[kShpPointRecordSize];
@@ -84,7 +84,7 @@ void PointShapefileWriter::AppendPoint(double x, double y) {
     try {
         index_.Append(std::string_view(indexRecord, kShxRecordSize));
         main_.Append(std::string_view(mainRecord, kShpPointRecordSize));
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         Abandon();
         throw;
     }
@@ -102,7 +102,7 @@ void PointShapefileWriter::Close() {
         main_.Flush();
         index_.Flush();
         WriteLengths(recordCount_);
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         Abandon();
         throw;
     }
@@ -116,7 +116,7 @@ void PointShapefileWriter::Close() {
 void PointShapefileWriter::CloseQuietly() noexcept {
     try {
         Close();
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         // Cut back already; there is nobody left to tell.
     }
 }
@@ -127,7 +127,7 @@ void PointShapefileWriter::Abandon() noexcept {
     for (BinaryFile* file : {&main_, &index_}) {
         try {
             file->Flush();
-        } catch (const EFileError&) {
+        } catch (const FileError&) {
             // Counted below by what reached it.
         }
     }
@@ -139,7 +139,7 @@ void PointShapefileWriter::Abandon() noexcept {
     index_.Truncate(kShpHeaderSize + kShxRecordSize * static_cast<std::uint64_t>(kept));
     try {
         WriteLengths(kept);
-    } catch (const EFileError&) {
+    } catch (const FileError&) {
         // A length not rewritten stays that of a file without points.
     }
     main_ = BinaryFile();

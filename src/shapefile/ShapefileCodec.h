@@ -59,16 +59,16 @@ public:
     PointShapefileWriter& operator=(const PointShapefileWriter&) = delete;
 
     // Closes open files, creates both files and writes their headers with the length
-    // of files without records. EFileError with operation Create when a file cannot be
+    // of files without records. FileError with operation Create when a file cannot be
     // created, Write when a header cannot be written; no file is open afterwards.
     void Create(const std::filesystem::path& mainPath, const std::filesystem::path& indexPath,
                 const ShapefileHeader& header, BinaryFile::Mode mode);
-    // Appends point number RecordCount() + 1. EGISReadWrite when no files are open
-    // or the main file would pass its size limit, with nothing written. EFileError
+    // Appends point number RecordCount() + 1. ShapefileWriteError when no files are open
+    // or the main file would pass its size limit, with nothing written. FileError
     // (Write) when a buffer cannot be written: the files are then cut back and
     // closed, RecordCount() being the points they hold.
     void AppendPoint(double x, double y);
-    // Writes the buffered points and both file lengths, and closes. EFileError on
+    // Writes the buffered points and both file lengths, and closes. FileError on
     // failure, the files then as after a failed append. Nothing to do when not open.
     void Close();
 

@@ -1,30 +1,31 @@
 // Errors of the shape model and of the shapefile and dBase writers.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace brindle::shapefile {
 
 // Base of every error this layer raises.
-class EShapefileError : public std::runtime_error {
+class ShapefileError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // Misuse of the shape model: a shape of another type, an index out of range,
 // a value stored while no record is current.
-class EShapeModel : public EShapefileError {
+class ShapeModelError : public ShapefileError {
 public:
-    using EShapefileError::EShapefileError;
+    using ShapefileError::ShapefileError;
 };
 
 // A value the field's type cannot take; carries what the message names.
-class EFieldType : public EShapeModel {
+class FieldTypeError : public ShapeModelError {
 public:
-    EFieldType(const std::string& message, std::string fieldName, std::string typeName)
-        : EShapeModel(message), fieldName_(std::move(fieldName)), typeName_(std::move(typeName)) {}
+    FieldTypeError(const std::string& message, std::string fieldName, std::string typeName)
+        : ShapeModelError(message), fieldName_(std::move(fieldName)), typeName_(std::move(typeName)) {}
     const std::string& fieldName() const { return fieldName_; }
     const std::string& typeName() const { return typeName_; }
 
@@ -35,34 +36,32 @@ private:
 
 // A file that cannot be created, written or closed; errorNumber is errno (0 when
 // the failure has none, such as a short write).
-class EFileError : public EShapefileError {
+class FileError : public ShapefileError {
 public:
     enum class Operation { Create, Write, Close };
-    EFileError(const std::string& message, std::filesystem::path path, Operation operation,
+    FileError(const std::string& message, std::filesystem::path path, Operation operation,
                int errorNumber)
-        : EShapefileError(message), path_(std::move(path)), operation_(operation),
-          errorNumber_(errorNumber) {}
-    const std::filesystem::path& path() const { return path_; }
+        : ShapefileError(message, std::move(path)), operation_(operation), errorNumber_(errorNumber) {}
+    const std::filesystem::path& path() const { return file(); }
     Operation operation() const { return operation_; }
     int errorNumber() const { return errorNumber_; }
 
 private:
-    std::filesystem::path path_;
     Operation operation_;
     int errorNumber_;
 };
 
 // The dBase writer used wrongly or given a table it cannot describe.
-class EDbfError : public EShapefileError {
+class DbfTableError : public ShapefileError {
 public:
-    using EShapefileError::EShapefileError;
+    using ShapefileError::ShapefileError;
 };
 
 // A shapefile that cannot be written as asked (a shape that is not a point, the
 // size limit); also what the shapefile writer raises for what it reports (RaiseErrors).
-class EGISReadWrite : public EShapefileError {
+class ShapefileWriteError : public ShapefileError {
 public:
-    using EShapefileError::EShapefileError;
+    using ShapefileError::ShapefileError;
 };
 
 }  // namespace brindle::shapefile

@@ -3,7 +3,7 @@
 #include "spatial/GeoDll32.h"
 
 #include "geodll/geodll.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 
 #include <dlfcn.h>
 
@@ -48,7 +48,7 @@ Fn resolve(void* handle, const char* name) {
 
 struct GeodeticBinding::Impl {
     LibraryHandle handle;
-    platform::UiServices& ui;
+    platform::Feedback& feedback;
     // Null when the library did not load or lacks the symbol; the fallback answers then.
     SetLanguageFn setlanguage = nullptr;
     CoordtransFn coordtrans = nullptr;
@@ -57,10 +57,10 @@ struct GeodeticBinding::Impl {
     GetErrorCodeFn geterrorcode = nullptr;
 
     Impl(const std::filesystem::path& preferredFolder, const std::string& fileName,
-         platform::UiServices& ui_)
-        : handle(openLibrary(preferredFolder, fileName)), ui(ui_) {
+         platform::Feedback& feedback_)
+        : handle(openLibrary(preferredFolder, fileName)), feedback(feedback_) {
         if (!handle) {
-            ui.showMessage(kUnableToLoad);
+            feedback.tell(kUnableToLoad);
             return;
         }
         void* h = handle.get();
@@ -72,16 +72,16 @@ struct GeodeticBinding::Impl {
     }
 
     // What every fallback does besides clearing its targets: tell the user and fail.
-    void reportNotBound(const char* operation) const { ui.showMessage(notBoundText(operation)); }
+    void reportNotBound(const char* operation) const { feedback.tell(notBoundText(operation)); }
 };
 
 GeodeticBinding::GeodeticBinding(const std::filesystem::path& preferredFolder,
-                                 platform::UiServices& ui)
-    : GeodeticBinding(preferredFolder, kGeodeticLibraryFileName, ui) {}
+                                 platform::Feedback& feedback)
+    : GeodeticBinding(preferredFolder, kGeodeticLibraryFileName, feedback) {}
 
 GeodeticBinding::GeodeticBinding(const std::filesystem::path& preferredFolder,
-                                 const std::string& fileName, platform::UiServices& ui)
-    : impl_(std::make_unique<Impl>(preferredFolder, fileName, ui)) {}
+                                 const std::string& fileName, platform::Feedback& feedback)
+    : impl_(std::make_unique<Impl>(preferredFolder, fileName, feedback)) {}
 
 GeodeticBinding::~GeodeticBinding() = default;
 

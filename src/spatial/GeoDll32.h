@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace brindle::platform { class UiServices; }
+namespace brindle::platform { class Feedback; }
 
 namespace brindle::spatial {
 
@@ -26,15 +26,15 @@ class GeodeticBinding final : public GeodeticCalls {
 public:
     // Loads the library from preferredFolder, else by the normal library search
     // (an empty folder: the search alone), and resolves its five operations.
-    // When it does not load, shows "Unable to load GeoDLL32.DLL" through ui and
+    // When it does not load, shows "Unable to load GeoDLL32.DLL" through feedback and
     // installs the fallbacks; an operation a loaded library lacks gets its
-    // fallback too. Each fallback call shows its message through ui, sets any
-    // target X and Y to 0 and returns 0. ui must outlive the binding.
-    GeodeticBinding(const std::filesystem::path& preferredFolder, platform::UiServices& ui);
+    // fallback too. Each fallback call shows its message through feedback, sets any
+    // target X and Y to 0 and returns 0. feedback must outlive the binding.
+    GeodeticBinding(const std::filesystem::path& preferredFolder, platform::Feedback& feedback);
     // The same with another file name in place of kGeodeticLibraryFileName (tests
     // point it at a name nothing can find).
     GeodeticBinding(const std::filesystem::path& preferredFolder, const std::string& fileName,
-                    platform::UiServices& ui);
+                    platform::Feedback& feedback);
     // Releases the library; it is unloaded when no other binding holds it.
     ~GeodeticBinding() override;
     GeodeticBinding(const GeodeticBinding&) = delete;

@@ -2,6 +2,8 @@
 // or, when PROJ lacks its data, an error no later point can escape.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,16 +20,12 @@ inline constexpr const char* kProjDataPackage = "proj-data";
 // PROJ's data is missing (the library's error 9), so every transformation of
 // its kind fails alike: a run stops with this error rather than drop each
 // record that needed one. what() says what to install.
-class GeodeticDataMissing : public std::runtime_error {
+class GeodeticDataMissing : public platform::Error {
 public:
+    // file: the missing file; empty when the library did not name one.
     GeodeticDataMissing(const std::string& message, std::string file)
-        : std::runtime_error(message), file_(std::move(file)) {}
-    // The missing file; empty when the library did not name one.
-    const std::string& file() const { return file_; }
+        : platform::Error(message, std::move(file)) {}
     const char* package() const { return kProjDataPackage; }
-
-private:
-    std::string file_;
 };
 
 // Throws for the call of library that just failed: GeodeticDataMissing when

@@ -2,13 +2,15 @@
 // or a transformation the geodetic library refused.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <stdexcept>
 
 namespace brindle::spatial {
 
-class EGridloreException : public std::runtime_error {
+class EGridloreException : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 }  // namespace brindle::spatial

@@ -4,6 +4,8 @@
 // check stops, ends with an error of its own kind.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,17 +24,17 @@ namespace detail { struct ScriptWatch; }
 inline constexpr std::chrono::seconds kScriptTimeLimit{10};
 
 // A source the engine rejects, or a script that raised an error; the message is the engine's.
-class ScriptError : public std::runtime_error {
+class ScriptError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // A script call stopped at its time limit. Not a ScriptError: every later call
 // would likely run as long, so it ends the run rather than one record.
-class ScriptTimedOut : public std::runtime_error {
+class ScriptTimedOut : public platform::Error {
 public:
     ScriptTimedOut(const std::string& message, std::chrono::milliseconds limit)
-        : std::runtime_error(message), limit_(limit) {}
+        : platform::Error(message), limit_(limit) {}
     std::chrono::milliseconds limit() const { return limit_; }
 
 private:
@@ -40,9 +42,9 @@ private:
 };
 
 // A script call the interrupt check stopped (the run was cancelled); no fault of the script.
-class ScriptInterrupted : public std::runtime_error {
+class ScriptInterrupted : public platform::Error {
 public:
-    ScriptInterrupted() : std::runtime_error("The script was interrupted.") {}
+    ScriptInterrupted() : platform::Error("The script was interrupted.") {}
 };
 
 // Asked every few milliseconds while a script runs; true stops the script

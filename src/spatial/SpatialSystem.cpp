@@ -4,7 +4,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/TextCompare.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 #include "spatial/GeodeticFailure.h"
 #include "spatial/GridloreException.h"
 #include "spatial/MtbGraticule.h"
@@ -73,8 +73,8 @@ std::string replaceQuotEntities(std::string source) {
 }  // namespace
 
 TSpatialSystem::TSpatialSystem(const pugi::xml_node& root, GeodeticCalls& library,
-                               platform::UiServices& ui, std::string sourceName)
-    : library_(library), ui_(ui), sourceName_(std::move(sourceName)) {
+                               platform::Feedback& feedback, std::string sourceName)
+    : library_(library), feedback_(feedback), sourceName_(std::move(sourceName)) {
     Configure(root);
 }
 
@@ -262,7 +262,7 @@ std::optional<std::string> TSpatialSystem::runScript(const CoordPair& pair) {
                                                 std::string(1, platform::regionalSettings().listSeparator));
     } catch (const ScriptError& error) {
         // Shown for every failing call: each one loses a record's reference.
-        ui_.showError(formatText(tr(kScriptErrorText), {error.what(), caption_}));
+        feedback_.tellError(formatText(tr(kScriptErrorText), {error.what(), caption_}));
         return std::nullopt;
     } catch (const ScriptTimedOut& error) {
         raiseTimedOut(error, caption_);

@@ -12,7 +12,7 @@
 #include <utility>
 
 namespace pugi { class xml_node; }
-namespace brindle::platform { class UiServices; }
+namespace brindle::platform { class Feedback; }
 
 namespace brindle::spatial {
 
@@ -35,9 +35,9 @@ class TSpatialSystem {
 public:
     // Loads the definition from root, the "spatialrefsystem" element of a
     // definition file; sourceName (the file) goes into the messages of
-    // conversion errors. The library and ui must outlive the definition.
+    // conversion errors. The library and feedback must outlive the definition.
     // Throws EGridloreException, platform::ConversionError or ScriptError.
-    TSpatialSystem(const pugi::xml_node& root, GeodeticCalls& library, platform::UiServices& ui,
+    TSpatialSystem(const pugi::xml_node& root, GeodeticCalls& library, platform::Feedback& feedback,
                    std::string sourceName = {});
     ~TSpatialSystem();
     TSpatialSystem(const TSpatialSystem&) = delete;
@@ -91,7 +91,7 @@ private:
     std::optional<std::string> runScript(const CoordPair& pair);
 
     GeodeticCalls& library_;
-    platform::UiServices& ui_;
+    platform::Feedback& feedback_;
     std::string sourceName_;
 
     LatLongPair lastInput_;

@@ -46,7 +46,7 @@ std::vector<std::filesystem::path> definitionFiles(const std::filesystem::path& 
 }  // namespace
 
 TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, GeodeticCalls& library,
-                                       platform::UiServices& ui) {
+                                       platform::Feedback& feedback) {
     pugi::xml_document document;
     for (const auto& file : definitionFiles(folder)) {
         const pugi::xml_parse_result parsed = document.load_file(file.c_str());
@@ -55,7 +55,7 @@ TSpatialSystemList::TSpatialSystemList(const std::filesystem::path& folder, Geod
                 platform::tr(kNotWellFormed), {file.string(), parsed.description(), std::to_string(parsed.offset)}));
         const pugi::xml_node root = document.document_element();
         if (std::string_view(root.name()) != kDefinitionRoot) continue;
-        auto system = std::make_unique<TSpatialSystem>(root, library, ui, file.string());
+        auto system = std::make_unique<TSpatialSystem>(root, library, feedback, file.string());
         std::string code = root.attribute("code").value();
         entries_.emplace_back(std::move(code), std::move(system));
     }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace brindle::platform { class UiServices; }
+namespace brindle::platform { class Feedback; }
 
 namespace brindle::spatial {
 
@@ -21,10 +21,10 @@ public:
     // Loads every definition "*.xml" of folder on library (for example a
     // GeodeticBinding of the same folder). An empty folder means the current
     // directory. Any failing file ends the construction with its error
-    // (EGridloreException, platform::ConversionError). library and ui (the
+    // (EGridloreException, platform::ConversionError). library and feedback (the
     // scripts' messages) must outlive the list.
     TSpatialSystemList(const std::filesystem::path& folder, GeodeticCalls& library,
-                       platform::UiServices& ui);
+                       platform::Feedback& feedback);
     ~TSpatialSystemList();
     TSpatialSystemList(const TSpatialSystemList&) = delete;
     TSpatialSystemList& operator=(const TSpatialSystemList&) = delete;

@@ -10,7 +10,6 @@
 #include "platform/UiServices.h"
 #include "preparation/GridSystem.h"
 #include "writers/OutputFormats.h"
-#include "writers/ShapeOutput.h"
 
 #include <algorithm>
 #include <system_error>
@@ -25,14 +24,6 @@ std::vector<std::string> translated(std::initializer_list<const char*> items) {
     std::vector<std::string> texts;
     for (const char* item : items) texts.push_back(tr(item));
     return texts;
-}
-
-std::string indexText(const RadioGroup& group) { return std::to_string(group.itemIndex()); }
-
-// Item 1 of a two-item radio group chooses the second value; no selection the first.
-template <typename Choice>
-Choice choiceOf(const RadioGroup& group, Choice first, Choice second) {
-    return group.itemIndex() == 1 ? second : first;
 }
 
 }  // namespace
@@ -142,7 +133,6 @@ void TdlgExportWizard::BuildForm() {
 bool TdlgExportWizard::Initialise() {
     LoadSettings();
     cancelRequested_ = false;
-    runWarnings_.Clear();
 
     hostSettings_ = environment_.host.CreateAutoApplicationSettings();
     if (!hostSettings_) throw std::runtime_error(tr("The records host gave no settings object"));
@@ -161,18 +151,9 @@ bool TdlgExportWizard::Initialise() {
 }
 
 bool TdlgExportWizard::ProbeReport() {
-    const auto& sql = db::statementCatalogue(hostConnection_->dialect()).report;
-    try {
-        hostConnection_->query(sql.probeOccurrenceKeyAndType).eof();
-        reportKind_ = preparation::ReportKind::OccurrenceKeyAndType;
+    if (const auto kind = run::ProbeReportKind(*hostConnection_)) {
+        reportKind_ = *kind;
         return true;
-    } catch (const db::DatabaseError&) {
-    }
-    try {
-        hostConnection_->query(sql.probeTaxonOccurrenceKey).eof();
-        reportKind_ = preparation::ReportKind::TaxonOccurrenceKey;
-        return true;
-    } catch (const db::DatabaseError&) {
     }
     ShowWizardMessage(tr("The Brindle is only available for reports that include a taxon occurrence key in the data"));
     return false;
@@ -266,35 +247,15 @@ void TdlgExportWizard::ValidateActivePage() {
     }
 }
 
-void TdlgExportWizard::ValidateAll() {
-    ValidateOutputPage();
-    ValidateGridPage();
-    if (rgOutputMode.itemIndex() == 1) ValidateConversionPage();
-    ValidateRegionPage();
-}
+void TdlgExportWizard::ValidateAll() { run::ValidateChoices(Choices()); }
 
-void TdlgExportWizard::ValidateOutputPage() {
-    if (rgOutputMode.itemIndex() < 0) throw EValidation(tr("Please select an output mode"));
-    if (rgSynonymHandling.itemIndex() < 0) throw EValidation(tr("Please select how synonyms are handled"));
-    std::error_code error;
-    if (eOutputDir.text().empty() || !std::filesystem::is_directory(eOutputDir.text(), error))
-        throw EValidation(tr("Please specify a valid directory to output data into"));
-    if (rgOutputFileFormat.itemIndex() < 0) throw EValidation(tr("Please select an output file format"));
-}
+void TdlgExportWizard::ValidateOutputPage() { run::ValidateOutputPage(Choices()); }
 
-void TdlgExportWizard::ValidateGridPage() {
-    if (rgGridSystem.itemIndex() < 0) throw EValidation(tr("Please select a grid system"));
-}
+void TdlgExportWizard::ValidateGridPage() { run::ValidateGridPage(Choices()); }
 
-void TdlgExportWizard::ValidateConversionPage() {
-    if (rgNonGermanGridConversion.itemIndex() < 0)
-        throw EValidation(tr("Please select how non-German grids are handled"));
-}
+void TdlgExportWizard::ValidateConversionPage() { run::ValidateConversionPage(Choices()); }
 
-void TdlgExportWizard::ValidateRegionPage() {
-    if (!IsValidMtbList(mmMTBsToInclude.text()))
-        throw EValidation(tr("Region MTB Squares are not specified in a valid format"));
-}
+void TdlgExportWizard::ValidateRegionPage() { run::ValidateRegionPage(Choices()); }
 
 // --- settings file ---
 
@@ -307,72 +268,51 @@ void TdlgExportWizard::LoadSettings() {
         eOutputDir.setText(GetSpecialFolder(SpecialFolder::Personal));
         return;
     }
-    const SettingsFile file = SettingsFile::Read(path);
+    run::ExportChoices choices = Choices();
+    try {
+        ApplySettings(SettingsFile::Read(path), path, choices);
+    } catch (const SettingsValueError&) {
+        // The controls show what was read up to the value that did not convert,
+        // as the settings the destruction then writes anew.
+        ApplyChoices(choices);
+        throw;
+    }
+    ApplyChoices(choices);
+}
+
+void TdlgExportWizard::ApplyChoices(const run::ExportChoices& choices) {
     // This order lets the output mode and the grid system set up the controls
     // that depend on them before those controls' own values are applied.
-    ApplyRadioSetting(file, rgOutputFileFormat);
-    ApplyRadioSetting(file, rgOutputMode);
-    ApplyRadioSetting(file, rgSynonymHandling);
-    if (auto value = file.Value(eOutputDir.name())) eOutputDir.setText(*value);
-    ApplyRadioSetting(file, rgGridSystem);
-    ApplyRadioSetting(file, rgNonGermanGridConversion);
-    ApplyRadioSetting(file, rgGermanGridConversions);
-    ApplyRadioSetting(file, rgResolveConflicts);
-    ApplyCheckSetting(file, chkDiscardQYX);
-    ApplyCheckSetting(file, chkDiscardQQQ);
-    if (auto value = file.Value(mmMTBsToInclude.name())) mmMTBsToInclude.setText(*value);
+    rgOutputFileFormat.setItemIndex(choices.outputFileFormat);
+    rgOutputMode.setItemIndex(choices.outputMode);
+    rgSynonymHandling.setItemIndex(choices.synonymHandling);
+    eOutputDir.setText(choices.outputDir);
+    rgGridSystem.setItemIndex(choices.gridSystem);
+    rgNonGermanGridConversion.setItemIndex(choices.nonGermanGridConversion);
+    rgGermanGridConversions.setItemIndex(choices.germanGridConversions);
+    rgResolveConflicts.setItemIndex(choices.resolveConflicts);
+    chkDiscardQYX.setChecked(choices.discardQyx);
+    chkDiscardQQQ.setChecked(choices.discardQqq);
+    mmMTBsToInclude.setText(choices.region);
 }
 
-namespace {
-
-[[noreturn]] void settingDoesNotConvert(const std::filesystem::path& file, const std::string& key,
-                                        const platform::ConversionError& error) {
-    throw SettingsValueError(platform::formatText(tr("The setting %s in the settings file %s cannot be read: %s"),
-                                                  {key, file.string(), error.what()}));
+run::ExportChoices TdlgExportWizard::Choices() const {
+    run::ExportChoices choices;
+    choices.outputMode = rgOutputMode.itemIndex();
+    choices.outputFileFormat = rgOutputFileFormat.itemIndex();
+    choices.synonymHandling = rgSynonymHandling.itemIndex();
+    choices.outputDir = eOutputDir.text();
+    choices.gridSystem = rgGridSystem.itemIndex();
+    choices.nonGermanGridConversion = rgNonGermanGridConversion.itemIndex();
+    choices.germanGridConversions = rgGermanGridConversions.itemIndex();
+    choices.resolveConflicts = rgResolveConflicts.itemIndex();
+    choices.discardQyx = chkDiscardQYX.checked();
+    choices.discardQqq = chkDiscardQQQ.checked();
+    for (const std::string& line : mmMTBsToInclude.lines()) choices.region += line;
+    return choices;
 }
 
-}  // namespace
-
-void TdlgExportWizard::ApplyRadioSetting(const SettingsFile& file, RadioGroup& group) {
-    const auto value = file.Value(group.name());
-    if (!value) return;
-    try {
-        group.setItemIndex(SettingToInt(*value));
-    } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(environment_.settingsFile, group.name(), error);
-    }
-}
-
-void TdlgExportWizard::ApplyCheckSetting(const SettingsFile& file, CheckBox& box) {
-    const auto value = file.Value(box.name());
-    if (!value) return;
-    try {
-        box.setChecked(SettingToBool(*value));
-    } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(environment_.settingsFile, box.name(), error);
-    }
-}
-
-SettingsEntries TdlgExportWizard::CurrentSettings() const {
-    std::string region;
-    for (const std::string& line : mmMTBsToInclude.lines()) region += line;
-    // Blanks at the ends mean nothing to the list, and reading the file drops them.
-    region.erase(0, std::min(region.find_first_not_of(" \t"), region.size()));
-    region.erase(region.find_last_not_of(" \t") + 1);
-    return {
-        {rgOutputMode.name(), indexText(rgOutputMode)},
-        {rgOutputFileFormat.name(), indexText(rgOutputFileFormat)},
-        {rgSynonymHandling.name(), indexText(rgSynonymHandling)},
-        {eOutputDir.name(), eOutputDir.text()},
-        {rgGridSystem.name(), indexText(rgGridSystem)},
-        {rgNonGermanGridConversion.name(), indexText(rgNonGermanGridConversion)},
-        {rgGermanGridConversions.name(), indexText(rgGermanGridConversions)},
-        {rgResolveConflicts.name(), indexText(rgResolveConflicts)},
-        {chkDiscardQYX.name(), chkDiscardQYX.checked() ? "-1" : "0"},
-        {chkDiscardQQQ.name(), chkDiscardQQQ.checked() ? "-1" : "0"},
-        {mmMTBsToInclude.name(), region},
-    };
-}
+SettingsEntries TdlgExportWizard::CurrentSettings() const { return SettingsEntriesOf(Choices()); }
 
 void TdlgExportWizard::SaveSettings(const std::optional<std::filesystem::path>& path) {
     if (path) {
@@ -388,26 +328,7 @@ void TdlgExportWizard::SaveSettings(const std::optional<std::filesystem::path>& 
 // --- the run's options ---
 
 RunOptions TdlgExportWizard::FrozenOptions() const {
-    RunOptions options;
-    options.mode = choiceOf(rgOutputMode, OutputMode::Finest, OutputMode::Aggregated);
-    const auto formats = writers::outputFormats();
-    const int format = rgOutputFileFormat.itemIndex();
-    // No selection writes dBase, as the dialog's first item.
-    options.format = format >= 0 && format < static_cast<int>(formats.size()) ? formats[format].format
-                                                                             : formats.front().format;
-    options.synonyms = choiceOf(rgSynonymHandling, SynonymHandling::DistinctNames, SynonymHandling::PreferredOnly);
-    const int grid = rgGridSystem.itemIndex();
-    if (grid < 0 || grid >= static_cast<int>(gridSystems().size()))
-        throw std::logic_error("no grid system chosen for the run");
-    options.grid = static_cast<GridSystemId>(grid);
-    options.nonGermanGrids = choiceOf(rgNonGermanGridConversion, GridHandling::Convert, GridHandling::Discard);
-    options.otherGermanNotation = choiceOf(rgGermanGridConversions, GridHandling::Convert, GridHandling::Discard);
-    options.discardQyx = chkDiscardQYX.checked();
-    options.discardQqq = chkDiscardQQQ.checked();
-    options.conflicts = choiceOf(rgResolveConflicts, ConflictResolution::KeepLarger, ConflictResolution::DiscardLarger);
-    std::string region;
-    for (const std::string& line : mmMTBsToInclude.lines()) region += line;
-    options.regionSheets = splitMtbList(CleanMtbList(region));
+    RunOptions options = run::FreezeChoices(Choices());
     options.outputFolder = outputFolder_;
     options.outputFile = outputFile_;
     return options;
@@ -424,10 +345,12 @@ void TdlgExportWizard::ShowWizardMessage(const std::string& text) {
     environment_.ui.messageBox(text, tr("Brindle"), platform::MessageIcon::None, platform::MessageButtons::Ok);
 }
 
+void TdlgExportWizard::ShowErrorReport(const platform::Error& error) {
+    if (error.told()) return;
+    ShowErrorReport(static_cast<const std::exception&>(error));
+}
+
 void TdlgExportWizard::ShowErrorReport(const std::exception& error) {
-    // The shapefile writer has shown its own boxes already.
-    if (const auto* shape = dynamic_cast<const writers::ShapeWriteError*>(&error); shape && shape->shownToUser())
-        return;
     environment_.ui.messageBox(error.what(), tr("Brindle"), platform::MessageIcon::Error,
                                platform::MessageButtons::Ok);
 }

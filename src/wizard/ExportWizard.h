@@ -1,19 +1,18 @@
 // The export wizard as a model of its dialog: every control's state, the
-// handlers, page checks and navigation, the settings file, and the export run
-// that Finish starts. A view shows the controls and calls the handlers. At
-// Finish the controls become a run's typed options once; the run's steps see
-// the wizard only as their feedback (progress, messages, warnings, cancel).
+// handlers, page checks and navigation, and the settings file. A view shows
+// the controls and calls the handlers. At Finish the controls become the
+// export's choices and its run options once, and the export job runs them;
+// the wizard is the job's face, showing its messages and progress on the
+// controls and through the UI services.
 #pragma once
 
-#include "preparation/Exclusions.h"
-#include "preparation/RunContext.h"
-#include "preparation/RunWarnings.h"
+#include "platform/Error.h"
+#include "run/ExportChoices.h"
+#include "run/ExportJob.h"
+#include "run/Validation.h"
 #include "wizard/Controls.h"
-#include "wizard/ExportSteps.h"
 #include "wizard/HostInterfaces.h"
 #include "wizard/SettingsFile.h"
-#include "wizard/WizardValidation.h"
-#include "writers/OutputLock.h"
 
 #include <filesystem>
 #include <memory>
@@ -22,8 +21,11 @@
 #include <vector>
 
 namespace brindle::platform { class Registry; class UiServices; }
+namespace brindle::run { class ExportSteps; }
 
 namespace brindle::wizard {
+
+using run::EValidation;
 
 // How the dialog closes; None while it stays open.
 enum class ModalResult { None, Ok, Cancel };
@@ -38,14 +40,14 @@ enum class RunOutcome {
 
 // What the wizard is given. The references must outlive the wizard.
 struct WizardEnvironment {
-    WizardEnvironment(platform::UiServices& ui, IHostApplication& host, const platform::Registry& registry,
-                      ExportSteps& steps)
-        : ui(ui), host(host), registry(registry), steps(steps) {}
+    WizardEnvironment(platform::UiServices& ui, IHostApplication& host, const platform::Registry& registry)
+        : ui(ui), host(host), registry(registry) {}
 
     platform::UiServices& ui;
     IHostApplication& host;
     const platform::Registry& registry;
-    ExportSteps& steps;
+    // The export's steps; none: the preparation and the writers (tests give their own).
+    run::ExportSteps* steps = nullptr;
     // The file LoadSettings reads; empty: nothing is read and the form keeps its
     // initial values (with the documents folder as output folder).
     std::filesystem::path settingsFile = DefaultSettingsFile();
@@ -60,7 +62,7 @@ struct WizardEnvironment {
     std::optional<std::filesystem::path> recordsDatabase;
 };
 
-class TdlgExportWizard final : public preparation::RunFeedback {
+class TdlgExportWizard final {
 public:
     static constexpr int kOutputPage = 0;
     static constexpr int kGridPage = 1;
@@ -73,7 +75,7 @@ public:
     // after the destruction that the settings file asks for.
     static std::unique_ptr<TdlgExportWizard> Create(const WizardEnvironment& environment);
     // Gives the host's connection back and saves the settings unless the result is Cancel.
-    ~TdlgExportWizard() override;
+    ~TdlgExportWizard();
 
     TdlgExportWizard(const TdlgExportWizard&) = delete;
     TdlgExportWizard& operator=(const TdlgExportWizard&) = delete;
@@ -144,36 +146,35 @@ public:
     void SaveSettings(const std::optional<std::filesystem::path>& path = std::nullopt);
     SettingsEntries CurrentSettings() const;
 
-    // The controls as a run's options; the output target as Finish last chose it.
+    // The controls as the export's choices, and as a run's options; the
+    // options' output target is the one Finish last chose.
+    run::ExportChoices Choices() const;
     preparation::RunOptions FrozenOptions() const;
 
     // --- services ---
     void SetProgressCaption(const std::string& text);
     void ShowWizardMessage(const std::string& text);
     // The general error report: the error's message with an error icon;
-    // nothing for a shapefile error whose writer has shown it already.
+    // nothing for an error the person has been told already.
+    void ShowErrorReport(const platform::Error& error);
     void ShowErrorReport(const std::exception& error);
 
     bool CancelRequested() const { return cancelRequested_; }
-    const preparation::RunWarnings& RunWarnings() const { return runWarnings_; }
     RunOutcome LastOutcome() const { return lastOutcome_; }
     // The options of the last run that started; none before.
     const std::optional<preparation::RunOptions>& LastRunOptions() const { return lastRunOptions_; }
+    // What the last export that ran gave back; none before one ran.
+    const std::optional<run::ExportResult>& LastResult() const { return lastResult_; }
     // The files the last complete run put in place, in order; empty before one completed.
-    const std::vector<std::filesystem::path>& LastPublishedFiles() const { return lastPublished_; }
+    std::vector<std::filesystem::path> LastPublishedFiles() const;
     // What the last complete run left out; none before one completed.
-    const std::optional<preparation::ExclusionReport>& LastExclusions() const { return lastExclusions_; }
+    std::optional<preparation::ExclusionReport> LastExclusions() const;
     preparation::ReportKind ReportKind() const { return reportKind_; }
     const std::filesystem::path& AddinPath() const { return addinPath_; }
 
-    // --- feedback to the run ---
-    bool cancelRequested() const override { return cancelRequested_; }
-    void addRunWarning(const std::string& text) override { runWarnings_.Add(text); }
-    void setProgressCaption(const std::string& text) override { SetProgressCaption(text); }
-    void showWizardMessage(const std::string& text) override { ShowWizardMessage(text); }
-    void setProgress(int position) override { ProgressBar.setPosition(position); }
-
 private:
+    class RunSink;
+
     explicit TdlgExportWizard(const WizardEnvironment& environment);
 
     void BuildForm();
@@ -183,26 +184,16 @@ private:
     db::Connection& HostConnection();
     // Next (+1) and Previous (-1): the active page's check, then the next page whose tab shows.
     void MovePage(int step);
+    // Sets the controls to the choices, in the order their handlers need.
+    void ApplyChoices(const run::ExportChoices& choices);
 
-    // Finish, phase 1: sets OutputFolder and OutputFile and takes the output's
-    // lock into lock; false when a step stopped. Throws EValidation for a
-    // target the run must not write (see CheckOutputTarget).
-    bool ChooseOutputTarget(std::optional<writers::OutputLock>& lock);
-    bool ChooseFileTarget(const std::string& chosen, std::optional<writers::OutputLock>& lock);
-    bool ChooseFolderTarget(std::optional<writers::OutputLock>& lock);
-    // Takes the output's lock; false (after the message) while another run holds it.
-    bool LockOutput(const std::filesystem::path& output, bool intoFolder, std::optional<writers::OutputLock>& lock);
-    // Refuses (EValidation) an output file (empty for output into folder)
-    // without the format's extension, a target one of whose files would be
-    // the records database, and a target in the add-in folder.
-    void CheckOutputTarget(const std::string& folder, const std::string& file) const;
+    // Finish: the output file from the save dialog (absolute, with the
+    // format's extension); none when it was cancelled.
     std::optional<std::string> AskOutputFile();
-    void TakeFolderOfOutputFile();
-    // Finish, phase 2; the output's lock is held throughout.
-    void RunExport();
-
-    void ApplyRadioSetting(const SettingsFile& file, RadioGroup& group);
-    void ApplyCheckSetting(const SettingsFile& file, CheckBox& box);
+    // The output folder as eOutputDir shows it once the file is chosen.
+    static std::string FolderTextOf(const std::string& outputFile);
+    // Finish, once the job's checks and questions are past: the dialog as it runs.
+    void StartRunning();
 
     WizardEnvironment environment_;
     std::string caption_;
@@ -213,14 +204,12 @@ private:
     preparation::ReportKind reportKind_ = preparation::ReportKind::OccurrenceKeyAndType;
     std::filesystem::path addinPath_;
     bool cancelRequested_ = false;
-    preparation::RunWarnings runWarnings_;
     // OutputFolder (ending in "/") and OutputFile, as Finish chose them.
     std::string outputFolder_;
     std::string outputFile_;
     std::optional<preparation::RunOptions> lastRunOptions_;
-    std::vector<std::filesystem::path> lastPublished_;
     RunOutcome lastOutcome_ = RunOutcome::NotRun;
-    std::optional<preparation::ExclusionReport> lastExclusions_;
+    std::optional<run::ExportResult> lastResult_;
 };
 
 }  // namespace brindle::wizard

@@ -6,8 +6,11 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/TextCompare.h"
+#include "run/Validation.h"
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace brindle::wizard {
@@ -58,14 +61,19 @@ std::string firstUnrepresentable(const std::string& text) {
     return {};
 }
 
+[[noreturn]] void cannotRead(const std::filesystem::path& file) {
+    throw platform::Error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}),
+                          file);
+}
+
 }  // namespace
 
 SettingsFile SettingsFile::Read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}));
+    if (!in) cannotRead(file);
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad()) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot read the settings file %s")), {file.string()}));
+    if (in.bad()) cannotRead(file);
     const std::string bytes = content.str();
     if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark)) {
         // From UTF-8 to UTF-8, so that ill-formed bytes become "?" as in every other conversion.
@@ -116,15 +124,29 @@ void CheckSettingsEntries(const SettingsEntries& entries) {
     }
 }
 
-void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries) {
+void ValidateSettingsEntries(const SettingsEntries& entries) {
+    try {
+        CheckSettingsEntries(entries);
+    } catch (const SettingsValueError& error) {
+        throw run::EValidation(error.what());
+    }
+}
+
+std::string SettingsFileText(const SettingsEntries& entries) {
     CheckSettingsEntries(entries);
     std::string text;
     for (const auto& [key, value] : entries) text += key + "=" + value + "\r\n";
-    const std::string bytes = platform::toAnsi(text);
+    return platform::toAnsi(text);
+}
+
+void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries) {
+    const std::string bytes = SettingsFileText(entries);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (out) out.close();
-    if (!out) throw std::runtime_error(platform::formatText(platform::tr(N_("Cannot write the settings file %s")), {file.string()}));
+    if (!out)
+        throw platform::Error(
+            platform::formatText(platform::tr(N_("Cannot write the settings file %s")), {file.string()}), file);
 }
 
 int SettingToInt(const std::string& value) { return platform::parseInt(value); }
@@ -137,6 +159,97 @@ bool SettingToBool(const std::string& value) {
     double number = 0;
     if (platform::tryParseFloat(value, number)) return number != 0;
     throw platform::ConversionError("'" + value + "' is not a valid boolean value");
+}
+
+}  // namespace brindle::wizard
+
+namespace brindle::wizard {
+namespace {
+
+// The keys are the names of the dialog's controls.
+constexpr const char* kOutputMode = "rgOutputMode";
+constexpr const char* kOutputFileFormat = "rgOutputFileFormat";
+constexpr const char* kSynonymHandling = "rgSynonymHandling";
+constexpr const char* kOutputDir = "eOutputDir";
+constexpr const char* kGridSystem = "rgGridSystem";
+constexpr const char* kNonGermanGridConversion = "rgNonGermanGridConversion";
+constexpr const char* kGermanGridConversions = "rgGermanGridConversions";
+constexpr const char* kResolveConflicts = "rgResolveConflicts";
+constexpr const char* kDiscardQyx = "chkDiscardQYX";
+constexpr const char* kDiscardQqq = "chkDiscardQQQ";
+constexpr const char* kRegion = "mmMTBsToInclude";
+
+[[noreturn]] void settingDoesNotConvert(const std::filesystem::path& file, const std::string& key,
+                                        const platform::ConversionError& error) {
+    throw SettingsValueError(platform::formatText(platform::tr("The setting %s in the settings file %s cannot be read: %s"),
+                                                  {key, file.string(), error.what()}),
+                             file);
+}
+
+// The whole number of a key's value; none when the file lacks the key.
+std::optional<int> itemSetting(const SettingsFile& settings, const std::filesystem::path& file, const char* key) {
+    const auto value = settings.Value(key);
+    if (!value) return std::nullopt;
+    try {
+        return SettingToInt(*value);
+    } catch (const platform::ConversionError& error) {
+        settingDoesNotConvert(file, key, error);
+    }
+}
+
+void applyItem(const SettingsFile& settings, const std::filesystem::path& file, const char* key, int items,
+               int& choice) {
+    if (const auto value = itemSetting(settings, file, key)) choice = run::clampItem(*value, items);
+}
+
+void applyCheck(const SettingsFile& settings, const std::filesystem::path& file, const char* key, bool& choice) {
+    const auto value = settings.Value(key);
+    if (!value) return;
+    try {
+        choice = SettingToBool(*value);
+    } catch (const platform::ConversionError& error) {
+        settingDoesNotConvert(file, key, error);
+    }
+}
+
+std::string itemText(int item) { return std::to_string(item); }
+
+}  // namespace
+
+SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
+    // Blanks at the ends mean nothing to the list, and reading the file drops them.
+    std::string region = choices.region;
+    region.erase(0, std::min(region.find_first_not_of(" \t"), region.size()));
+    region.erase(region.find_last_not_of(" \t") + 1);
+    return {
+        {kOutputMode, itemText(choices.outputMode)},
+        {kOutputFileFormat, itemText(choices.outputFileFormat)},
+        {kSynonymHandling, itemText(choices.synonymHandling)},
+        {kOutputDir, choices.outputDir},
+        {kGridSystem, itemText(choices.gridSystem)},
+        {kNonGermanGridConversion, itemText(choices.nonGermanGridConversion)},
+        {kGermanGridConversions, itemText(choices.germanGridConversions)},
+        {kResolveConflicts, itemText(choices.resolveConflicts)},
+        {kDiscardQyx, choices.discardQyx ? "-1" : "0"},
+        {kDiscardQqq, choices.discardQqq ? "-1" : "0"},
+        {kRegion, region},
+    };
+}
+
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
+    applyItem(settings, file, kOutputFileFormat, run::outputFormatItems(), choices.outputFileFormat);
+    applyItem(settings, file, kOutputMode, run::kOutputModeItems, choices.outputMode);
+    applyItem(settings, file, kSynonymHandling, run::kSynonymItems, choices.synonymHandling);
+    choices.outputDir = settings.Value(kOutputDir).value_or("");
+    // The grid system first: choosing one settles the German-grid group's items.
+    if (const auto grid = itemSetting(settings, file, kGridSystem)) run::SelectGridSystem(choices, *grid);
+    applyItem(settings, file, kNonGermanGridConversion, run::kConversionItems, choices.nonGermanGridConversion);
+    applyItem(settings, file, kGermanGridConversions, run::germanConversionItems(choices.gridSystem),
+              choices.germanGridConversions);
+    applyItem(settings, file, kResolveConflicts, run::kConflictItems, choices.resolveConflicts);
+    applyCheck(settings, file, kDiscardQyx, choices.discardQyx);
+    applyCheck(settings, file, kDiscardQqq, choices.discardQqq);
+    if (auto value = settings.Value(kRegion)) choices.region = run::joinedLines(*value);
 }
 
 }  // namespace brindle::wizard

@@ -1,7 +1,13 @@
-// The settings file's text form: key=value lines, CR LF, in the ANSI code page.
-// Which keys there are and what they mean is the wizard's business
-// (TdlgExportWizard::LoadSettings and SaveSettings).
+// The settings file: its text form (key=value lines, CR LF, in the ANSI code
+// page) and what its eleven keys mean, the choices of an export. The dialog
+// keeps its own file and writes a copy beside each output; the command line
+// starts from such a file.
 #pragma once
+
+#include "platform/Error.h"
+#include "run/ExportChoices.h"
+
+#include "platform/Error.h"
 
 #include <filesystem>
 #include <optional>
@@ -13,10 +19,11 @@
 
 namespace brindle::wizard {
 
-// A settings value that does not convert; what() names the file, the key and the value.
-class SettingsValueError : public std::runtime_error {
+// A settings value that does not convert, or that the file cannot hold;
+// what() names the file or the key and the value.
+class SettingsValueError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 enum class SpecialFolder { LocalAppData, Personal };
@@ -53,10 +60,31 @@ private:
 // either end, or with a character the ANSI code page lacks.
 void CheckSettingsEntries(const SettingsEntries& entries);
 
-// Writes the entries as key=value lines ended by CR LF, in the ANSI code page,
-// replacing the file. Throws SettingsValueError as CheckSettingsEntries does,
-// before anything is written, and std::runtime_error when it cannot be written.
+// CheckSettingsEntries as a check of Finish: the settings copy is written after
+// the data, so what it cannot hold must be refused before the run writes
+// anything. Throws run::EValidation with CheckSettingsEntries's text.
+void ValidateSettingsEntries(const SettingsEntries& entries);
+
+// The file's bytes: the entries as key=value lines ended by CR LF, in the
+// ANSI code page. Throws SettingsValueError as CheckSettingsEntries does.
+std::string SettingsFileText(const SettingsEntries& entries);
+
+// Writes SettingsFileText(entries) to file, replacing it. Throws
+// SettingsValueError before anything is written, and platform::Error when it
+// cannot be written.
 void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries);
+
+// The eleven lines of the choices, in the file's order.
+SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
+
+// Applies each key the file has to choices, in the order that lets the
+// output mode and the grid system settle what depends on them first: a
+// radio group's value becomes its selected item (below -1 none, beyond the
+// last the last), a check box's value a tick, the folder and the region list
+// their texts; a missing key leaves its choice, but the output folder, which
+// becomes empty. Throws SettingsValueError naming file for a value that does
+// not convert.
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices);
 
 // The settings conversions. Both throw platform::ConversionError.
 // A whole number: decimal, or hexadecimal after "$" or "0x".

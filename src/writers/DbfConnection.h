@@ -3,6 +3,8 @@
 // as a dBase III file NAME.DBF in that folder, a row at a time.
 #pragma once
 
+#include "platform/Error.h"
+
 #include "shapefile/DbfTable.h"
 
 #include <filesystem>
@@ -16,9 +18,9 @@
 namespace brindle::writers {
 
 // A statement the dBase connection refused; what() says why.
-class DbfError : public std::runtime_error {
+class DbfError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 class DbfConnection {

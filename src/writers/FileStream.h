@@ -2,6 +2,8 @@
 // exception naming the file and the system's reason.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,9 +12,9 @@
 
 namespace brindle::writers {
 
-class FileStreamError : public std::runtime_error {
+class FileStreamError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 class FileStream {

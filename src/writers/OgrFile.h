@@ -3,6 +3,8 @@
 // in one transaction where the format has them. GDAL's types stay inside.
 #pragma once
 
+#include "platform/Error.h"
+
 #include "spatial/GridSquareOutline.h"
 
 #include <cstdint>
@@ -16,9 +18,9 @@ namespace brindle::writers {
 
 // GDAL could not create, write or close a file; what() names the file and
 // gives GDAL's own reason.
-class OgrWriteError : public std::runtime_error {
+class OgrWriteError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 enum class OgrFieldType { Text, Real, Integer, Date };

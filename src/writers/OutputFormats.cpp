@@ -10,6 +10,7 @@
 #include "writers/ShapeOutput.h"
 
 #include <stdexcept>
+#include <system_error>
 
 namespace brindle::writers {
 namespace {
@@ -22,18 +23,54 @@ constexpr const char* kFileSettingsCopySuffix = ".settings.ini";
 
 const std::vector<OutputFormatFacts>& formats() {
     static const std::vector<OutputFormatFacts> kFormats{
-        {OutputFormat::Dbf, "dbf", N_("dBase 3 (dbf)"), "", "", "", {},
-         [](preparation::RunContext& run, const WriterTools&) { ExportDbf(run); }},
+        {.format = OutputFormat::Dbf,
+         .key = "dbf",
+         .item = N_("dBase 3 (dbf)"),
+         .overwriteQuestion =
+             N_("The destination folder already contains exported atlas data. Are you sure you want to overwrite it?"),
+         .write = ExportDbf},
         // The CSV filter is a fixed German text of the save dialog.
-        {OutputFormat::Csv, "csv", N_("Comma separated text (csv)"), "Komma getrennter Text (csv)", "csv",
-         "Brindle.csv", {}, [](preparation::RunContext& run, const WriterTools&) { ExportCsv(run); }},
-        {OutputFormat::Shapefile, "shp", N_("ESRI Shape File (shp)"), "Esri shp file", "shp", "Brindle.shp",
-         {"shx", "dbf", "prj", "cpg"},
-         [](preparation::RunContext& run, const WriterTools& tools) { ExportShape(run, tools.shapeWriter); }},
-        {OutputFormat::GeoPackage, "gpkg", N_("GeoPackage"), "GeoPackage", "gpkg", "Brindle.gpkg", {},
-         [](preparation::RunContext& run, const WriterTools&) { ExportOgr(run); }},
-        {OutputFormat::GeoJson, "geojson", N_("GeoJSON"), "GeoJSON", "geojson", "Brindle.geojson", {},
-         [](preparation::RunContext& run, const WriterTools&) { ExportOgr(run); }},
+        {.format = OutputFormat::Csv,
+         .key = "csv",
+         .item = N_("Comma separated text (csv)"),
+         .filterDescription = "Komma getrennter Text (csv)",
+         .extension = "csv",
+         .proposedFileName = "Brindle.csv",
+         .overwriteQuestion = N_("CSV File already exists. Are you sure you want to overwrite it?"),
+         .write = ExportCsv},
+        // An index without its main file is earlier output too; a lone table may be anybody's.
+        {.format = OutputFormat::Shapefile,
+         .key = "shp",
+         .item = N_("ESRI Shape File (shp)"),
+         .filterDescription = "Esri shp file",
+         .extension = "shp",
+         .proposedFileName = "Brindle.shp",
+         .companionExtensions = {"shx", "dbf", "prj", "cpg"},
+         .overwriteQuestion = N_("Shape File already exists. Are you sure you want to overwrite it?"),
+         .markerExtensions = {"shx"},
+         .loneCompanion = LoneCompanion{"dbf",
+                                        N_("Database name %s allready exists.  Do you want to replace it with this "
+                                           "new shape file database?"),
+                                        N_("The existing Shape dBase database file cannot be deleted at this point "
+                                           "in time, either because it is already open or you don't have "
+                                           "permission.")},
+         .write = ExportShape},
+        {.format = OutputFormat::GeoPackage,
+         .key = "gpkg",
+         .item = N_("GeoPackage"),
+         .filterDescription = "GeoPackage",
+         .extension = "gpkg",
+         .proposedFileName = "Brindle.gpkg",
+         .overwriteQuestion = N_("GeoPackage File already exists. Are you sure you want to overwrite it?"),
+         .write = ExportOgr},
+        {.format = OutputFormat::GeoJson,
+         .key = "geojson",
+         .item = N_("GeoJSON"),
+         .filterDescription = "GeoJSON",
+         .extension = "geojson",
+         .proposedFileName = "Brindle.geojson",
+         .overwriteQuestion = N_("GeoJSON File already exists. Are you sure you want to overwrite it?"),
+         .write = ExportOgr},
     };
     return kFormats;
 }
@@ -54,9 +91,7 @@ const OutputFormatFacts* findOutputFormat(std::string_view key) {
     return nullptr;
 }
 
-void WriteOutput(preparation::RunContext& run, const WriterTools& tools) {
-    outputFormat(run.options().format).write(run, tools);
-}
+void WriteOutput(preparation::RunContext& run) { outputFormat(run.options().format).write(run); }
 
 std::vector<fs::path> outputFiles(const preparation::RunOptions& options) {
     const OutputFormatFacts& facts = outputFormat(options.format);
@@ -68,9 +103,40 @@ std::vector<fs::path> outputFiles(const preparation::RunOptions& options) {
     return files;
 }
 
+std::vector<fs::path> earlierOutputMarkers(const preparation::RunOptions& options) {
+    const OutputFormatFacts& facts = outputFormat(options.format);
+    if (facts.writesIntoFolder())
+        return {fs::path(options.outputFolder) / kDataFile, fs::path(options.outputFolder) / kTaxaFile};
+    std::vector<fs::path> files{options.outputFile};
+    for (const std::string_view extension : facts.markerExtensions)
+        files.push_back(fs::path(options.outputFile).replace_extension(extension));
+    return files;
+}
+
+std::string withFormatExtension(const std::string& name, const OutputFormatFacts& format) {
+    if (fs::path(name).extension().empty()) return name + "." + std::string(format.extension);
+    return name;
+}
+
 fs::path settingsCopyFile(const preparation::RunOptions& options) {
     if (outputFormat(options.format).writesIntoFolder()) return fs::path(options.outputFolder) / kFolderSettingsCopy;
     return options.outputFile + kFileSettingsCopySuffix;
+}
+
+std::optional<fs::path> outputOfSettingsCopy(const fs::path& copy, const OutputFormatFacts& format) {
+    const std::string name = copy.filename().string();
+    if (format.writesIntoFolder()) {
+        if (name != kFolderSettingsCopy) return std::nullopt;
+        const fs::path folder = copy.parent_path();
+        std::error_code error;
+        if (!fs::exists(folder / kDataFile, error) && !fs::exists(folder / kTaxaFile, error)) return std::nullopt;
+        return folder;
+    }
+    const std::string_view suffix = kFileSettingsCopySuffix;
+    if (name.size() <= suffix.size() || !std::string_view(name).ends_with(suffix)) return std::nullopt;
+    fs::path output = copy.parent_path() / name.substr(0, name.size() - suffix.size());
+    output.replace_extension(format.extension);
+    return output;
 }
 
 }  // namespace brindle::writers

@@ -1,7 +1,7 @@
 #include "writers/RowLoop.h"
 
 #include "db/Connection.h"
-#include "platform/UiServices.h"
+#include "platform/Feedback.h"
 #include "preparation/RunContext.h"
 
 namespace brindle::writers {
@@ -21,7 +21,7 @@ bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
         rows.next();
         // Pumping only between rows means Cancel never splits a row.
         if (rows.position() % kRowsPerPump == 0) {
-            run.ui().processMessages();
+            run.feedback().pump();
             if (run.cancelRequested()) return false;
         }
     }

@@ -4,9 +4,9 @@
 #include "db/Statements.h"
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
-#include "platform/TextCompare.h"
+#include "platform/Feedback.h"
 #include "platform/Regional.h"
-#include "platform/UiServices.h"
+#include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "shapefile/GISShape.h"
@@ -65,7 +65,7 @@ constexpr PointColumns kAggregatedPoint{db::at(AggregatedColumn::CentreX), db::a
 
 class PointList {
 public:
-    PointList(preparation::RunContext& run, std::size_t textFields) : list_(&run.ui()) {
+    PointList(preparation::RunContext& run, std::size_t textFields) : list_(&run.feedback()) {
         AddShapeField(list_, "ID", 0, ftInteger);
         for (std::size_t i = 0; i < textFields; ++i)
             AddShapeField(list_, kTextFields[i].name, kTextFields[i].width, ftString);
@@ -104,7 +104,7 @@ public:
         writer.ExportFileName = outputFile.string();
         shapefile::WriteStatus status;
         {
-            platform::BusyCursor busy(run.ui());
+            const platform::BusyScope busy(run.feedback());
             try {
                 status = writer.ExportToFile();
             } catch (...) {
@@ -115,7 +115,9 @@ public:
         writer.SetShapeList(nullptr);  // the list goes with this object
         if (status == shapefile::WriteStatus::Failed) {
             const bool shown = !writer.Errors().empty() && writer.UnshownErrors().empty();
-            throw ShapeWriteError(failureText(shown ? writer.Errors() : writer.UnshownErrors()), shown);
+            ShapeWriteError error(failureText(shown ? writer.Errors() : writer.UnshownErrors()), outputFile);
+            if (shown) error.markTold();
+            throw error;
         }
     }
 
@@ -187,9 +189,10 @@ void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std:
     if (width != 0) field.SetWidth(width);
 }
 
-void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writer) {
+void ExportShape(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting Shape Data"));
     const std::filesystem::path file = run.options().writtenPath(run.options().outputFile);
+    shapefile::TSVOGISReadWrite writer(run.feedback());
     if (run.options().aggregated())
         ExportShapeAggregated(run, file, writer);
     else

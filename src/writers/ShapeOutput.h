@@ -3,6 +3,8 @@
 // with the reference system (.prj) and code page (.cpg) GIS programs read.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -19,22 +21,16 @@ namespace brindle::writers {
 
 // A shapefile write that did not go through; what() holds the writer's own
 // messages, one per line: those it has not shown in a box of its own, or all
-// of them when it has shown each (shownToUser), so that no error report
+// of them, marked as told, when it has shown each, so that no error report
 // tells a message twice.
-class ShapeWriteError : public std::runtime_error {
+class ShapeWriteError : public platform::Error {
 public:
-    explicit ShapeWriteError(const std::string& message, bool shownToUser = false)
-        : std::runtime_error(message), shownToUser_(shownToUser) {}
-    // Whether the writer has already shown every message in a box.
-    bool shownToUser() const { return shownToUser_; }
-
-private:
-    bool shownToUser_;
+    using platform::Error::Error;
 };
 
 // The run's shapefile (OutputFile) in the run's mode, after its caption,
-// written by the given writer.
-void ExportShape(preparation::RunContext& run, shapefile::TSVOGISReadWrite& writer);
+// written by a shapefile writer of its own.
+void ExportShape(preparation::RunContext& run);
 
 // Finest mode from #interim: 13 fields, the point at the sample's longitude and latitude.
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,

@@ -1,10 +1,10 @@
 // The command-line tool as its own host: records database, report table, registry defaults.
-#include "cli/AddinFolder.h"
-#include "cli/Host.h"
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
 #include "db/TableChecksum.h"
+#include "platform/AddinFolder.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "sample/SampleDatabase.h"
 #include "spatial/GeoDll32.h"
 #include "support/ScratchFolder.h"
@@ -26,12 +26,12 @@ class HostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = std::make_unique<brindle_test::ScratchFolder>();
-        platform::ScriptedUi ui;
+        platform::RecordingFeedback ui;
         spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
         sample::writeSampleDatabase(*folder / "records.db", {1500, 11}, library);
     }
     static void TearDownTestSuite() { folder.reset(); }
-    void SetUp() override { connection = openRecordsDatabase(*folder / "records.db"); }
+    void SetUp() override { connection = db::openRecordsDatabase(*folder / "records.db"); }
 
     long count(const std::string& sql) { return static_cast<long>(connection->query(sql).field(0).asInteger()); }
 
@@ -41,7 +41,7 @@ protected:
 std::unique_ptr<brindle_test::ScratchFolder> HostTest::folder;
 
 TEST_F(HostTest, ReportAllHoldsEveryTaxonOccurrenceByItsKey) {
-    fillReportOutputAll(*connection);
+    db::fillReportOutputAll(*connection);
     ASSERT_TRUE(connection->tableExists("#Report_Output"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM [#Report_Output]"), 1500);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [#Report_Output] r JOIN Taxon_Occurrence o "
@@ -53,7 +53,7 @@ TEST_F(HostTest, ReportAllHoldsEveryTaxonOccurrenceByItsKey) {
 }
 
 TEST_F(HostTest, AReportQueryOfEitherKindLeavesItsRowsAndColumns) {
-    fillReportOutputFromQuery(*connection,
+    db::fillReportOutputFromQuery(*connection,
                               "SELECT Taxon_Occurrence_Key AS Occurrence_Key, 'T' AS Type FROM Taxon_Occurrence "
                               "WHERE Sample_Key < 'BRNDLSA000000064'\n"
                               "UNION ALL SELECT Sample_Key, 'S' FROM Sample WHERE Sample_Key < 'BRNDLSA00000000A';");
@@ -68,18 +68,18 @@ TEST_F(HostTest, AReportQueryOfEitherKindLeavesItsRowsAndColumns) {
               count("SELECT COUNT(*) FROM Taxon_Occurrence WHERE Sample_Key < 'BRNDLSA000000064'"));
 
     // A second report replaces the first.
-    fillReportOutputFromQuery(*connection, "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence LIMIT 7");
+    db::fillReportOutputFromQuery(*connection, "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence LIMIT 7");
     EXPECT_EQ(count("SELECT COUNT(*) FROM [#Report_Output]"), 7);
     EXPECT_THROW(connection->query("SELECT Type FROM [#Report_Output]"), db::DatabaseError);
 }
 
 TEST_F(HostTest, AReportQueryThatWouldWriteIsRefusedAndNothingChanges) {
-    fillReportOutputAll(*connection);
+    db::fillReportOutputAll(*connection);
     const auto before = db::hostTableChecksums(*connection);
     for (const char* sql :
          {"DELETE FROM Sample", "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence; DELETE FROM Sample",
           "DROP TABLE [#Report_Output]", "UPDATE Sample SET Lat = 0 RETURNING Sample_Key"}) {
-        EXPECT_THROW(fillReportOutputFromQuery(*connection, sql), db::DatabaseError) << sql;
+        EXPECT_THROW(db::fillReportOutputFromQuery(*connection, sql), db::DatabaseError) << sql;
     }
     EXPECT_EQ(db::hostTableChecksums(*connection), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM [#Report_Output]"), 1500);  // the earlier report stays
@@ -87,7 +87,7 @@ TEST_F(HostTest, AReportQueryThatWouldWriteIsRefusedAndNothingChanges) {
 
 TEST_F(HostTest, TheRecordsDatabaseIsNeverWritten) {
     EXPECT_THROW(connection->execute("DELETE FROM Sample"), db::DatabaseError);
-    EXPECT_THROW(openRecordsDatabase(*folder / "missing.db"), db::DatabaseError);
+    EXPECT_THROW(db::openRecordsDatabase(*folder / "missing.db"), db::DatabaseError);
     EXPECT_FALSE(std::filesystem::exists(*folder / "missing.db"));
 }
 
@@ -102,8 +102,8 @@ protected:
 };
 
 TEST_F(HostRegistryTest, AFreshMachineGetsTheBuiltAddinFolderAndPreferredNames) {
-    const platform::Registry registry = hostRegistry(platform::Registry(file));
-    const std::string built = builtAddinFolder().string() + "/";
+    const platform::Registry registry = platform::hostRegistry(platform::Registry(file));
+    const std::string built = platform::builtAddinFolder().string() + "/";
     EXPECT_EQ(registry.readString(kHostMachineKey, "Addin Path"), built);
     EXPECT_EQ(registry.readString(kHostUserSettingsKey, "Addin Path"), built);
     EXPECT_EQ(registry.readDword(kHostUserSettingsKey, "Use Recommended Taxon Names"), 0u);
@@ -116,17 +116,17 @@ TEST_F(HostRegistryTest, ValuesOfTheRegistryFileWin) {
     stored.writeString(kHostUserSettingsKey, "Addin Path", "");
     stored.writeDword(kHostUserSettingsKey, "Use Recommended Taxon Names", 1);
     stored.save();
-    const platform::Registry registry = hostRegistry(platform::Registry(file));
+    const platform::Registry registry = platform::hostRegistry(platform::Registry(file));
     EXPECT_EQ(registry.readString(kHostMachineKey, "Addin Path"), "/opt/recorder/addins/");
     // An empty value is no folder: the default takes its place.
-    EXPECT_EQ(registry.readString(kHostUserSettingsKey, "Addin Path"), builtAddinFolder().string() + "/");
+    EXPECT_EQ(registry.readString(kHostUserSettingsKey, "Addin Path"), platform::builtAddinFolder().string() + "/");
     EXPECT_EQ(registry.readDword(kHostUserSettingsKey, "Use Recommended Taxon Names"), 1u);
 }
 
 TEST_F(HostRegistryTest, TheAddinPathFlagNamesBothFolders) {
     platform::Registry stored(file);
     stored.writeString(kHostMachineKey, "Addin Path", "/opt/recorder/addins/");
-    const platform::Registry registry = hostRegistry(stored, "/srv/brindle/addin");
+    const platform::Registry registry = platform::hostRegistry(stored, "/srv/brindle/addin");
     EXPECT_EQ(registry.readString(kHostMachineKey, "Addin Path"), "/srv/brindle/addin/");
     EXPECT_EQ(registry.readString(kHostUserSettingsKey, "Addin Path"), "/srv/brindle/addin/");
 }

@@ -4,7 +4,7 @@
 #include "spatial/GeoDll32.h"
 
 #include "geodll/Cs2cs.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/SpatialTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -16,9 +16,8 @@
 namespace brindle::spatial {
 namespace {
 
-using platform::MessageButtons;
 using platform::MessageIcon;
-using platform::ScriptedUi;
+using platform::RecordingFeedback;
 using test::ScratchFolder;
 using testing::ElementsAre;
 
@@ -28,7 +27,7 @@ constexpr const char* kMissingFile = "libgeodll32-not-installed.so";
 struct Bound {
     explicit Bound(const std::filesystem::path& folder, const std::string& fileName = kGeodeticLibraryFileName)
         : binding(folder, fileName, ui) {}
-    ScriptedUi ui;
+    RecordingFeedback ui;
     GeodeticBinding binding;
 };
 
@@ -88,11 +87,11 @@ TEST(GeodeticBinding, AMissingLibraryIsReportedOnceAndEveryCallFallsBack) {
     ScratchFolder folder;
     Bound bound(folder.path(), kMissingFile);
     GeodeticBinding& library = bound.binding;
-    ScriptedUi& ui = bound.ui;
+    RecordingFeedback& ui = bound.ui;
     EXPECT_FALSE(library.loaded());
     ASSERT_THAT(ui.texts(), ElementsAre("Unable to load GeoDLL32.DLL"));
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::None);
-    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_FALSE(ui.messages[0].question);
     ui.clear();
 
     double x = 7, y = 7;

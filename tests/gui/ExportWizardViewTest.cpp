@@ -406,7 +406,7 @@ TEST_F(WizardViewTest, AFailedCheckAtFinishShowsTheErrorReportAndKeepsTheDialog)
 }
 
 // A run whose preparation fails on the database.
-class FailingSteps final : public wizard::ExportSteps {
+class FailingSteps final : public run::ExportSteps {
 public:
     void Prepare(preparation::RunContext&) override { throw std::runtime_error("database disk image is malformed"); }
     void Write(preparation::RunContext&) override {}

@@ -2,19 +2,21 @@
 // platform with the real run steps, its dialogs answered by a DialogScript.
 #pragma once
 
-#include "cli/Host.h"
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
 #include "sample/SampleDatabase.h"
 #include "gui/DialogScript.h"
 #include "gui/ExportWizardView.h"
 #include "gui/QtUi.h"
+#include "platform/AddinFolder.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeoDll32.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 #include "wizard/ExportWizard.h"
-#include "wizard/PipelineSteps.h"
+#include "run/ExportSteps.h"
+#include "wizard/RecordsHost.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +42,7 @@ inline const fs::path& sampleDatabase(long occurrences) {
     static std::map<long, fs::path> made;
     auto [entry, fresh] = made.try_emplace(occurrences, folder / ("records-" + std::to_string(occurrences) + ".db"));
     if (fresh) {
-        platform::ScriptedUi ui;
+        platform::RecordingFeedback ui;
         spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
         sample::writeSampleDatabase(entry->second, {occurrences, 1}, library);
     }
@@ -77,12 +79,13 @@ public:
 
     // Opens the wizard over a records database of that many occurrences and
     // shows its dialog; steps replaces the real run steps when given.
-    ExportWizardView& open(long occurrences = 300, wizard::ExportSteps* steps = nullptr) {
+    ExportWizardView& open(long occurrences = 300, run::ExportSteps* steps = nullptr) {
         close();
-        connection = cli::openRecordsDatabase(sampleDatabase(occurrences));
-        cli::fillReportOutputAll(*connection);
-        host = std::make_unique<cli::RecordsHost>(*connection);
-        wizard::WizardEnvironment environment(ui, *host, registry, steps != nullptr ? *steps : pipeline);
+        connection = db::openRecordsDatabase(sampleDatabase(occurrences));
+        db::fillReportOutputAll(*connection);
+        host = std::make_unique<wizard::RecordsHost>(*connection);
+        wizard::WizardEnvironment environment(ui, *host, registry);
+        environment.steps = steps;
         environment.settingsFile = folder / "settings.ini";
         environment.defaultSettingsFile = folder / "settings.ini";
         environment.addinPath = fs::path(BRINDLE_ADDIN_DIR);
@@ -129,10 +132,9 @@ public:
     brindle_test::ScratchFolder folder;
     DialogScript dialogs;
     QtUi ui{dialogs.runner()};
-    platform::Registry registry = cli::hostRegistry(platform::Registry(), BRINDLE_ADDIN_DIR);
-    wizard::PipelineSteps pipeline{ui};
+    platform::Registry registry = platform::hostRegistry(platform::Registry(), BRINDLE_ADDIN_DIR);
     std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<cli::RecordsHost> host;
+    std::unique_ptr<wizard::RecordsHost> host;
     std::unique_ptr<wizard::TdlgExportWizard> wizard;
     std::unique_ptr<ExportWizardView> view;
 };

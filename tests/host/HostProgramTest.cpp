@@ -7,7 +7,7 @@
 #include "addin/ModalDialogs.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "sample/SampleDatabase.h"
 #include "spatial/GeoDll32.h"
 #include "support/RunCommand.h"
@@ -45,7 +45,7 @@ const fs::path& sampleDatabase(long occurrences) {
     static std::map<long, fs::path> made;
     auto [entry, fresh] = made.try_emplace(occurrences, folder / ("records-" + std::to_string(occurrences) + ".db"));
     if (fresh) {
-        brindle::platform::ScriptedUi ui;
+        brindle::platform::RecordingFeedback ui;
         brindle::spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
         brindle::sample::writeSampleDatabase(entry->second, {occurrences, 1}, library);
     }

@@ -87,7 +87,7 @@ TEST_F(GridCentresTest, AGridThatIsNoSquareEndsTheStep) {
 
 TEST_F(GridCentresTest, TheShippedLibraryMovesTheCentreFromTheGraticuleOnlySlightly) {
     square("3920323", "QQQ");
-    RunContext shipped({connection, reportKind, BRINDLE_ADDIN_DIR, registry, ui}, options, feedback);
+    RunContext shipped({connection, reportKind, BRINDLE_ADDIN_DIR, registry}, options, feedback);
     BuildGridCentres(shipped);
     const auto centre = rows("SELECT center_x, center_y FROM [#gridcenter]");
     ASSERT_EQ(centre.size(), 1u);

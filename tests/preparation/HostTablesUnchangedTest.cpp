@@ -18,7 +18,7 @@ protected:
                                   "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data",
                                   "Sample_Data"})
             connection.execute(std::string("DROP TABLE ") + table);
-        platform::ScriptedUi libraryUi;
+        platform::RecordingFeedback libraryUi;
         spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, libraryUi);
         sample::fillSampleDatabase(connection, {.occurrences = 3000, .seed = 7}, library);
         connection.execute("INSERT INTO [#Report_Output] SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");

@@ -161,9 +161,9 @@ TEST_F(InterimTableTest, StepsShowTheirCaptionsInRunOrder) {
                                         "Converting non-German grid data", "Processing German grid data",
                                         "Removing out of range data", "Aggregating data"}));
 
-    RecordingFeedback finestFeedback(&ui);
+    platform::RecordingFeedback finestFeedback;
     options.mode = OutputMode::Finest;
-    RunContext finest({connection, reportKind, addin.path(), registry, ui}, options, finestFeedback);
+    RunContext finest({connection, reportKind, addin.path(), registry}, options, finestFeedback);
     BuildInterimTable(finest, converter({}));
     EXPECT_EQ(finestFeedback.captions(),
               (std::vector<std::string>{"Reading the report", "Converting non-German grid data",

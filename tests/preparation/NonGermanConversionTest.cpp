@@ -106,13 +106,12 @@ TEST_F(NonGermanConversionTest, CancelIsSeenWhenMovingToEveryHundredthRow) {
     // The caption pumps first; the loop pumps when moving to rows 100 and 200.
     for (const auto& [pressAt, converted] : std::vector<std::pair<int, int>>{{1, 99}, {2, 199}, {-1, 250}}) {
         CreateInterimTable(run());
-        ui.pumpCount = 0;
-        RecordingFeedback cancel(&ui);
-        ui.onPump = [&cancel, pressAt = pressAt](int count) {
+        platform::RecordingFeedback cancel;
+        cancel.onPump = [&cancel, pressAt = pressAt](int count) {
             if (count == pressAt + 1) cancel.requestCancel();
         };
         setGrid("MTBQQQ");
-        RunContext cancellable({connection, reportKind, addin.path(), registry, ui}, options, cancel);
+        RunContext cancellable({connection, reportKind, addin.path(), registry}, options, cancel);
         connection.setInterruptCheck({});  // the pumps counted are the loop's, not a statement's heartbeat
         ConvertNonGermanReferences(cancellable, converter(table));
         EXPECT_EQ(rows("SELECT COUNT(*) FROM [#interim] WHERE OUTPUTSYS = 'QQQ'"),

@@ -7,9 +7,9 @@
 #include "db/RecordsWriter.h"
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "preparation/NonGermanConversion.h"
-#include "preparation/RecordingFeedback.h"
+
 #include "preparation/RunContext.h"
 #include "preparation/Synonyms.h"
 #include "support/ScratchFolder.h"
@@ -125,7 +125,7 @@ protected:
     RunContext& run() {
         context_.reset();  // one run at a time holds the connection's interrupt check
         context_ = std::make_unique<RunContext>(
-            RunEnvironment{connection, reportKind, addin.path().string() + "/", registry, ui}, options, feedback);
+            RunEnvironment{connection, reportKind, addin.path().string() + "/", registry}, options, feedback);
         if (library_ != nullptr) context_->useGeodesy(*library_);
         return *context_;
     }
@@ -192,11 +192,12 @@ protected:
     std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
     db::Connection& connection = *connectionOwner;
     db::RecordsWriter writer;
-    platform::ScriptedUi ui;
     platform::Registry registry;
     ReportKind reportKind = ReportKind::TaxonOccurrenceKey;
     RunOptions options;
-    RecordingFeedback feedback{&ui};
+    platform::RecordingFeedback feedback;
+    // The same feedback, by the name the tests of messages use.
+    platform::RecordingFeedback& ui = feedback;
 
 private:
     std::unique_ptr<RunContext> context_;

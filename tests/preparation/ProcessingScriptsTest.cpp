@@ -67,9 +67,9 @@ TEST_F(ProcessingScriptsTest, AFailingScriptShowsItsNumberThenTheDatabaseErrorAn
     CreateInterimTable(run());
     feedback.clear();
     EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
-    ASSERT_EQ(feedback.messages().size(), 2u);
-    EXPECT_EQ(feedback.messages()[0], "Error during processing of script 4");
-    EXPECT_NE(feedback.messages()[1].find("no such table"), std::string::npos) << feedback.messages()[1];
+    ASSERT_EQ(feedback.texts().size(), 2u);
+    EXPECT_EQ(feedback.texts()[0], "Error during processing of script 4");
+    EXPECT_NE(feedback.texts()[1].find("no such table"), std::string::npos) << feedback.texts()[1];
     EXPECT_EQ(rows("SELECT script FROM [#trace] ORDER BY script"), (std::vector<std::string>{"2", "3", "4"}));
     EXPECT_EQ(feedback.progress(), (std::vector<int>{0, 16, 33, 50}));
 }
@@ -78,7 +78,7 @@ TEST_F(ProcessingScriptsTest, AMissingScriptEndsTheRunWithoutTheScriptMessages) 
     std::filesystem::remove(addin.path() / "Brindle" / "processing3.sql");
     CreateInterimTable(run());
     EXPECT_THROW(RunProcessingScripts(run()), std::runtime_error);
-    EXPECT_TRUE(feedback.messages().empty());
+    EXPECT_TRUE(feedback.texts().empty());
 }
 
 TEST_F(ProcessingScriptsTest, ShippedScriptsAggregateToTheOutputPrecision) {
@@ -212,11 +212,11 @@ TEST_F(ProcessingScriptsTest, AGridWithoutOneGermanSystemFailsInScriptFive) {
             continue;
         }
         EXPECT_THROW(RunProcessingScripts(run()), db::DatabaseError);
-        ASSERT_EQ(feedback.messages().size(), 2u);
-        EXPECT_EQ(feedback.messages()[0], "Error during processing of script 5");
-        EXPECT_NE(feedback.messages()[1].find("every grid square of #output needs exactly one outputsys"),
+        ASSERT_EQ(feedback.texts().size(), 2u);
+        EXPECT_EQ(feedback.texts()[0], "Error during processing of script 5");
+        EXPECT_NE(feedback.texts()[1].find("every grid square of #output needs exactly one outputsys"),
                   std::string::npos)
-            << feedback.messages()[1];
+            << feedback.texts()[1];
     }
 }
 

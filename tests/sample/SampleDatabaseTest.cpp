@@ -7,7 +7,7 @@
 #include "db/TableChecksum.h"
 #include "geodll/Cs2cs.h"
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeoDll32.h"
 #include "spatial/SpatialSystemList.h"
 
@@ -73,7 +73,7 @@ TEST(SampleGeographyTest, ReferencesAgreeWithTheMtbGraticule) {
 class SampleDatabaseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ui = std::make_unique<platform::ScriptedUi>();
+        ui = std::make_unique<platform::RecordingFeedback>();
         library = std::make_unique<spatial::GeodeticBinding>(BRINDLE_ADDIN_DIR, *ui);
         db = SqliteConnection::openInMemory();
         summary = fillSampleDatabase(*db, {6000, 7}, *library);
@@ -83,7 +83,7 @@ protected:
         library.reset();
         ui.reset();
     }
-    static inline std::unique_ptr<platform::ScriptedUi> ui;
+    static inline std::unique_ptr<platform::RecordingFeedback> ui;
     static inline std::unique_ptr<spatial::GeodeticBinding> library;
     static inline std::unique_ptr<Connection> db;
     static inline SampleSummary summary;
@@ -295,7 +295,7 @@ TEST_F(SampleDatabaseTest, SomeOccurrencesHaveNoPreferredDeterminationAndDatesSp
 
 class SampleFileTest : public ::testing::Test {
 protected:
-    platform::ScriptedUi ui;
+    platform::RecordingFeedback ui;
     spatial::GeodeticBinding library{BRINDLE_ADDIN_DIR, ui};
     void SetUp() override {
         folder = std::filesystem::path(BRINDLE_BINARY_DIR) / "test-output" / "db-sample" /

@@ -1,7 +1,7 @@
 #include "shapefile/SVODbfUnit.h"
 
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "shapefile/ShapefileErrors.h"
 #include "OutputFields.h"
 #include "TestSupport.h"
@@ -14,7 +14,7 @@
 
 using namespace brindle::shapefile;
 using namespace brindle::shapefile::test;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         return bytes.substr(header + index * length, length);
     }
 
-    ScriptedUi ui;
+    RecordingFeedback ui;
     TSVODbf dbf;
     TSVODataFields fields;
 };
@@ -207,22 +207,22 @@ TEST_F(DbfWriter, MisuseAndBadFilesFailWithTheirMessages) {
     try {
         dbf.AppendRecord(record);
         ADD_FAILURE() << "appended without a table";
-    } catch (const EDbfError& e) {
+    } catch (const DbfTableError& e) {
         EXPECT_STREQ(e.what(), "DBase file is not open.");
     }
 
     // An existing file is never replaced.
     writeBytes(folder / "old.dbf", "old");
-    EXPECT_THROW(dbf.CreateTable(folder / "old.dbf"), EFileError);
+    EXPECT_THROW(dbf.CreateTable(folder / "old.dbf"), FileError);
     EXPECT_EQ(readBytes(folder / "old.dbf"), "old");
-    EXPECT_THROW(dbf.CreateTable(folder / "missing" / "t.dbf"), EFileError);
+    EXPECT_THROW(dbf.CreateTable(folder / "missing" / "t.dbf"), FileError);
 
     // A width a descriptor cannot hold is refused before a file is made.
     fields.Fields(0).SetWidth(300);
     try {
         dbf.CreateTable(folder / "wide.dbf");
         ADD_FAILURE() << "created a column of width 300";
-    } catch (const EDbfError& e) {
+    } catch (const DbfTableError& e) {
         EXPECT_STREQ(e.what(), "The column \"ID\" has the width 300; a dBase column takes 1 to 255.");
     }
     EXPECT_FALSE(fs::exists(folder / "wide.dbf"));
@@ -240,7 +240,7 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
                  options);
     const DbfValue row[] = {std::string_view("NBNSYS0000000001"), std::string_view("Gänseblümchen"), 2.25};
     table.AppendRecord(row);
-    EXPECT_THROW(table.AppendRecord(std::span(row).first(2)), EDbfError);
+    EXPECT_THROW(table.AppendRecord(std::span(row).first(2)), DbfTableError);
     table.Close();
     const std::string bytes = readBytes(folder / "TAXA.DBF");
     EXPECT_EQ(bytes.substr(Le16(bytes, 8), Le16(bytes, 10)),
@@ -256,8 +256,8 @@ TEST_F(DbfCodec, WritesAnyTableInTheChosenCodePageAndReportsWriteFailures) {
     try {
         full.Create("/dev/full", {{"A", 'C', 1, 0}}, options);
         ADD_FAILURE() << "wrote to /dev/full";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.operation(), EFileError::Operation::Write);
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::Write);
         EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos);
     }
 }
@@ -280,8 +280,8 @@ TEST_F(DbfCodec, AnAppendThatCannotWriteTheFullBufferFailsAndLeavesOnlyWholeReco
         try {
             for (; appended < 2 * BinaryFile::kBufferSize / length; ++appended) table.AppendRecord(row);
             ADD_FAILURE() << "appended past the size limit";
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.operation(), EFileError::Operation::Write);
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.operation(), FileError::Operation::Write);
             EXPECT_EQ(e.errorNumber(), EFBIG);
             EXPECT_EQ(std::string(e.what()),
                       "Cannot write file \"" + (folder / "t.dbf").string() + "\": " + std::strerror(EFBIG));

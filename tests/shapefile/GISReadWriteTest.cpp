@@ -1,6 +1,6 @@
 #include "shapefile/GISReadWrite.h"
 
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +13,8 @@
 
 using namespace brindle::shapefile;
 using namespace brindle::shapefile::test;
-using brindle::platform::MessageAnswer;
-using brindle::platform::MessageButtons;
 using brindle::platform::MessageIcon;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -76,7 +74,7 @@ protected:
         return writer.ExportToFile();
     }
 
-    ScriptedUi ui;
+    RecordingFeedback ui;
     TSVOGISReadWrite writer;
     TSVOShapeList list;
 };
@@ -189,18 +187,18 @@ TEST_F(ShapefileWriter, AnOldTableInTheWayIsReplacedOnlyAfterOk) {
     AddPoints(kThreePoints);
     writeBytes(folder / "out.dbf", "the old table");
 
-    ui.queueAnswer(MessageAnswer::Cancel);
+    ui.queueAnswer(false);
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Cancelled);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text,
               "Database name out.dbf allready exists.  Do you want to replace it with this new shape file database?");
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
+    EXPECT_TRUE(ui.messages[0].question);
     EXPECT_EQ(FilesIn(folder), std::set<std::string>{"out.dbf"});
     EXPECT_EQ(readBytes(folder / "out.dbf"), "the old table");
 
     ui.clear();
-    ui.queueAnswer(MessageAnswer::Ok);
+    ui.queueAnswer(true);
     EXPECT_EQ(Write(folder / "out.shp"), WriteStatus::Written);
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
@@ -244,7 +242,7 @@ TEST_F(ShapefileWriter, ATableThatCannotTakeTheNewOnesPlaceIsReportedAndTheTempo
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text,
               "Can not save dBASE file.  File may be in use or write protected. Resave the file with another name");
-    EXPECT_EQ(ui.messages[1].buttons, MessageButtons::OkCancel);
+    EXPECT_TRUE(ui.messages[1].question);
     EXPECT_FALSE(writer.Errors().empty());
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"out.dbf", "out.shp", "out.shx"}));
     EXPECT_TRUE(fs::is_directory(folder / "out.dbf" / "inside"));
@@ -313,7 +311,7 @@ TEST_F(ShapefileWriter, ReportedErrorsFollowOnErrorShowErrorsToUserAndRaiseError
 
     writer.SetRaiseErrors(true);
     EXPECT_FALSE(writer.ShowErrorsToUser());
-    EXPECT_THROW(Write(folder / "out.shp"), EFileError);
+    EXPECT_THROW(Write(folder / "out.shp"), FileError);
     EXPECT_FALSE(writer.Dbf().IsOpen());
     fs::remove(folder / "out.dbf");
 

@@ -1,7 +1,7 @@
 #include "shapefile/GISShape.h"
 
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "support/RegionalScope.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <random>
 
 using namespace brindle::shapefile;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -263,7 +263,7 @@ TEST_F(FieldValues, AValueTheTypeCannotTakeFailsAndKeepsTheOldText) {
         try {
             Field(c.code).SetValue(c.value);
             ADD_FAILURE() << "accepted " << FieldValueText(c.value);
-        } catch (const EFieldType& e) {
+        } catch (const FieldTypeError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
             EXPECT_EQ(e.fieldName(), Field(c.code).Name());
         }
@@ -281,7 +281,7 @@ TEST_F(FieldValues, SetAsIntegerTakesTextAndIntegerCode3FieldsOnly) {
         try {
             Field(code).SetAsInteger(1);
             ADD_FAILURE() << FieldTypeName(code) << " took an integer";
-        } catch (const EFieldType& e) {
+        } catch (const FieldTypeError& e) {
             EXPECT_EQ(std::string(e.what()), "Field \"" + Field(code).Name() + "\" not of type Integer");
         }
         EXPECT_EQ(Stored(code), "");
@@ -320,12 +320,12 @@ TEST(DataRecords, RecordsAreNumberedInOrderAndTheNewestIsCurrent) {
 }
 
 TEST(DataRecords, StoringWithoutACurrentRecordIsShownAndReturns) {
-    ScriptedUi ui;
+    RecordingFeedback ui;
     TSVODataFields fields(nullptr, &ui);
     auto& field = fields.AddField();
     EXPECT_NO_THROW(field.SetValue("x"));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Error storing value x in record -1"});
 
     TSVODataFields silent;  // nobody to tell: the failure is raised
-    EXPECT_THROW(silent.AddField().SetValue("x"), EShapeModel);
+    EXPECT_THROW(silent.AddField().SetValue("x"), ShapeModelError);
 }

@@ -51,15 +51,15 @@ TEST_F(PointCodec, APairWhoseIndexCannotBeCreatedStaysClosedAndTakesNoPoint) {
     try {
         shapes.Create(folder / "r.shp", folder / "r.shx", kRanges, BinaryFile::Mode::Replace);
         ADD_FAILURE() << "created an index over a folder";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.operation(), EFileError::Operation::Create);
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.operation(), FileError::Operation::Create);
         EXPECT_EQ(e.path(), folder / "r.shx");
     }
     EXPECT_FALSE(shapes.IsOpen());
     try {
         shapes.AppendPoint(1.0, 2.0);
         ADD_FAILURE() << "appended a point without files";
-    } catch (const EGISReadWrite& e) {
+    } catch (const ShapefileWriteError& e) {
         EXPECT_STREQ(e.what(), "The shapefile is not open.");
     }
     EXPECT_EQ(readBytes(folder / "r.shp"), "");
@@ -79,7 +79,7 @@ TEST_F(PointCodec, AnAppendThatCannotWriteAFullBufferFailsAndBothFilesKeepWholeP
             for (; appended < static_cast<std::int64_t>(BinaryFile::kBufferSize); ++appended)
                 shapes.AppendPoint(static_cast<double>(appended), 2.0);
             ADD_FAILURE() << "appended past the size limit";
-        } catch (const EFileError& e) {
+        } catch (const FileError& e) {
             EXPECT_EQ(e.errorNumber(), EFBIG);
             EXPECT_EQ(std::string(e.what()),
                       "Cannot write file \"" + (folder / "r.shp").string() + "\": " + std::strerror(EFBIG));
@@ -113,7 +113,7 @@ TEST(PointCodecLimit, ThePointThatWouldPass4GbIsRefusedAndThePairStillCloses) {
     try {
         shapes.AppendPoint(1.0, 2.0);
         ADD_FAILURE() << "appended point " << most + 1;
-    } catch (const EGISReadWrite& e) {
+    } catch (const ShapefileWriteError& e) {
         EXPECT_STREQ(e.what(), "The shapefile would pass its size limit of 4 GB.");
     }
     EXPECT_EQ(shapes.RecordCount(), most);

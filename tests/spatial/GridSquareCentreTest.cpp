@@ -2,7 +2,7 @@
 
 #include "SpatialTestSupport.h"
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeodeticFailure.h"
 #include "spatial/GridSquareOutline.h"
 #include "spatial/GridloreException.h"
@@ -149,7 +149,7 @@ TEST(GridSquareCentre, ATypedSheetMustLieInTheSeries) {
 
 TEST(GridSquareCentre, APointLiesInsideTheSquareItsReferenceNames) {
     FakeGeodetic library;
-    brindle::platform::ScriptedUi ui;
+    brindle::platform::RecordingFeedback ui;
     RegionalScope point('.', ',');
     pugi::xml_document document;
     document.load_string(definition("QQQ", R"(<calcmethod type="custom" name="MTBQQQ"/>)").c_str());

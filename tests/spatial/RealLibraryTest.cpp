@@ -7,7 +7,7 @@
 #include "spatial/SpatialSystemList.h"
 
 #include "SpatialTestSupport.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -24,7 +24,7 @@
 
 using namespace brindle::spatial;
 using namespace brindle::spatial::test;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -67,7 +67,7 @@ private:
 class RealLibraryTest : public ::testing::Test {
 protected:
     RegionalScope point{'.', ','};
-    ScriptedUi ui;
+    RecordingFeedback ui;
     GeodeticBinding library{kLibraryFolder, ui};
 };
 
@@ -200,7 +200,7 @@ TEST_F(RealLibraryTest, CentresAreGivenInEtrs89AsProjGivesThem) {
 
 // The library is missing: one message on binding, one per call, and the list cannot be built.
 TEST(MissingLibrary, ShowsTheFallbackMessagesAndFailsTheList) {
-    ScriptedUi ui;
+    RecordingFeedback ui;
     GeodeticBinding library("/nonexistent-folder", "libno-such-geodll.so", ui);
     ASSERT_FALSE(library.loaded());
     ScratchFolder folder;

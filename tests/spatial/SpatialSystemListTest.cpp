@@ -1,7 +1,7 @@
 #include "spatial/SpatialSystemList.h"
 
 #include "SpatialTestSupport.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GridloreException.h"
 #include "spatial/Trace.h"
 
@@ -12,7 +12,7 @@
 
 using namespace brindle::spatial;
 using namespace brindle::spatial::test;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -22,7 +22,7 @@ class SpatialSystemListTest : public ::testing::Test {
 protected:
     RegionalScope point{'.', ','};
     FakeGeodetic library;
-    ScriptedUi ui;
+    RecordingFeedback ui;
 };
 
 // Changes the current directory for a scope.

@@ -2,7 +2,7 @@
 
 #include "SpatialTestSupport.h"
 #include "platform/Regional.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "spatial/GeodeticFailure.h"
 #include "spatial/GridloreException.h"
 #include "spatial/ScriptEngine.h"
@@ -15,7 +15,7 @@
 using namespace brindle::spatial;
 using namespace brindle::spatial::test;
 using brindle::platform::ConversionError;
-using brindle::platform::ScriptedUi;
+using brindle::platform::RecordingFeedback;
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
     }
 
     FakeGeodetic library;
-    ScriptedUi ui;
+    RecordingFeedback ui;
 };
 
 struct Settings {
@@ -271,7 +271,7 @@ TEST_F(SpatialSystemTest, MissingProjDataIsAnErrorNotTheHemisphereForm) {
     } catch (const GeodeticDataMissing& error) {
         EXPECT_STREQ(error.what(),
                      "PROJ lacks the data for this transformation (PROJ's own words): install the package proj-data.");
-        EXPECT_EQ(error.file(), "");
+        EXPECT_TRUE(error.file().empty());
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(SpatialSystemTest, AFailingScriptShowsItsErrorAtEveryCallAndGivesTheHemis
               "An error of type \"ReferenceError: identifier 'missing' undefined\" occurred in the script "
               "defining the Broken script system.");
     EXPECT_EQ(ui.messages[0].icon, brindle::platform::MessageIcon::Error);
-    EXPECT_EQ(ui.messages[0].buttons, brindle::platform::MessageButtons::Ok);
+    EXPECT_FALSE(ui.messages[0].question);
 
     const auto empty = load("E", R"(<calcmethod type="script" language="JScript"/>)");
     EXPECT_EQ(empty->LatLongToRef("-1", "-2"), "LTLN: 1S, 2W");

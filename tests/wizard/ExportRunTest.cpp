@@ -139,8 +139,12 @@ TEST_F(ExportRunTest, ANameWithAnotherExtensionIsRefusedWithTheOneTheFormatWants
                       0u)
                 << text;
             EXPECT_NE(text.find("Choose a name ending in ." + extension + "."), std::string::npos) << text;
+            // Told once, by the run: the error report leaves it out.
+            EXPECT_TRUE(refused.told());
+            ASSERT_EQ(ui.texts(), std::vector<std::string>{text}) << extension;
+            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
         }
-        EXPECT_TRUE(ui.messages.empty()) << extension;
+        ui.clear();
         EXPECT_TRUE(steps.calls.empty()) << extension;
         EXPECT_EQ(filesIn(folder / "out"), std::vector<std::string>{"notes.txt"}) << extension;
     }
@@ -381,7 +385,7 @@ TEST_F(ExportRunTest, CancelDuringTheRunFinishesTheStepsKeepsTheEarlierOutputAnd
     w.btnFinishClick();
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf finest"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
-    EXPECT_TRUE(w.cancelRequested());
+    EXPECT_TRUE(w.CancelRequested());
     EXPECT_EQ(ui.texts().back(), "Export was cancelled");
     EXPECT_EQ(w.LastOutcome(), RunOutcome::Cancelled);
     EXPECT_EQ(w.modalResult(), ModalResult::Cancel);
@@ -412,7 +416,7 @@ TEST_F(ExportRunTest, AnErrorInTheDbaseWriterDropsInterimAndPassesOn) {
     EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_TRUE(filesIn(folder / "out").empty()) << "a failed run leaves no file behind";
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"disk full"});
     EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     wizard.reset();
     EXPECT_TRUE(fs::exists(settingsFile));  // closed with OK: the defaults are saved
@@ -426,7 +430,7 @@ TEST_F(ExportRunTest, AnErrorInTheCsvWriterPassesOnWithoutASettingsCopy) {
     };
     EXPECT_THROW(w.btnFinishClick(), std::runtime_error);
     EXPECT_FALSE(fs::exists(out("Brindle.csv.settings.ini")));
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"cannot write"});
 }
 
 TEST_F(ExportRunTest, AFailedCheckOnFinishGoesToTheErrorReportNotTheWizardBox) {

@@ -2,7 +2,7 @@
 #include "WizardFixture.h"
 
 #include "platform/Folders.h"
-#include "wizard/WizardValidation.h"
+#include "run/Validation.h"
 
 namespace brindle::wizard::testing {
 namespace {
@@ -237,7 +237,7 @@ TEST_F(WizardTest, TheRegionPageAcceptsOnlyFourDigitSquaresSeparatedBySemicolons
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(IsValidMtbList(c.text), c.valid);
+        EXPECT_EQ(run::IsValidMtbList(c.text), c.valid);
     }
 
     TdlgExportWizard& w = open();
@@ -253,8 +253,8 @@ TEST_F(WizardTest, TheRegionPageAcceptsOnlyFourDigitSquaresSeparatedBySemicolons
 TEST(WizardChecks, CleanMtbListAndIsIntegerFollowThePlatformsRules) {
     EXPECT_EQ(preparation::CleanMtbList(" 1234 ;\t5678;\r\n"), "1234;5678");
     EXPECT_EQ(preparation::CleanMtbList("1234;;"), "1234;");
-    for (const char* text : {"1234", "-123", "+123", "$1F0", "0x1F", "x1F", "  42"}) EXPECT_TRUE(IsInteger(text)) << text;
-    for (const char* text : {"", "12a4", "4294967296", "x", "1 2", "0x"}) EXPECT_FALSE(IsInteger(text)) << text;
+    for (const char* text : {"1234", "-123", "+123", "$1F0", "0x1F", "x1F", "  42"}) EXPECT_TRUE(run::IsInteger(text)) << text;
+    for (const char* text : {"", "12a4", "4294967296", "x", "1 2", "0x"}) EXPECT_FALSE(run::IsInteger(text)) << text;
 }
 
 TEST_F(WizardTest, TheGridSystemChoosesTheGermanGridControls) {

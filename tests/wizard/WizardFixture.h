@@ -6,6 +6,8 @@
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
+#include "preparation/RunContext.h"
+#include "run/ExportSteps.h"
 #include "wizard/ExportWizard.h"
 #include "writers/OutputFormats.h"
 #include "support/ScratchFolder.h"
@@ -59,7 +61,7 @@ public:
 // warnings, fail). The preparation leaves #interim and #taxa on the host's
 // connection, and the writer leaves the files of the run's format with their
 // names as content.
-class FakeSteps : public ExportSteps {
+class FakeSteps : public run::ExportSteps {
 public:
     void Prepare(preparation::RunContext& run) override {
         context = &run;
@@ -118,7 +120,8 @@ protected:
     }
 
     WizardEnvironment environment() {
-        WizardEnvironment env{ui, *host, registry, steps};
+        WizardEnvironment env{ui, *host, registry};
+        env.steps = &steps;
         env.settingsFile = settingsFile;
         env.defaultSettingsFile = settingsFile;
         env.addinPath = folder / "addin";

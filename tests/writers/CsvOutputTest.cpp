@@ -41,7 +41,7 @@ TEST_F(CsvOutputTest, AFinestFileQuotesEveryValueAndDoublesInnerQuotes) {
     EXPECT_EQ(rows[1], jsonRow({"NBNSYS0000000001", "Carex \"nigra\" agg.", "Braune Segge, gemein",
                                 "(L.) Reichard", "3920324", "QQQ", "+", "", "1", "", "ab", "52.03",
                                 "-9.0729166666666", "52.03N 9.07E", "LTLN"}));
-    EXPECT_EQ(feedback.messages(), std::vector<std::string>{});
+    EXPECT_EQ(feedback.texts(), std::vector<std::string>{});
 }
 
 TEST_F(CsvOutputTest, WithADecimalCommaTheSeparatorIsASemicolonAndCoordinatesKeepAPoint) {
@@ -122,19 +122,18 @@ TEST_F(CsvOutputTest, ACancelLeavesTheLinesWrittenUntilTheNext100RowPoint) {
         std::size_t lines;
     };
     for (const Case c : {Case{1, 99}, Case{2, 199}, Case{0, 250}}) {
-        ui.pumpCount = 0;
-        preparation::RecordingFeedback fresh(&ui);
-        ui.onPump = [&](int count) {
+        platform::RecordingFeedback fresh;
+        fresh.onPump = [&](int count) {
             if (count == c.cancelAtPump) fresh.requestCancel();
         };
         preparation::RunContext freshRun({connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR,
-                                          registry, ui},
+                                          registry},
                                          options, fresh);
         connection.setInterruptCheck({});  // the pumps counted are the row loop's, not a statement's heartbeat
         preparation::GatherRunTaxa(freshRun);
         ExportCsvFinest(freshRun, file());
         EXPECT_EQ(readCsv(file(), ',').size(), c.lines + 1) << "cancel at pump " << c.cancelAtPump;
-        EXPECT_EQ(ui.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);
+        EXPECT_EQ(fresh.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);
         EXPECT_EQ(fresh.progress().front(), 0);
         EXPECT_EQ(fresh.progress().back(), static_cast<int>(c.lines * 100 / 250));
     }
@@ -150,7 +149,7 @@ TEST_F(CsvOutputTest, AFileThatCannotBeCreatedIsNamedAndTheErrorGoesOn) {
     EXPECT_THROW(ExportCsvAggregated(runWithCentres({{"3920", {"9.1", "52.1"}}}), target), std::exception);
 
     const std::string message = "Failure creating file stream: " + target.string();
-    EXPECT_EQ(feedback.messages(), (std::vector<std::string>{message, message}));
+    EXPECT_EQ(feedback.texts(), (std::vector<std::string>{message, message}));
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
@@ -162,7 +161,7 @@ TEST_F(CsvOutputTest, AFailingGridCentreBuildDropsTheTableWithoutAFileMessage) {
         throw platform::ConversionError("'39X0' is not a valid integer value");
     });
     EXPECT_THROW(ExportCsvAggregated(failing, file()), platform::ConversionError);
-    EXPECT_TRUE(feedback.messages().empty());
+    EXPECT_TRUE(feedback.texts().empty());
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
     EXPECT_FALSE(fs::exists(file()));
 }

@@ -74,7 +74,7 @@ TEST_F(DbfOutputTest, FinestModeWritesBothTablesWithTheirFieldsAndValues) {
     EXPECT_NE(taxaBytes.find("M\x94hringia"), std::string::npos);
 
     EXPECT_EQ(feedback.captions(), (std::vector<std::string>{"Exporting data table", "Exporting taxon table"}));
-    EXPECT_TRUE(feedback.messages().empty());
+    EXPECT_TRUE(feedback.texts().empty());
 }
 
 TEST_F(DbfOutputTest, AggregatedModeTakesTheCentresAndSkipsSquaresWithoutOne) {
@@ -126,7 +126,7 @@ TEST_F(DbfOutputTest, ARefusedInsertShowsTheStatementWithItsValuesAndEndsTheRun)
 
     EXPECT_THROW(ExportDbf(run()), DbfError);
 
-    EXPECT_EQ(feedback.messages(),
+    EXPECT_EQ(feedback.texts(),
               std::vector<std::string>{"Failure on query: INSERT INTO data VALUES ('NBNSYS0000000002', "
                                        "'39203241', 'QQQ', '*', '', '', '', '', '52.03', '9.07', "
                                        "'O''Brien''s', 'LTLN')"});
@@ -140,8 +140,8 @@ TEST_F(DbfOutputTest, ANameLongerThanItsFieldIsRefusedNotCut) {
 
     EXPECT_THROW(ExportDbf(run()), DbfError);
 
-    ASSERT_EQ(feedback.messages().size(), 1u);
-    EXPECT_EQ(feedback.messages()[0], "Failure on query: INSERT INTO taxa VALUES ('NBNSYS0000000001', '" +
+    ASSERT_EQ(feedback.texts().size(), 1u);
+    EXPECT_EQ(feedback.texts()[0], "Failure on query: INSERT INTO taxa VALUES ('NBNSYS0000000001', '" +
                                      std::string(210, 'a') + "', '', '')");
     EXPECT_EQ(readDbf(taxa()).size(), 1u);
 }
@@ -149,7 +149,7 @@ TEST_F(DbfOutputTest, ANameLongerThanItsFieldIsRefusedNotCut) {
 TEST_F(DbfOutputTest, AMissingFolderEndsTheRunWithoutAMessage) {
     options.outputFolder = (folder / "missing/").string();
     EXPECT_THROW(ExportDbf(run()), DbfError);
-    EXPECT_TRUE(feedback.messages().empty());
+    EXPECT_TRUE(feedback.texts().empty());
 }
 
 TEST_F(DbfOutputTest, AFailingAggregatedSourceDropsTheGridCentres) {
@@ -183,7 +183,7 @@ TEST_F(DbfConnectionTest, TakesOnlyTheStatementFormsOfTheOutput) {
 TEST_F(DbfConnectionTest, NeverReplacesAnEarlierTable) {
     std::ofstream(folder / "DATA.DBF") << "old";
     DbfConnection dbf(folder.path());
-    EXPECT_THROW(dbf.execute(kCreateDataFinest), shapefile::EFileError);
+    EXPECT_THROW(dbf.execute(kCreateDataFinest), shapefile::FileError);
     EXPECT_EQ(readBytes(folder / "DATA.DBF"), "old");
 }
 

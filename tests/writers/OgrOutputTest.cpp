@@ -318,19 +318,18 @@ TEST_P(OgrOutputTest, ACancelKeepsTheFeaturesWrittenUntilTheNext100RowPoint) {
         std::size_t features;
     };
     for (const Case c : {Case{1, 99}, Case{2, 199}, Case{0, 250}}) {
-        ui.pumpCount = 0;
-        preparation::RecordingFeedback fresh(&ui);
-        ui.onPump = [&](int pump) {
+        platform::RecordingFeedback fresh;
+        fresh.onPump = [&](int pump) {
             if (pump == c.cancelAtPump) fresh.requestCancel();
         };
         preparation::RunContext freshRun(
-            {connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR, registry, ui}, options, fresh);
+            {connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR, registry}, options, fresh);
         connection.setInterruptCheck({});  // the pumps counted are the row loop's, not a statement's heartbeat
         preparation::GatherRunTaxa(freshRun);
         ExportOgrFinest(freshRun, format(), file());
         EXPECT_EQ(readOgr("layer", file()).front(), layerLine(OutputMode::Finest, c.features))
             << "cancel at pump " << c.cancelAtPump;
-        EXPECT_EQ(ui.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);
+        EXPECT_EQ(fresh.pumpCount, c.cancelAtPump == 0 ? 2 : c.cancelAtPump);
         EXPECT_EQ(fresh.progress().front(), 0);
         EXPECT_EQ(fresh.progress().back(), static_cast<int>(c.features * 100 / 250));
     }

@@ -154,7 +154,7 @@ TEST_F(ShapeOutputTest, AWriteThatFailsInsideTheWriterFailsTheRun) {
         ADD_FAILURE() << "the run did not fail";
     } catch (const ShapeWriteError& failed) {
         // Shown already, so the run's error report leaves it out.
-        EXPECT_TRUE(failed.shownToUser());
+        EXPECT_TRUE(failed.told());
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(std::string(failed.what()), ui.messages[0].text);
     }
@@ -182,9 +182,9 @@ TEST_F(ShapeOutputTest, GisProgramsReadTheReferenceSystemAndTheUmlauts) {
                          Case{preparation::OutputMode::Aggregated, "GEOGCRS[\"ETRS89\""}}) {
         options.mode = c.mode;
         if (c.mode == preparation::OutputMode::Aggregated)
-            ExportShape(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}}), writer);
+            ExportShape(runWithCentres({{"3920", {"9.08333333333333", "52.05"}}}));
         else
-            ExportShape(run(), writer);
+            ExportShape(run());
 
         EXPECT_EQ(readBytes(folder / "Brindle.cpg"), "1252");
         const auto info = runCommand(std::string(BRINDLE_OGRINFO) + " -ro -al -wkt_format WKT2 " +

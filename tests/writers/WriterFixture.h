@@ -7,9 +7,9 @@
 #include "db/SqliteConnection.h"
 #include "db/Statements.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/RecordingFeedback.h"
 #include "preparation/InterimTable.h"
-#include "preparation/RecordingFeedback.h"
+
 #include "preparation/RunContext.h"
 #include "support/IndependentReaders.h"
 #include "support/RegionalScope.h"
@@ -87,7 +87,7 @@ protected:
         context_.reset();  // one run at a time holds the connection's interrupt check
         context_ = std::make_unique<preparation::RunContext>(
             preparation::RunEnvironment{connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR,
-                                        registry, ui},
+                                        registry},
             options, feedback);
         // Pumps counted by a test are the row loop's, not a statement's heartbeat.
         if (countsRowPumps_) connection.setInterruptCheck({});
@@ -155,10 +155,11 @@ protected:
     brindle_test::RegionalScope point{'.', ','};
     std::unique_ptr<db::SqliteConnection> connectionOwner = db::SqliteConnection::openInMemory();
     db::Connection& connection = *connectionOwner;
-    platform::ScriptedUi ui;
     platform::Registry registry;
     preparation::RunOptions options;
-    preparation::RecordingFeedback feedback{&ui};
+    platform::RecordingFeedback feedback;
+    // The same feedback, by the name the tests of messages use.
+    platform::RecordingFeedback& ui = feedback;
     int centreBuilds = 0;
 
 private:

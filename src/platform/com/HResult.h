@@ -2,6 +2,8 @@
 // which every COM entry point uses so that no exception crosses the boundary.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -43,9 +45,9 @@ constexpr bool failed(HRESULT result) { return result < 0; }
 std::string formatHResult(HRESULT result);
 
 // An error inside C++ code that knows the HRESULT it should become.
-class ComError : public std::runtime_error {
+class ComError : public platform::Error {
 public:
-    ComError(HRESULT result, const std::string& message) : std::runtime_error(message), result_(result) {}
+    ComError(HRESULT result, const std::string& message) : platform::Error(message), result_(result) {}
     HRESULT result() const { return result_; }
 
 private:

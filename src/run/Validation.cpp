@@ -1,5 +1,5 @@
-// The Region page's checks and the check of the settings copy at Finish.
-#include "wizard/WizardValidation.h"
+// The Region page's checks.
+#include "run/Validation.h"
 
 #include "platform/Regional.h"
 #include "preparation/RunOptions.h"
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace brindle::wizard {
+namespace brindle::run {
 namespace {
 
 // A sheet number is four decimal digits: a sign or hexadecimal form (which
@@ -41,12 +41,4 @@ bool IsValidMtbList(const std::string& text) {
     return std::all_of(pieces.begin(), pieces.end(), isSheetNumber);
 }
 
-void ValidateSettingsEntries(const SettingsEntries& entries) {
-    try {
-        CheckSettingsEntries(entries);
-    } catch (const SettingsValueError& error) {
-        throw EValidation(error.what());
-    }
-}
-
-}  // namespace brindle::wizard
+}  // namespace brindle::run

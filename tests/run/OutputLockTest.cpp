@@ -1,7 +1,7 @@
 // The output lock: held against a second taker (flock locks of two opens
 // conflict within one process too), named in the refusal, gone with its
 // owner, and not held up by a lock file that no process holds.
-#include "writers/OutputLock.h"
+#include "run/OutputLock.h"
 
 #include "support/ScratchFolder.h"
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-namespace brindle::writers {
+namespace brindle::run {
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,4 +92,4 @@ TEST(OutputLock, AFolderThatCannotHoldTheLockFileIsNamed) {
 }
 
 }  // namespace
-}  // namespace brindle::writers
+}  // namespace brindle::run

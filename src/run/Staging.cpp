@@ -1,6 +1,7 @@
 // The staging folder of a run's output; see Staging.h.
-#include "writers/Staging.h"
+#include "run/Staging.h"
 
+#include "platform/Error.h"
 #include "platform/I18n.h"
 
 #include <signal.h>
@@ -8,11 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace brindle::writers {
+namespace brindle::run {
 namespace fs = std::filesystem;
 namespace {
 
@@ -54,13 +54,15 @@ StagingFolder::StagingFolder(const fs::path& outputFolder) {
             return;
         }
         if (error) {
-            throw std::runtime_error(platform::formatText(
-                platform::tr("The output cannot be written into the folder %s: %s"),
-                {outputFolder.string(), error.message()}));
+            throw platform::Error(
+                platform::formatText(platform::tr("The output cannot be written into the folder %s: %s"),
+                                     {outputFolder.string(), error.message()}),
+                outputFolder, platform::RunStep::Target);
         }
     }
-    throw std::runtime_error(platform::formatText(platform::tr("The output cannot be written into the folder %s: %s"),
-                                                  {outputFolder.string(), "too many unfinished exports"}));
+    throw platform::Error(platform::formatText(platform::tr("The output cannot be written into the folder %s: %s"),
+                                               {outputFolder.string(), "too many unfinished exports"}),
+                          outputFolder, platform::RunStep::Target);
 }
 
 StagingFolder::~StagingFolder() {
@@ -78,11 +80,12 @@ std::vector<fs::path> StagingFolder::publish(const std::vector<fs::path>& finalF
         if (!fs::exists(fs::symlink_status(staged, error))) continue;
         fs::rename(staged, finalFile, error);
         if (error)
-            throw std::runtime_error(platform::formatText(platform::tr("The file %s cannot be put in place: %s"),
-                                                          {finalFile.string(), error.message()}));
+            throw platform::Error(platform::formatText(platform::tr("The file %s cannot be put in place: %s"),
+                                                       {finalFile.string(), error.message()}),
+                                  finalFile, platform::RunStep::Publishing);
         published.push_back(finalFile);
     }
     return published;
 }
 
-}  // namespace brindle::writers
+}  // namespace brindle::run

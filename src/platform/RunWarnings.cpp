@@ -1,10 +1,10 @@
-#include "preparation/RunWarnings.h"
+#include "platform/RunWarnings.h"
 
 #include "platform/TextCompare.h"
 
 #include <algorithm>
 
-namespace brindle::preparation {
+namespace brindle::platform {
 
 void RunWarnings::Add(const std::string& text) {
     const auto at = std::lower_bound(texts_.begin(), texts_.end(), text,
@@ -24,4 +24,4 @@ std::string RunWarnings::Text() const {
     return text;
 }
 
-}  // namespace brindle::preparation
+}  // namespace brindle::platform

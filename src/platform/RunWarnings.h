@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brindle::preparation {
+namespace brindle::platform {
 
 class RunWarnings {
 public:
@@ -21,4 +21,4 @@ private:
     std::vector<std::string> texts_;
 };
 
-}  // namespace brindle::preparation
+}  // namespace brindle::platform

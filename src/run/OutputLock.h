@@ -4,26 +4,26 @@
 // its process, so a lock file a killed run left behind holds nothing up.
 #pragma once
 
+#include "platform/Error.h"
+
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
-namespace brindle::writers {
+namespace brindle::run {
 
 // Another run holds the lock of the output.
-class OutputBusy : public std::runtime_error {
+class OutputBusy : public platform::Error {
 public:
     OutputBusy(const std::string& message, std::filesystem::path output, pid_t holder)
-        : std::runtime_error(message), output_(std::move(output)), holder_(holder) {}
-    const std::filesystem::path& output() const { return output_; }
+        : platform::Error(message, std::move(output), platform::RunStep::Target), holder_(holder) {}
+    const std::filesystem::path& output() const { return file(); }
     // 0 when the other run had not yet written its process id.
     pid_t holder() const { return holder_; }
 
 private:
-    std::filesystem::path output_;
     pid_t holder_;
 };
 
@@ -39,7 +39,7 @@ public:
     // Takes the lock of output, waiting up to patience while another run holds
     // it, and writes this process's id into the lock file. Throws OutputBusy
     // naming the other run's process and the output when it is still held
-    // then, and std::runtime_error naming the folder when no lock file can be
+    // then, and platform::Error naming the folder when no lock file can be
     // made there.
     OutputLock(const std::filesystem::path& output, bool intoFolder,
                std::chrono::milliseconds patience = kOutputLockPatience);
@@ -55,4 +55,4 @@ private:
     int descriptor_ = -1;
 };
 
-}  // namespace brindle::writers
+}  // namespace brindle::run

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <vector>
 
-namespace brindle::writers {
+namespace brindle::run {
 
 class StagingFolder {
 public:
     // Creates ".brindle-<process>-<n>" in outputFolder, after removing such
     // folders that processes no longer running left there. Throws
-    // std::runtime_error naming the folder when it cannot be created.
+    // platform::Error naming the folder when it cannot be created.
     explicit StagingFolder(const std::filesystem::path& outputFolder);
     // Removes the folder and whatever it still holds; never throws.
     ~StagingFolder();
@@ -28,7 +28,7 @@ public:
     // Renames each file of the staging folder that has finalFile's name onto
     // finalFile, in the order given; a file the run did not write is passed
     // over. Returns the files put in place, in that order. Throws
-    // std::runtime_error naming the file that could not be put in place (the
+    // platform::Error naming the file that could not be put in place (the
     // files before it are in place).
     std::vector<std::filesystem::path> publish(const std::vector<std::filesystem::path>& finalFiles);
 
@@ -39,4 +39,4 @@ private:
 // The name of every staging folder starts with this.
 inline constexpr const char* kStagingPrefix = ".brindle-";
 
-}  // namespace brindle::writers
+}  // namespace brindle::run

@@ -1,5 +1,5 @@
 // The lock of an output; see OutputLock.h.
-#include "writers/OutputLock.h"
+#include "run/OutputLock.h"
 
 #include "platform/I18n.h"
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-namespace brindle::writers {
+namespace brindle::run {
 namespace fs = std::filesystem;
 namespace {
 
@@ -38,8 +38,9 @@ private:
 };
 
 [[noreturn]] void cannotWriteInto(const fs::path& folder, int error) {
-    throw std::runtime_error(platform::formatText(platform::tr("The output cannot be written into the folder %s: %s"),
-                                                  {folder.string(), std::strerror(error)}));
+    throw platform::Error(platform::formatText(platform::tr("The output cannot be written into the folder %s: %s"),
+                                               {folder.string(), std::strerror(error)}),
+                          folder, platform::RunStep::Target);
 }
 
 // The process id the holder wrote into the lock file; 0 when there is none yet.
@@ -109,4 +110,4 @@ OutputLock::~OutputLock() {
     ::close(descriptor_);
 }
 
-}  // namespace brindle::writers
+}  // namespace brindle::run

@@ -1,0 +1,60 @@
+// The records host's own part of an export; see RecordsReport.h.
+#include "db/RecordsReport.h"
+
+#include "db/OpenConnection.h"
+#include "db/PgConnection.h"
+#include "db/Statements.h"
+#include "platform/I18n.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace brindle::db {
+
+std::unique_ptr<Connection> openRecordsDatabase(const std::string& database) {
+    return openConnection(database, OpenMode::ReadOnly);
+}
+
+std::string recordsDatabaseProblem(const std::string& database) {
+    if (isServerAddress(database)) return {};
+    std::error_code error;
+    const auto status = std::filesystem::status(database, error);
+    if (std::filesystem::is_regular_file(status)) return {};
+    if (std::filesystem::is_directory(status))
+        return platform::formatText(platform::tr("The records database %s is a folder, not a file."), {database});
+    return platform::formatText(platform::tr("The records database %s does not exist."), {database});
+}
+
+void fillReportOutputAll(Connection& connection) {
+    const auto& sql = statementCatalogue(connection.dialect()).report;
+    connection.execute(sql.drop);
+    connection.execute(sql.createWithTaxonOccurrenceKey);
+    connection.execute(sql.fillWithAllOccurrences);
+}
+
+void fillReportOutputFromQuery(Connection& connection, std::string_view sql) {
+    const std::vector<std::string> columns = connection.readOnlyQueryColumns(sql);
+    const auto& report = statementCatalogue(connection.dialect()).report;
+    connection.execute(report.drop);
+    std::string create(report.createBegin);
+    std::string insert(report.insertBegin);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        create += (i ? ", " : "") + quoteIdentifier(columns[i]) + std::string(report.columnType);
+        insert += i ? ", ?" : "?";
+    }
+    connection.execute(create + ")");
+    insert += ")";
+
+    // The query runs inside the transaction that takes its rows: a statement
+    // that began reading outside it would be aborted by a rollback.
+    Transaction transaction(connection);
+    RowSet rows = connection.queryReadOnly(sql);
+    Parameters values(columns.size());
+    for (; !rows.eof(); rows.next()) {
+        for (std::size_t i = 0; i < columns.size(); ++i) values[i] = rows.field(static_cast<int>(i));
+        connection.execute(insert, values);
+    }
+    transaction.commit();
+}
+
+}  // namespace brindle::db

@@ -1,0 +1,47 @@
+// The list of what an export left out; see ExcludedList.h.
+#include "run/ExcludedList.h"
+
+#include "platform/Error.h"
+#include "platform/I18n.h"
+#include "preparation/Exclusions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace brindle::run {
+namespace {
+
+// A field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a
+// separator, a quote or a line break.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+[[noreturn]] void cannotWrite(const std::filesystem::path& file, const std::string& reason) {
+    throw platform::Error(
+        platform::formatText(platform::tr("The file %s cannot be written: %s"), {file.string(), reason}), file,
+        platform::RunStep::Writing);
+}
+
+}  // namespace
+
+void WriteExcludedList(const std::filesystem::path& file, const preparation::ExclusionReport& report) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) cannotWrite(file, std::strerror(errno));
+    out << "Taxon_Occurrence_Key,Step,Reason\r\n";
+    for (const auto& occurrence : report.excluded())
+        out << csvField(occurrence.occurrenceKey) << ',' << csvField(preparation::exclusionStep(occurrence.cause))
+            << ',' << csvField(preparation::exclusionReason(occurrence.cause)) << "\r\n";
+    out.close();
+    if (!out) cannotWrite(file, std::strerror(errno));
+}
+
+}  // namespace brindle::run
