@@ -295,6 +295,9 @@ const StatementCatalogue kPgsql{
         AGGREGATED(CENTRES_AS_NUMBERS ", op.records AS \"records\", op.first_day AS \"first_day\", "
                                       "op.last_day AS \"last_day\""),
     },
+    ResultStatements{
+        "SELECT COUNT(*) FROM \"#output\" op INNER JOIN \"#taxa\" tax ON op.tlikey = tax.\"Taxon_List_Item_Key\"",
+    },
 };
 
 }  // namespace

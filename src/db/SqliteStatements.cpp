@@ -298,6 +298,9 @@ const StatementCatalogue kSqlite{
         AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy, "
                    "op.records, op.first_day, op.last_day"),
     },
+    ResultStatements{
+        "SELECT COUNT(*) FROM [#output] op CROSS JOIN [#taxa] tax ON op.tlikey = tax.Taxon_List_Item_Key",
+    },
 };
 
 }  // namespace

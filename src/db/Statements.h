@@ -259,6 +259,13 @@ struct OgrStatements {
     std::string_view aggregated;  // OgrAggregatedColumn, from #output and #gridcenter
 };
 
+// What a complete run gives back besides its files.
+struct ResultStatements {
+    // The squares the aggregated writers write, a row for each taxon with a
+    // name in each square: one row, one column.
+    std::string_view countSquares;
+};
+
 struct StatementCatalogue {
     Dialect dialect;
     ReportStatements report;
@@ -273,6 +280,7 @@ struct StatementCatalogue {
     GridCentreStatements gridCentres;
     OutputStatements output;
     OgrStatements ogr;
+    ResultStatements result;
 };
 
 // The catalogue of a dialect; lives as long as the program.

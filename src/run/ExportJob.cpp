@@ -214,6 +214,7 @@ ExportResult ExportJob::runChecked() {
             return result;
         }
         result.exclusions = steps_->LeftOut(run);
+        if (options.aggregated()) result.squares = steps_->SquaresWritten(run);
         dropRunTables(run, false);
         if (files.excludedList) {
             const StagingFolder& holder = listStaging ? *listStaging : staging;

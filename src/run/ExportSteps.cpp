@@ -1,7 +1,10 @@
 #include "run/ExportSteps.h"
 
+#include "db/Connection.h"
+#include "db/Statements.h"
 #include "preparation/Exclusions.h"
 #include "preparation/InterimTable.h"
+#include "preparation/RunContext.h"
 #include "writers/OutputFormats.h"
 
 namespace brindle::run {
@@ -12,6 +15,10 @@ void PipelineSteps::Write(preparation::RunContext& run) { writers::WriteOutput(r
 
 preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run) {
     return preparation::ReadExclusionLog(run);
+}
+
+long PipelineSteps::SquaresWritten(preparation::RunContext& run) {
+    return static_cast<long>(run.connection().query(run.sql().result.countSquares).field(0).asInteger());
 }
 
 }  // namespace brindle::run

@@ -21,6 +21,9 @@ public:
     // What the run left out of the files, read once after Write; the record
     // of it on the connection ends with the call.
     virtual preparation::ExclusionReport LeftOut(preparation::RunContext& run) = 0;
+    // Aggregated mode: the squares the writer wrote, a row for each taxon in
+    // each square; asked after Write, while the run's tables are there.
+    virtual long SquaresWritten(preparation::RunContext& run) = 0;
 };
 
 // The preparation pipeline, the writer of the run's format and the record of what it left out.
@@ -29,6 +32,7 @@ public:
     void Prepare(preparation::RunContext& run) override;
     void Write(preparation::RunContext& run) override;
     preparation::ExclusionReport LeftOut(preparation::RunContext& run) override;
+    long SquaresWritten(preparation::RunContext& run) override;
 };
 
 }  // namespace brindle::run

@@ -1,8 +1,8 @@
 // `brindle export` end to end, as a newcomer runs it: the sample records
 // database exported in every format and mode, the files read back by
 // independent readers, and a second run from the settings copy.
+#include "ToolFixture.h"
 #include "support/IndependentReaders.h"
-#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,63 +27,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
+using brindle_test::kBrindle;
+using Result = brindle_test::ToolResult;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using brindle_test::readBytes;
+using brindle_test::shellQuote;
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::string quoted(const std::string& text) {
-    std::string result = "'";
-    for (const char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return result + "'";
-}
-
-class ExportCommandTest : public ::testing::Test {
+class ExportCommandTest : public brindle_test::ToolTest<400> {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
-        folder_ = scratch_->path();
-        database_ = folder_ / "records.db";
-        const Result made = run(kBrindle + " sample-db --out " + quoted(database_.string()) + " --occurrences 400");
-        ASSERT_EQ(made.status, 0) << made.err;
-    }
-    static void TearDownTestSuite() { scratch_.reset(); }
-
-    // Runs a shell command with its own home, so no user's settings or registry take part.
-    static Result run(const std::string& command) {
-        const fs::path out = folder_ / "stdout.txt";
-        const fs::path err = folder_ / "stderr.txt";
-        const std::string line = "HOME=" + quoted(folder_.string()) + " XDG_DATA_HOME=" +
-                                 quoted((folder_ / "data").string()) + " XDG_CONFIG_HOME=" +
-                                 quoted((folder_ / "config").string()) + " LANGUAGE= " + command + " >" +
-                                 quoted(out.string()) + " 2>" + quoted(err.string());
-        const int raw = std::system(line.c_str());
-        Result result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readAll(out);
-        result.err = readAll(err);
-        return result;
-    }
-    static Result exportWith(const std::string& arguments) {
-        return run(kBrindle + " export --database " + quoted(database_.string()) + " " + arguments);
-    }
+    static Result exportWith(const std::string& arguments) { return exportFrom(database(), arguments); }
     // The number of records dbfread reads (after its line of fields); TAXA.DBF
     // holds its names in the OEM code page.
     static int recordsOf(const fs::path& dbf, const char* encoding = "cp1252") {
         return static_cast<int>(brindle_test::readDbf(dbf, encoding).size()) - 1;
     }
     static std::vector<std::string> settingsLines(const fs::path& file) {
-        const std::string text = readAll(file);
+        const std::string text = readBytes(file);
         std::vector<std::string> lines;
         std::size_t start = 0;
         for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -91,10 +50,6 @@ protected:
         EXPECT_EQ(start, text.size()) << "text after the last CR LF in " << file;
         return lines;
     }
-
-    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
-    static inline fs::path folder_;
-    static inline fs::path database_;
 };
 
 struct FormatCase {
@@ -110,15 +65,15 @@ class ExportEveryFormat : public ExportCommandTest, public ::testing::WithParamI
 TEST_P(ExportEveryFormat, CompletesWritesReadableFilesAndTheSettingsCopyReproducesThem) {
     const FormatCase c = GetParam();
     const std::string name = std::string(c.format) + "-" + c.mode;
-    const fs::path first = folder_ / name / "first";
-    const fs::path second = folder_ / name / "second";
+    const fs::path first = scratch() / name / "first";
+    const fs::path second = scratch() / name / "second";
     fs::create_directories(first);
     fs::create_directories(second);
     const bool dbf = std::string(c.format) == "dbf";
     const fs::path target = dbf ? first : first / (std::string("atlas.") + c.format);
 
     const Result done = exportWith(std::string("--format ") + c.format + " --mode " + c.mode + " --grid " + c.grid +
-                                   " --out " + quoted(target.string()));
+                                   " --out " + shellQuote(target.string()));
     ASSERT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err.rfind("Export complete\n", 0), 0u) << done.err;
 
@@ -133,7 +88,7 @@ TEST_P(ExportEveryFormat, CompletesWritesReadableFilesAndTheSettingsCopyReproduc
     } else if (std::string(c.format) == "csv") {
         outputs = {target};
         settingsCopy = target.string() + ".settings.ini";
-        const std::string csv = readAll(target);
+        const std::string csv = readBytes(target);
         EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << "a header and at least one record";
     } else {
         outputs = {target, first / "atlas.shx", first / "atlas.dbf"};
@@ -157,15 +112,15 @@ TEST_P(ExportEveryFormat, CompletesWritesReadableFilesAndTheSettingsCopyReproduc
 
     // The same export again from the settings copy alone.
     std::vector<std::string> before;
-    for (const fs::path& file : outputs) before.push_back(readAll(file));
-    const std::string again = dbf ? "--settings " + quoted(settingsCopy.string()) + " --overwrite"
-                                  : "--settings " + quoted(settingsCopy.string()) + " --out " +
-                                        quoted((second / target.filename()).string());
+    for (const fs::path& file : outputs) before.push_back(readBytes(file));
+    const std::string again = dbf ? "--settings " + shellQuote(settingsCopy.string()) + " --overwrite"
+                                  : "--settings " + shellQuote(settingsCopy.string()) + " --out " +
+                                        shellQuote((second / target.filename()).string());
     const Result repeated = exportWith(again);
     ASSERT_EQ(repeated.status, 0) << repeated.err;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const fs::path file = dbf ? outputs[i] : second / outputs[i].filename();
-        EXPECT_EQ(readAll(file), before[i]) << file;
+        EXPECT_EQ(readBytes(file), before[i]) << file;
     }
 }
 
@@ -180,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(Sample, ExportEveryFormat,
 // The summary's figures agree with the files: what was written is the rows of
 // the CSV output, what was left out is the rows of the --excluded file.
 TEST_F(ExportCommandTest, TheSummaryAndTheExcludedFileAccountForEveryOccurrenceOfTheReport) {
-    const fs::path out = folder_ / "accounted.csv";
-    const fs::path excluded = folder_ / "left out.csv";
-    const Result result = exportWith("--format csv --mode finest --grid MTBQ --out " + quoted(out.string()) +
-                                     " --excluded " + quoted(excluded.string()));
+    const fs::path out = scratch() / "accounted.csv";
+    const fs::path excluded = scratch() / "left out.csv";
+    const Result result = exportWith("--format csv --mode finest --grid MTBQ --out " + shellQuote(out.string()) +
+                                     " --excluded " + shellQuote(excluded.string()));
     ASSERT_EQ(result.status, 0) << result.err;
     long reported = 0, written = 0, leftOut = 0;
     const auto summary = result.err.find("occurrences in the report");
@@ -222,18 +177,86 @@ TEST_F(ExportCommandTest, TheSummaryAndTheExcludedFileAccountForEveryOccurrenceO
     EXPECT_EQ(inSummary, inFile);
 }
 
+// Each format asks about its own earlier output, in its own words.
 TEST_F(ExportCommandTest, WithoutOverwriteAnEarlierOutputIsKeptAndTheRunFails) {
-    const fs::path out = folder_ / "kept";
-    fs::create_directories(out);
-    std::ofstream(out / "atlas.csv") << "earlier";
-    const Result refused =
-        exportWith("--format csv --mode finest --grid MTBQ --out " + quoted((out / "atlas.csv").string()));
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("CSV File already exists. Are you sure you want to overwrite it?"), std::string::npos)
-        << refused.err;
-    EXPECT_EQ(refused.err.find("Export complete"), std::string::npos);
-    EXPECT_EQ(readAll(out / "atlas.csv"), "earlier");
-    EXPECT_FALSE(fs::exists(out / "atlas.csv.settings.ini"));
+    const struct {
+        const char* format;
+        const char* earlier;  // the earlier file; --out is the folder for dbf
+        const char* question;
+    } cases[] = {
+        {"dbf", "DATA.DBF", "The destination folder already contains exported atlas data."},
+        {"csv", "atlas.csv", "CSV File already exists."},
+        {"shp", "atlas.shx", "Shape File already exists."},
+        {"gpkg", "atlas.gpkg", "GeoPackage File already exists."},
+        {"geojson", "atlas.geojson", "GeoJSON File already exists."},
+    };
+    for (const auto& c : cases) {
+        const fs::path out = scratch() / (std::string("kept-") + c.format);
+        fs::create_directories(out);
+        std::ofstream(out / c.earlier) << "earlier";
+        const std::string target = std::string(c.format) == "dbf" ? out.string()
+                                                                   : (out / (std::string("atlas.") + c.format)).string();
+        const Result refused =
+            exportWith(std::string("--format ") + c.format + " --mode finest --grid MTBQ --out " + shellQuote(target));
+        EXPECT_EQ(refused.status, 1) << c.format;
+        EXPECT_NE(refused.err.find(std::string(c.question) + " Are you sure you want to overwrite it?\n"
+                                   "  -> Cancel (use --overwrite to answer OK)\n"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("Export complete"), std::string::npos);
+        EXPECT_EQ(readBytes(out / c.earlier), "earlier");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{c.earlier}) << c.format;
+    }
+}
+
+// A settings copy repeats the export into the output it lies beside, also
+// once that output was moved elsewhere.
+TEST_F(ExportCommandTest, AReplayFromASettingsCopyWritesTheOutputItBelongsTo) {
+    const fs::path first = scratch() / "replay-first";
+    const fs::path moved = scratch() / "replay-moved";
+    fs::create_directories(first);
+    const struct {
+        const char* format;
+        const char* out;  // in first; empty for the folder
+        const char* copy;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"csv", "x.csv", "x.csv.settings.ini", {"x.csv", "x.csv.settings.ini"}},
+        {"dbf", "", "settings.ini", {"DATA.DBF", "TAXA.DBF", "settings.ini"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        fs::remove_all(first);
+        fs::remove_all(moved);
+        fs::create_directories(first);
+        const Result made = exportWith(std::string("--format ") + c.format + " --mode aggregated --grid MTBQ --out " +
+                                       shellQuote((first / c.out).string()));
+        ASSERT_EQ(made.status, 0) << made.err;
+        std::vector<std::string> bytes;
+        for (const std::string& file : c.files) bytes.push_back(readBytes(first / file));
+        // Moved, and the output files of the copy gone: the copy alone remains.
+        fs::rename(first, moved);
+        for (const std::string& file : c.files)
+            if (file != c.copy) fs::remove(moved / file);
+        if (std::string(c.format) == "dbf") std::ofstream(moved / "DATA.DBF") << "earlier";
+
+        const Result replayed =
+            exportWith("--settings " + shellQuote((moved / c.copy).string()) + " --overwrite");
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_FALSE(fs::exists(first));
+        std::vector<std::string> listed;
+        std::istringstream lines(replayed.out);
+        for (std::string line; std::getline(lines, line);) listed.push_back(fs::path(line).filename().string());
+        EXPECT_EQ(listed, c.files);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            // The copy records the folder it now lies in.
+            if (c.files[i] == c.copy) continue;
+            EXPECT_EQ(readBytes(moved / c.files[i]), bytes[i]) << c.files[i];
+        }
+        EXPECT_NE(readBytes(moved / c.copy).find("eOutputDir=" + moved.string() + "\r\n"), std::string::npos);
+    }
 }
 
 TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
@@ -241,17 +264,17 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         std::string arguments;
         std::string message;
     };
-    const fs::path settings = folder_ / "broken.ini";
+    const fs::path settings = scratch() / "broken.ini";
     std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
     const std::vector<Case> cases = {
-        {"--mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format is required without --settings"},
-        {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + quoted(folder_.string()),
+        {"--mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format is required without --settings"},
+        {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + shellQuote(scratch().string()),
          "Region MTB Squares are not specified in a valid format"},
-        {"--format dbf --mode finest --grid MTB --german discard --out " + quoted(folder_.string()),
+        {"--format dbf --mode finest --grid MTB --german discard --out " + shellQuote(scratch().string()),
          "--german applies to the grid systems MTBQQ, MTBQQQ and MTBQYX"},
-        {"--settings " + quoted(settings.string()), "The setting rgGridSystem in the settings file"},
-        {"--settings " + quoted((folder_ / "none.ini").string()), "does not exist"},
-        {"--format xls --mode finest --grid MTBQ --out " + quoted(folder_.string()), "--format"},
+        {"--settings " + shellQuote(settings.string()), "The setting rgGridSystem in the settings file"},
+        {"--settings " + shellQuote((scratch() / "none.ini").string()), "does not exist"},
+        {"--format xls --mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -262,11 +285,11 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
 }
 
 TEST_F(ExportCommandTest, MessagesFollowTheUsersLanguageThroughTheBuiltCatalogue) {
-    const Result german = run("env LANGUAGE=de LC_ALL=C.UTF-8 " + kBrindle + " export --database " +
-                              quoted(database_.string()) + " --format dbf --mode finest --grid MTBQ --out " +
-                              quoted((folder_ / "missing").string()));
+    const Result german = exportFrom(database(), "--format dbf --mode finest --grid MTBQ --out " +
+                                                     shellQuote((scratch() / "missing").string()),
+                                     "LANGUAGE=de LC_ALL=C.UTF-8 ");
     EXPECT_EQ(german.status, 2);
-    EXPECT_EQ(german.err, "Error: Der Ordner " + (folder_ / "missing").string() + " existiert nicht.\n");
+    EXPECT_EQ(german.err, "Error: Der Ordner " + (scratch() / "missing").string() + " existiert nicht.\n");
 }
 
 TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
@@ -286,9 +309,9 @@ TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const fs::path out = folder_ / ("letter-case-" + std::to_string(++number));
+        const fs::path out = scratch() / ("letter-case-" + std::to_string(++number));
         fs::create_directories(out);
-        const Result done = exportWith(c.arguments + " --out " + quoted(out.string()));
+        const Result done = exportWith(c.arguments + " --out " + shellQuote(out.string()));
         ASSERT_EQ(done.status, 0) << done.err;
         fs::path settingsCopy;
         for (const auto& entry : fs::directory_iterator(out))
@@ -317,17 +340,17 @@ TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) 
     };
     for (const auto& c : cases) {
         const Result refused = exportWith(std::string("--format dbf --mode finest --grid MTBQ --region ") +
-                                          quoted(c.region) + " --out " + quoted(folder_.string()));
+                                          shellQuote(c.region) + " --out " + shellQuote(scratch().string()));
         EXPECT_EQ(refused.status, 2) << c.region;
         EXPECT_EQ(refused.err, c.message) << c.region;
     }
     const Result semicolons = exportWith("--format csv --mode finest --grid MTBQ --region '3920; 3921;' --out " +
-                                         quoted((folder_ / "region.csv").string()));
+                                         shellQuote((scratch() / "region.csv").string()));
     EXPECT_EQ(semicolons.status, 0) << semicolons.err;
 }
 
 TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
-    const fs::path missing = folder_ / "not-there";
+    const fs::path missing = scratch() / "not-there";
     const struct {
         std::string format;
         fs::path out;
@@ -339,7 +362,7 @@ TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
     };
     for (const auto& c : cases) {
         const Result refused =
-            exportWith("--format " + c.format + " --mode finest --grid MTBQ --out " + quoted(c.out.string()));
+            exportWith("--format " + c.format + " --mode finest --grid MTBQ --out " + shellQuote(c.out.string()));
         const fs::path folder = c.format == "dbf" ? c.out : c.out.parent_path();
         EXPECT_EQ(refused.status, 2) << c.out;
         EXPECT_EQ(refused.err, "Error: The folder " + folder.string() + " does not exist.\n") << c.out;
@@ -350,12 +373,12 @@ TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
 // The shapefile writer says what went wrong in its own box; the run's error
 // report must not say it again.
 TEST_F(ExportCommandTest, AShapefileWriteErrorIsPrintedOnce) {
-    const fs::path out = folder_ / "too-large";
+    const fs::path out = scratch() / "too-large";
     fs::create_directories(out);
     // Files may grow to 16 KiB; with SIGXFSZ ignored, a write past that fails with EFBIG.
-    const Result failed = run("bash -c " + quoted("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"") + " " + kBrindle +
-                              " export --database " + quoted(database_.string()) +
-                              " --format shp --mode finest --grid MTBQ --out " + quoted((out / "atlas.shp").string()));
+    const Result failed =
+        exportFrom(database(), "--format shp --mode finest --grid MTBQ --out " + shellQuote((out / "atlas.shp").string()),
+                   "bash -c " + shellQuote("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"") + " ");
     EXPECT_EQ(failed.status, 1) << failed.err;
     std::size_t errors = 0;
     for (std::size_t at = 0; (at = failed.err.find("Error: ", at)) != std::string::npos; at += 7) ++errors;
@@ -367,7 +390,7 @@ TEST_F(ExportCommandTest, AShapefileWriteErrorIsPrintedOnce) {
 
 TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
-                                      "--grid MTBQ --out " + quoted(folder_.string()));
+                                      "--grid MTBQ --out " + shellQuote(scratch().string()));
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("The Brindle is only available for reports that include a taxon occurrence key"),
               std::string::npos)
@@ -388,8 +411,8 @@ class InterruptedExport : public ExportCommandTest, public ::testing::WithParamI
 protected:
     static void SetUpTestSuite() {
         ExportCommandTest::SetUpTestSuite();
-        big_ = folder_ / "big.db";
-        ASSERT_EQ(run(kBrindle + " sample-db --out " + quoted(big_.string()) + " --occurrences 30000").status, 0);
+        big_ = scratch() / "big.db";
+        ASSERT_EQ(run("sample-db --out " + shellQuote(big_.string()) + " --occurrences 30000").status, 0);
     }
     // The staged file of that name, once some staging folder of out holds it.
     static bool staged(const fs::path& out, const std::string& name) {
@@ -406,16 +429,16 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     const Interruption c = GetParam();
     const std::string format = c.format;
     const bool dbf = format == "dbf";
-    const fs::path out = folder_ / ("interrupted-" + format + "-" + std::to_string(c.signal));
+    const fs::path out = scratch() / ("interrupted-" + format + "-" + std::to_string(c.signal));
     fs::create_directories(out);
     const fs::path target = dbf ? out : out / ("atlas." + format);
-    const std::string common = "--format " + format + " --mode finest --grid MTBQ --out " + quoted(target.string());
+    const std::string common = "--format " + format + " --mode finest --grid MTBQ --out " + shellQuote(target.string());
     ASSERT_EQ(exportWith(common).status, 0);
     std::vector<std::pair<fs::path, std::string>> earlier;
-    for (const auto& entry : fs::directory_iterator(out)) earlier.emplace_back(entry.path(), readAll(entry.path()));
+    for (const auto& entry : fs::directory_iterator(out)) earlier.emplace_back(entry.path(), readBytes(entry.path()));
     ASSERT_GE(earlier.size(), 2u);
 
-    const fs::path err = folder_ / "interrupted-stderr.txt";
+    const fs::path err = scratch() / "interrupted-stderr.txt";
     const std::string mainFile = dbf ? "DATA.DBF" : "atlas." + format;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -436,15 +459,15 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_FALSE(exited) << readAll(err);
+    ASSERT_FALSE(exited) << readBytes(err);
     kill(child, c.signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (c.signal == SIGINT) {
-        ASSERT_TRUE(WIFEXITED(status)) << readAll(err);
-        EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
-        EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
+        ASSERT_TRUE(WIFEXITED(status)) << readBytes(err);
+        EXPECT_EQ(WEXITSTATUS(status), 3) << readBytes(err);
+        EXPECT_NE(readBytes(err).find("Export was cancelled"), std::string::npos) << readBytes(err);
     }
-    for (const auto& [file, bytes] : earlier) EXPECT_EQ(readAll(file), bytes) << file;
+    for (const auto& [file, bytes] : earlier) EXPECT_EQ(readBytes(file), bytes) << file;
     // A killed run's lock file may stay, hidden like its staging folder; it holds no lock.
     const fs::path lockFile = dbf ? out / ".brindle.lock" : out / (".atlas." + format + ".lock");
     std::size_t files = 0;
@@ -481,12 +504,12 @@ struct EndlessWork {
 class CtrlC : public ExportCommandTest, public ::testing::WithParamInterface<EndlessWork> {};
 
 TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
-    const fs::path addin = folder_ / (std::string("addin-") + GetParam().name);
+    const fs::path addin = scratch() / (std::string("addin-") + GetParam().name);
     fs::remove_all(addin);
     fs::copy(fs::path(BRINDLE_BINARY_DIR) / "addin", addin, fs::copy_options::recursive);
-    std::vector<std::string> arguments{kBrindle, "export", "--database", database_.string(), "--format", "csv",
+    std::vector<std::string> arguments{kBrindle, "export", "--database", database().string(), "--format", "csv",
                                        "--mode", "aggregated", "--grid", "MTBQ", "--out",
-                                       (folder_ / (std::string("endless-") + GetParam().name + ".csv")).string(),
+                                       (scratch() / (std::string("endless-") + GetParam().name + ".csv")).string(),
                                        "--overwrite", "--addin-path", addin.string()};
     const char* endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)";
     if (GetParam().what == Endless::ProcessingScript) {
@@ -496,7 +519,7 @@ TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
         arguments.push_back("--report-sql");
         arguments.push_back(std::string(endless) + " SELECT i AS Taxon_Occurrence_Key FROM n");
     }
-    const fs::path err = folder_ / "ctrl-c-stderr.txt";
+    const fs::path err = scratch() / "ctrl-c-stderr.txt";
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -518,11 +541,11 @@ TEST_P(CtrlC, StopsAStatementThatWouldNeverEndAndTheRunExitsCancelled) {
     if (ended == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "still running 30 s after Ctrl-C: " << readAll(err);
+        FAIL() << "still running 30 s after Ctrl-C: " << readBytes(err);
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << readAll(err);
-    EXPECT_EQ(WEXITSTATUS(status), 3) << readAll(err);
-    EXPECT_NE(readAll(err).find("Export was cancelled"), std::string::npos) << readAll(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << readBytes(err);
+    EXPECT_EQ(WEXITSTATUS(status), 3) << readBytes(err);
+    EXPECT_NE(readBytes(err).find("Export was cancelled"), std::string::npos) << readBytes(err);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndlessStatements, CtrlC,

@@ -3,8 +3,7 @@
 // read back as they were meant, or fails with a message and writes nothing.
 #include "support/IndependentReaders.h"
 #include "support/ProjWithoutGrid.h"
-#include "support/RunCommand.h"
-#include "support/ScratchFolder.h"
+#include "ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,45 +16,26 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brindle_test::CommandResult;
+using brindle_test::ToolResult;
 using brindle_test::shellQuote;
 
-class ExportInputTest : public ::testing::Test {
+class ExportInputTest : public brindle_test::ToolTest<300> {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
-        const CommandResult made = run("sample-db --occurrences 300 --out " + shellQuote(database().string()));
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-    static void TearDownTestSuite() { scratch_.reset(); }
-
-    static fs::path database() { return scratch_->path() / "records.db"; }
-
-    // brindle with its own home, so no user's settings, registry or PROJ folder take part.
-    static CommandResult run(const std::string& arguments, const std::string& environment = {}) {
-        const std::string home = shellQuote(scratch_->path().string());
-        return brindle_test::runCommand(environment + "HOME=" + home + " XDG_CONFIG_HOME=" + home +
-                                        "/config LC_ALL=C LANGUAGE= " BRINDLE_BINARY_DIR "/bin/brindle " + arguments);
-    }
-    static CommandResult exportFrom(const fs::path& records, const std::string& arguments,
-                                    const std::string& environment = {}) {
-        return run("export --database " + shellQuote(records.string()) + " --addin-path " BRINDLE_ADDIN_DIR " " +
-                       arguments,
-                   environment);
+    static ToolResult exportFrom(const fs::path& records, const std::string& arguments,
+                                 const std::string& environment = {}) {
+        return ToolTest::exportFrom(records, "--addin-path " BRINDLE_ADDIN_DIR " " + arguments, environment);
     }
     // A copy of the sample database changed by one SQL statement.
     static fs::path changedDatabase(const std::string& name, const std::string& sql) {
-        const fs::path copy = scratch_->path() / name;
+        const fs::path copy = scratch() / name;
         fs::copy_file(database(), copy, fs::copy_options::overwrite_existing);
-        const CommandResult changed = brindle_test::runCommand(
+        const brindle_test::CommandResult changed = brindle_test::runCommand(
             "/usr/bin/python3 -c " +
             shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.execute(sys.argv[2])\nc.commit()") +
             " " + shellQuote(copy.string()) + " " + shellQuote(sql));
         EXPECT_EQ(changed.status, 0) << changed.output;
         return copy;
     }
-
-    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
 };
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
@@ -70,8 +50,8 @@ TEST_F(ExportInputTest, AnIllFormedNameKeepsEveryRowOfTheCsvWhole) {
     const fs::path records =
         changedDatabase("ill-formed.db", "UPDATE Index_Taxon_Name SET Actual_Name = Actual_Name || CAST(X'C3' AS TEXT)");
     const fs::path csv = scratch_->path() / "ill-formed.csv";
-    const CommandResult done = exportFrom(records, "--format csv --mode finest --grid MTBQ --out " + shellQuote(csv.string()));
-    ASSERT_EQ(done.status, 0) << done.output;
+    const ToolResult done = exportFrom(records, "--format csv --mode finest --grid MTBQ --out " + shellQuote(csv.string()));
+    ASSERT_EQ(done.status, 0) << done.err;
 
     const std::vector<std::string> rows = brindle_test::readCsv(csv, ',');
     ASSERT_GT(rows.size(), 1u);
@@ -92,15 +72,15 @@ TEST_F(ExportInputTest, WithoutTheBeta2007GridAnExportFailsSaysWhatToInstallAndW
     for (const char* mode : {"finest", "aggregated"}) {
         SCOPED_TRACE(mode);
         const brindle_test::ScratchFolder out;
-        const CommandResult failed =
+        const ToolResult failed =
             exportFrom(database(), std::string("--format csv --grid MTBQ --mode ") + mode + " --out " +
                                        shellQuote((out / "atlas.csv").string()),
                        proj.environment());
         EXPECT_EQ(failed.status, 1);
-        EXPECT_NE(failed.output.find("The transformation grid BETA2007.gsb is missing: install the package proj-data."),
+        EXPECT_NE(failed.err.find("The transformation grid BETA2007.gsb is missing: install the package proj-data."),
                   std::string::npos)
-            << failed.output;
-        EXPECT_EQ(failed.output.find("Export complete"), std::string::npos) << failed.output;
+            << failed.err;
+        EXPECT_EQ(failed.err.find("Export complete"), std::string::npos) << failed.err;
         EXPECT_TRUE(filesIn(out).empty());
     }
 }
@@ -124,13 +104,13 @@ TEST_F(ExportInputTest, AnOutputFolderTheSettingsCopyCannotHoldIsRefusedBeforeAn
         fs::create_directories(folder);
         for (const char* format : {"dbf", "csv"}) {
             const fs::path out = std::string(format) == "dbf" ? folder : folder / "atlas.csv";
-            const CommandResult refused = exportFrom(
+            const ToolResult refused = exportFrom(
                 database(), std::string("--format ") + format + " --mode finest --grid MTBQ --out " + shellQuote(out.string()));
             EXPECT_EQ(refused.status, 2) << format;
-            EXPECT_NE(refused.output.find("The setting eOutputDir cannot be saved with the value '" + folder.string() +
+            EXPECT_NE(refused.err.find("The setting eOutputDir cannot be saved with the value '" + folder.string() +
                                           "': " + c.why),
                       std::string::npos)
-                << refused.output;
+                << refused.err;
             EXPECT_TRUE(filesIn(parent).size() == 1 && fs::is_empty(folder)) << format;
         }
     }

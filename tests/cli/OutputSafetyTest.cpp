@@ -2,8 +2,7 @@
 // under any name or link, the add-in folder, files of a foreign extension; it
 // lists exactly the files it put in place, and a second run into the same
 // output waits for the first instead of mixing its files with it.
-#include "support/RunCommand.h"
-#include "support/ScratchFolder.h"
+#include "ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using brindle_test::CommandResult;
+using brindle_test::ToolResult;
 using brindle_test::readBytes;
 using brindle_test::shellQuote;
 
-const std::string kBrindle = BRINDLE_BINARY_DIR "/bin/brindle";
+using brindle_test::kBrindle;
 
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -46,43 +45,11 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-class OutputSafetyTest : public ::testing::Test {
+class OutputSafetyTest : public brindle_test::ToolTest<300> {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
-        const CommandResult made = run("sample-db --occurrences 300 --out " + shellQuote(database().string()));
-        ASSERT_EQ(made.status, 0) << made.output;
+    static brindle_test::ToolResult exportFrom(const fs::path& records, const std::string& arguments) {
+        return ToolTest::exportFrom(records, "--mode finest --grid MTBQ " + arguments);
     }
-    static void TearDownTestSuite() { scratch_.reset(); }
-
-    static fs::path database() { return scratch_->path() / "records.db"; }
-
-    // brindle with its own home, so no user's settings or registry take part;
-    // stdout alone in output, stderr in errors.
-    static CommandResult run(const std::string& arguments, std::string* errors = nullptr) {
-        const std::string home = shellQuote(scratch_->path().string());
-        const fs::path err = scratch_->path() / "stderr.txt";
-        // A group, so that the runner's own 2>&1 leaves stderr in its file.
-        const CommandResult result = brindle_test::runCommand(
-            "{ HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
-            "/data LC_ALL=C LANGUAGE= " + kBrindle + " " + arguments + " 2>" + shellQuote(err.string()) + "; }");
-        if (errors != nullptr) *errors = readBytes(err);
-        return result;
-    }
-    static CommandResult exportFrom(const fs::path& records, const std::string& arguments,
-                                    std::string* errors = nullptr) {
-        return run("export --database " + shellQuote(records.string()) + " --mode finest --grid MTBQ " + arguments,
-                   errors);
-    }
-    // An empty folder of the test's own below the scratch folder.
-    static fs::path freshFolder(const std::string& name) {
-        const fs::path folder = scratch_->path() / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        return folder;
-    }
-
-    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
 };
 
 // How the records database meets the output.
@@ -110,18 +77,15 @@ TEST_P(RecordsDatabase, IsRefusedAsAnOutputAndKeptAsItWas) {
     if (c.meeting == Meeting::HardLink) fs::create_hard_link(records, folder / c.meets);
     const std::string bytes = readBytes(records);
     const std::vector<std::string> before = namesIn(folder);
+    const ToolResult refused = exportFrom(
+        records, std::string("--format ") + c.format + " --overwrite --out " + shellQuote((folder / c.out).string()));
 
-    std::string errors;
-    const CommandResult refused = exportFrom(
-        records, std::string("--format ") + c.format + " --overwrite --out " + shellQuote((folder / c.out).string()),
-        &errors);
-
-    EXPECT_EQ(refused.status, 2) << errors;
-    EXPECT_NE(errors.find("The export would write " + (folder / c.meets).string() +
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("The export would write " + (folder / c.meets).string() +
                           ", which is the records database " + records.string()),
               std::string::npos)
-        << errors;
-    EXPECT_EQ(refused.output, "");
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
     EXPECT_EQ(readBytes(records), bytes);
     EXPECT_EQ(namesIn(folder), before) << "nothing written, nothing removed";
     if (c.meeting == Meeting::SymbolicLink) {
@@ -162,15 +126,13 @@ TEST_P(ForeignExtension, IsRefusedWithTheExtensionTheFormatWants) {
     const fs::path existing = folder / c.out;
     fs::copy_file(database(), existing);
     const std::vector<std::string> before = namesIn(folder);
+    const ToolResult refused = exportFrom(
+        existing, std::string("--format ") + c.format + " --overwrite --out " + shellQuote(existing.string()));
 
-    std::string errors;
-    const CommandResult refused = exportFrom(
-        existing, std::string("--format ") + c.format + " --overwrite --out " + shellQuote(existing.string()), &errors);
-
-    EXPECT_EQ(refused.status, 2) << errors;
-    EXPECT_NE(errors.find("The output file " + existing.string() + " does not end in " + c.wanted), std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find(std::string("Choose a name ending in ") + c.wanted + "."), std::string::npos) << errors;
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("The output file " + existing.string() + " does not end in " + c.wanted), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find(std::string("Choose a name ending in ") + c.wanted + "."), std::string::npos) << refused.err;
     EXPECT_EQ(readBytes(existing), readBytes(database()));
     EXPECT_EQ(namesIn(folder), before);
 }
@@ -183,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(EveryFileFormat, ForeignExtension,
 
 TEST_F(OutputSafetyTest, ANameWithoutExtensionGetsTheFormatsAndStdoutListsExactlyTheFilesWritten) {
     const fs::path folder = freshFolder("no-extension");
-    const CommandResult done = exportFrom(database(), "--format shp --out " + shellQuote((folder / "notes").string()));
-    ASSERT_EQ(done.status, 0) << done.output;
+    const ToolResult done = exportFrom(database(), "--format shp --out " + shellQuote((folder / "notes").string()));
+    ASSERT_EQ(done.status, 0) << done.err;
     const std::vector<std::string> expected{"notes.shp", "notes.shx", "notes.dbf", "notes.prj", "notes.cpg",
                                             "notes.shp.settings.ini"};
     std::vector<std::string> listed;
-    for (const std::string& line : linesOf(done.output)) listed.push_back(fs::path(line).filename().string());
+    for (const std::string& line : linesOf(done.out)) listed.push_back(fs::path(line).filename().string());
     EXPECT_EQ(listed, expected);
     std::vector<std::string> sorted = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -202,14 +164,12 @@ TEST_F(OutputSafetyTest, AnOutputInTheAddinFolderIsRefused) {
     const std::vector<std::string> before = namesIn(addin);
     for (const auto& [format, out] : {std::pair{"csv", addin / "Brindle.csv"}, std::pair{"dbf", addin / "atlas"},
                                       std::pair{"dbf", addin / "Brindle"}}) {
-        std::string errors;
-        const CommandResult refused =
+        const ToolResult refused =
             exportFrom(database(),
                        std::string("--format ") + format + " --addin-path " + shellQuote(addin.string()) +
-                           " --overwrite --out " + shellQuote(out.string()),
-                       &errors);
-        EXPECT_EQ(refused.status, 2) << out << ": " << errors;
-        EXPECT_NE(errors.find("lies in the add-in folder " + addin.string()), std::string::npos) << errors;
+                           " --overwrite --out " + shellQuote(out.string()));
+        EXPECT_EQ(refused.status, 2) << out << ": " << refused.err;
+        EXPECT_NE(refused.err.find("lies in the add-in folder " + addin.string()), std::string::npos) << refused.err;
     }
     EXPECT_EQ(namesIn(addin), before);
     EXPECT_EQ(namesIn(addin / "atlas"), std::vector<std::string>{});
@@ -244,11 +204,8 @@ TEST_F(OutputSafetyTest, ASecondRunIntoTheSameOutputWaitsThenFailsNamingTheFirst
     for (int i = 0; i < 300 && readBytes(lockFile) != pid + "\n"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool locked = readBytes(lockFile) == pid + "\n";
-
-    std::string errors;
     const auto started = std::chrono::steady_clock::now();
-    const CommandResult second = exportFrom(database(), "--format csv --overwrite --out " + shellQuote(target.string()),
-                                            &errors);
+    const ToolResult second = exportFrom(database(), "--format csv --overwrite --out " + shellQuote(target.string()));
     const auto waited = std::chrono::steady_clock::now() - started;
 
     kill(first, SIGINT);
@@ -262,27 +219,85 @@ TEST_F(OutputSafetyTest, ASecondRunIntoTheSameOutputWaitsThenFailsNamingTheFirst
     }
 
     ASSERT_TRUE(locked) << readBytes(err);
-    EXPECT_EQ(second.status, 1) << errors;
-    EXPECT_NE(errors.find("Another export (process " + pid + ") is writing " + target.string()), std::string::npos)
-        << errors;
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_NE(second.err.find("Another export (process " + pid + ") is writing " + target.string()), std::string::npos)
+        << second.err;
     EXPECT_GE(waited, std::chrono::seconds(2)) << "the second run waits a moment before it gives up";
-    EXPECT_EQ(second.output, "");
+    EXPECT_EQ(second.out, "");
     ASSERT_NE(ended, 0) << "the first run did not end after Ctrl-C: " << readBytes(err);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << readBytes(err);
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << "the lock file goes with the run";
 
     // Once the first has ended, the output is free again.
-    const CommandResult third = exportFrom(database(), "--format csv --out " + shellQuote(target.string()));
-    EXPECT_EQ(third.status, 0) << third.output;
+    const ToolResult third = exportFrom(database(), "--format csv --out " + shellQuote(target.string()));
+    EXPECT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini"}));
 }
 
 TEST_F(OutputSafetyTest, ALockFileAKilledRunLeftBehindHoldsNothingUp) {
     const fs::path folder = freshFolder("stale-lock");
     brindle_test::writeBytes(folder / ".brindle.lock", "999999\n");
-    const CommandResult done = exportFrom(database(), "--format dbf --out " + shellQuote(folder.string()));
-    ASSERT_EQ(done.status, 0) << done.output;
+    const ToolResult done = exportFrom(database(), "--format dbf --out " + shellQuote(folder.string()));
+    ASSERT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"DATA.DBF", "TAXA.DBF", "settings.ini"}));
+}
+
+// The list of what a run leaves out is one of its outputs: refused where the
+// output would be refused, and never written when the run cannot be.
+TEST_F(OutputSafetyTest, AnExclusionListWhereNoOutputMayGoIsRefusedAndChangesNothing) {
+    const fs::path folder = freshFolder("excluded-list");
+    const fs::path records = folder / "records.db";
+    fs::copy_file(database(), records);
+    fs::create_symlink(records, folder / "link.db");
+    const fs::path addin = freshFolder("excluded-addin");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive);
+    const fs::path csv = folder / "atlas.csv";
+    ASSERT_EQ(exportFrom(records, "--format csv --out " + shellQuote(csv.string())).status, 0);
+    const std::string earlier = readBytes(csv);
+    const std::string database = readBytes(records);
+    const std::string script = readBytes(addin / "Brindle" / "processing1.sql");
+
+    const struct {
+        fs::path list;
+        const char* says;
+    } cases[] = {
+        {records, "which is the records database"},
+        {folder / "link.db", "which is the records database"},
+        {csv, "a file of the export's own output"},
+        {folder / "atlas.csv.settings.ini", "a file of the export's own output"},
+        {addin / "Brindle" / "processing1.sql", "in the add-in folder"},
+        {folder / "missing" / "left out.csv", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult refused =
+            exportFrom(records, "--format csv --overwrite --out " + shellQuote(csv.string()) + " --addin-path " +
+                                    shellQuote(addin.string()) + " --excluded " + shellQuote(c.list.string()));
+        EXPECT_EQ(refused.status, 2) << c.list << ": " << refused.err;
+        EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+    EXPECT_EQ(readBytes(records), database);
+    EXPECT_EQ(readBytes(csv), earlier);
+    EXPECT_EQ(readBytes(addin / "Brindle" / "processing1.sql"), script);
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini", "link.db", "records.db"}));
+}
+
+TEST_F(OutputSafetyTest, AnExistingExclusionListIsReplacedOnlyWithOverwriteAndListedWithTheFiles) {
+    const fs::path folder = freshFolder("excluded-overwrite");
+    const fs::path list = folder / "left out.csv";
+    brindle_test::writeBytes(list, "earlier list");
+    const std::string out = " --format dbf --out " + shellQuote(folder.string()) + " --excluded " + shellQuote(list.string());
+
+    const ToolResult kept = exportFrom(database(), out);
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_NE(kept.err.find("The file " + list.string() + " already exists."), std::string::npos) << kept.err;
+    EXPECT_EQ(readBytes(list), "earlier list");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"left out.csv"});
+
+    const ToolResult replaced = exportFrom(database(), out + " --overwrite");
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(linesOf(replaced.out).back(), list.string());
+    EXPECT_EQ(readBytes(list).rfind("Taxon_Occurrence_Key,Step,Reason\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -411,6 +411,7 @@ public:
     void Prepare(preparation::RunContext&) override { throw std::runtime_error("database disk image is malformed"); }
     void Write(preparation::RunContext&) override {}
     preparation::ExclusionReport LeftOut(preparation::RunContext&) override { return {}; }
+    long SquaresWritten(preparation::RunContext&) override { return 0; }
 };
 
 TEST_F(WizardViewTest, AnErrorInTheRunGoesToTheErrorReportAndTheDialogClosesWithOk) {

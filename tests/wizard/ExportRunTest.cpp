@@ -4,6 +4,8 @@
 
 #include "wizard/SettingsFile.h"
 
+#include <tuple>
+
 namespace brindle::wizard::testing {
 namespace {
 
@@ -96,13 +98,16 @@ TEST_F(ExportRunTest, ACsvExportAsksForTheFileRunsAndWritesTheSettingsCopy) {
     EXPECT_EQ(request.fileName, "Brindle.csv");
     EXPECT_FALSE(request.askOverwrite);
 
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write csv aggregated", "left out"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write csv aggregated", "left out", "squares"}));
     EXPECT_EQ(w.LastRunOptions()->outputFile, out("Brindle.csv").string());
     EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Export complete"});
     EXPECT_EQ(w.LastOutcome(), RunOutcome::Complete);
     EXPECT_EQ(w.modalResult(), ModalResult::Ok);
     expectSettingsCopy(out("Brindle.csv.settings.ini"));
+    // Nothing of the run stays on the host's connection.
+    EXPECT_FALSE(host->connection.tableExists("#interim"));
+    EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_EQ(expectedSettingsLines().size(), 11u);
     // Closing after OK saves the default file with the same content.
     wizard.reset();
@@ -201,15 +206,26 @@ TEST_F(ExportRunTest, CancellingTheSaveDialogOrTheOverwriteQuestionChangesNothin
     EXPECT_EQ(w.eOutputDir.text(), (folder / "out").string());
 }
 
-TEST_F(ExportRunTest, AnExistingCsvFileIsReplacedAfterOk) {
-    writeBytes(out("Brindle.csv"), "earlier");
-    TdlgExportWizard& w = ready(1);
-    ui.queueSaveFile(out("Brindle.csv").string());
-    ui.queueAnswer(MessageAnswer::Ok);
-    w.btnFinishClick();
-    EXPECT_EQ(readBytes(out("Brindle.csv")), "Brindle.csv");
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"CSV File already exists. Are you sure you want to overwrite it?",
-                                                    "Export complete"}));
+// Each file format asks about its earlier file by the format's own name.
+TEST_F(ExportRunTest, AnExistingFileIsReplacedAfterOkToTheQuestionOfItsFormat) {
+    const std::tuple<int, const char*, const char*> formats[] = {
+        {1, "Brindle.csv", "CSV File already exists. Are you sure you want to overwrite it?"},
+        {3, "Brindle.gpkg", "GeoPackage File already exists. Are you sure you want to overwrite it?"},
+        {4, "Brindle.geojson", "GeoJSON File already exists. Are you sure you want to overwrite it?"},
+    };
+    for (const auto& [format, name, question] : formats) {
+        SCOPED_TRACE(name);
+        writeBytes(out(name), "earlier");
+        TdlgExportWizard& w = ready(format);
+        ui.queueSaveFile(out(name).string());
+        ui.queueAnswer(MessageAnswer::Ok);
+        w.btnFinishClick();
+        EXPECT_EQ(readBytes(out(name)), name);
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{question, "Export complete"}));
+        EXPECT_EQ(ui.messages[0].icon, MessageIcon::Question);
+        EXPECT_EQ(ui.messages[0].buttons, MessageButtons::OkCancel);
+        wizard.reset();
+    }
 }
 
 TEST_F(ExportRunTest, AShapeIndexWithoutItsMainFileStillAsksAndIsReplacedOnlyWhenTheRunCompletes) {
@@ -232,7 +248,7 @@ TEST_F(ExportRunTest, AShapeIndexWithoutItsMainFileStillAsksAndIsReplacedOnlyWhe
     EXPECT_EQ(ui.saveRequests[0].fileName, "Brindle.shp");
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Shape File already exists. Are you sure you want to overwrite it?",
                                                     "Export complete"}));
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated", "left out"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write shp aggregated", "left out", "squares"}));
     EXPECT_EQ(readBytes(out("Brindle.shx")), "Brindle.shx");
     EXPECT_EQ(readBytes(out("Brindle.dbf")), "Brindle.dbf");
     expectSettingsCopy(out("Brindle.shp.settings.ini"));
@@ -319,7 +335,7 @@ TEST_F(ExportRunTest, ADbaseRunWritesBothTablesThenTheCopyThenDropsInterim) {
     };
     w.btnFinishClick();
     EXPECT_TRUE(ui.saveRequests.empty());
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated", "left out"}));
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dbf aggregated", "left out", "squares"}));
     EXPECT_FALSE(host->connection.tableExists("#interim"));
     EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_EQ(w.LastRunOptions()->outputFolder, out("").string());
@@ -430,6 +446,8 @@ TEST_F(ExportRunTest, AnErrorInTheCsvWriterPassesOnWithoutASettingsCopy) {
     };
     EXPECT_THROW(w.btnFinishClick(), std::runtime_error);
     EXPECT_FALSE(fs::exists(out("Brindle.csv.settings.ini")));
+    EXPECT_FALSE(host->connection.tableExists("#interim"));
+    EXPECT_FALSE(host->connection.tableExists("#taxa"));
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"cannot write"});
 }
 

@@ -6,10 +6,9 @@
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
 #include "platform/ScriptedUi.h"
-#include "preparation/RunContext.h"
-#include "run/ExportSteps.h"
 #include "wizard/ExportWizard.h"
 #include "writers/OutputFormats.h"
+#include "support/FakeSteps.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,45 +56,7 @@ public:
     bool failToCreate = false;
 };
 
-// Records every call; hooks let a test act inside a step (press Cancel, add
-// warnings, fail). The preparation leaves #interim and #taxa on the host's
-// connection, and the writer leaves the files of the run's format with their
-// names as content.
-class FakeSteps : public run::ExportSteps {
-public:
-    void Prepare(preparation::RunContext& run) override {
-        context = &run;
-        run.connection().execute("CREATE TEMP TABLE IF NOT EXISTS [#interim] (Taxon_List_Item_Key CHAR(16))");
-        run.connection().execute("CREATE TEMP TABLE IF NOT EXISTS [#taxa] (Taxon_List_Item_Key CHAR(16))");
-        record("prepare");
-    }
-    void Write(preparation::RunContext& run) override {
-        const preparation::RunOptions& options = run.options();
-        run.setProgressCaption("Writing");  // a writer's caption pumps messages, so Cancel is seen
-        record("write " + std::string(writers::outputFormat(options.format).key) +
-               (options.aggregated() ? " aggregated" : " finest"));
-        for (const auto& file : writers::outputFiles(options))
-            std::ofstream(options.writtenPath(file), std::ios::binary) << file.filename().string();
-    }
-
-    preparation::ExclusionReport LeftOut(preparation::RunContext&) override {
-        record("left out");
-        return leftOut;
-    }
-
-    void record(const std::string& call) {
-        calls.push_back(call);
-        if (hook) hook(call);
-    }
-
-    preparation::RunContext* context = nullptr;
-    std::vector<std::string> calls;
-    // What LeftOut answers: by default one occurrence, written.
-    preparation::ExclusionReport leftOut{1, {}};
-    // Called after each call is recorded, with its name.
-    std::function<void(const std::string&)> hook;
-};
-
+using brindle_test::FakeSteps;
 using brindle_test::readBytes;
 using brindle_test::writeBytes;
 
