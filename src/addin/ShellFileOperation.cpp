@@ -1,7 +1,7 @@
 #include "addin/ShellFileOperation.h"
 
 #include "platform/I18n.h"
-#include "platform/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 #include <filesystem>
 

@@ -5,7 +5,7 @@
 // the dialog and answers it as a person would, so no test waits for anyone.
 #pragma once
 
-#include "platform/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 #include <QPointer>
 #include <QWidget>

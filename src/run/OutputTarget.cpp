@@ -2,7 +2,6 @@
 #include "run/OutputTarget.h"
 
 #include "platform/Feedback.h"
-#include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "run/OutputLock.h"
 #include "run/Validation.h"
@@ -68,13 +67,6 @@ void refuseRecordsDatabase(const fs::path& written, const fs::path& database) {
         written);
 }
 
-void refuseAddinFolder(const fs::path& folder, const fs::path& addinFolder) {
-    throw EValidation(platform::formatText(tr("The output folder %s lies in the add-in folder %s, whose files Brindle "
-                                              "needs. Choose another folder."),
-                                           {platform::withTrailingSeparator(folder), addinFolder.string()}),
-                      folder);
-}
-
 void checkExcludedList(const fs::path& list, const preparation::RunOptions& options, const TargetFiles& files,
                        const fs::path& addinFolder) {
     std::error_code error;
@@ -94,7 +86,11 @@ void checkExcludedList(const fs::path& list, const preparation::RunOptions& opti
                                                    {list.string()}),
                               list);
     }
-    if (!addinFolder.empty() && inFolder(list, addinFolder)) refuseAddinFolder(folder, addinFolder);
+    if (!addinFolder.empty() && inFolder(list, addinFolder))
+        throw EValidation(platform::formatText(tr("The list of the occurrences left out, %s, would lie in the add-in "
+                                                  "folder %s, whose files Brindle needs. Choose another file."),
+                                               {list.string(), addinFolder.string()}),
+                          list);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/Folders.h"
 #include "platform/I18n.h"
-#include "platform/UiServices.h"
+#include "platform/ui/UiServices.h"
 #include "run/ExportSink.h"
 #include "writers/OutputFormats.h"
 

@@ -7,7 +7,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
-#include "platform/UiServices.h"
+#include "platform/ui/UiServices.h"
 #include "preparation/GridSystem.h"
 #include "writers/OutputFormats.h"
 

@@ -5,7 +5,7 @@
 
 #include "db/SqliteConnection.h"
 #include "platform/Registry.h"
-#include "platform/ScriptedUi.h"
+#include "platform/ui/ScriptedUi.h"
 #include "wizard/ExportWizard.h"
 #include "writers/OutputFormats.h"
 #include "support/FakeSteps.h"

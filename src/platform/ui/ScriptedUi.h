@@ -2,7 +2,7 @@
 // every question as it was told beforehand.
 #pragma once
 
-#include "platform/UiServices.h"
+#include "platform/ui/UiServices.h"
 
 #include <deque>
 #include <functional>
