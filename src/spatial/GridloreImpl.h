@@ -1,9 +1,9 @@
 // The spatial module in one include: definitions and their conversions, the
 // geodetic library's binding, and the grid-square centres.
 //
-//   platform::ScriptedUi ui;                        // or the run's UiServices
-//   GeodeticBinding library(addinFolder, ui);       // loads the library; outlives the list
-//   TSpatialSystemList list(addinFolder, library, ui);      // loads *.xml
+//   platform::RecordingFeedback feedback;           // or the run's feedback
+//   GeodeticBinding library(addinFolder, feedback);  // loads the library; outlives the list
+//   TSpatialSystemList list(addinFolder, library, feedback);  // loads *.xml
 //   TSpatialSystem* qqq = list.FindSystem("QQQ");   // null when no such definition
 //   std::string ref = qqq->LatLongToRef("52.03", "9.07");  // "3920324" or "LTLN: ..."
 //
