@@ -4,6 +4,7 @@
 #include "addin/ShellFileOperation.h"
 #include "addin/VersionInfo.h"
 #include "gui/ExportWizardView.h"
+#include "platform/Error.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
 #include "platform/TextCompare.h"
@@ -110,7 +111,7 @@ std::string ReadAddinPath() {
 
 void CopyFolder(platform::UiServices& ui, const std::string& source, const std::string& destination) {
     const ShellOperationResult copied = ShellCopyFolder(ui, source, destination);
-    if (copied.result != 0 || copied.anyOperationsAborted) throw std::runtime_error(tr("Cancelled"));
+    if (copied.result != 0 || copied.anyOperationsAborted) throw platform::Error(tr("Cancelled"));
 }
 
 TReportButton::TReportButton(com::ModuleCount& module, std::filesystem::path localeFolder)

@@ -84,9 +84,10 @@ const std::vector<std::string> kSynonyms = {"distinct", "preferred"};
 const std::vector<std::string> kConvertDiscard = {"convert", "discard"};
 const std::vector<std::string> kConflicts = {"keep", "discard"};
 
-class UsageError : public std::runtime_error {
+// A flag the command line refuses before anything is opened.
+class UsageError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message) : platform::Error(message, {}, platform::RunStep::Options) {}
 };
 
 // A region list of four-digit sheets joined by something other than the

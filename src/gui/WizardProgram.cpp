@@ -6,6 +6,7 @@
 #include "gui/ExportWizardView.h"
 #include "gui/QtUi.h"
 #include "platform/AddinFolder.h"
+#include "platform/Error.h"
 #include "platform/ExitStatus.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
@@ -41,7 +42,7 @@ void drawPages(ExportWizardView& view, const fs::path& folder) {
     for (int page = 0; page < 4; ++page) {
         const fs::path file = folder / ("page" + std::to_string(page + 1) + ".png");
         if (!view.pagePicture(page).save(QString::fromStdString(file.string()), "PNG"))
-            throw std::runtime_error(platform::formatText(tr("The picture %s cannot be written"), {file.string()}));
+            throw platform::Error(platform::formatText(tr("The picture %s cannot be written"), {file.string()}));
     }
     view.hide();
 }

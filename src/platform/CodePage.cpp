@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include "platform/Error.h"
 #include "platform/TextCompare.h"
 
 #include <iconv.h>
@@ -37,8 +38,8 @@ iconv_t converter(const std::string& from, const std::string& to) {
     }
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error("The code page conversion from " + from + " to " + to +
-                                 " is not available.");
+        throw platform::Error("The code page conversion from " + from + " to " + to +
+                              " is not available.");
     cache.emplace(key, IconvHandle(cd));
     return cd;
 }

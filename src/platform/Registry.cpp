@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Error.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,7 +72,7 @@ Registry::Registry(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;
     if (!std::filesystem::exists(path_, error)) return;
     std::ifstream in(path_, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read the registry file " + path_.string() + ".");
+    if (!in) throw platform::Error("Cannot read the registry file " + path_.string() + ".");
     std::ostringstream content;
     content << in.rdbuf();
     parse(content.str());
@@ -210,11 +212,11 @@ void Registry::deleteValue(std::string_view key, std::string_view name) {
 void Registry::save() const { saveAs(path_); }
 
 void Registry::saveAs(const std::filesystem::path& path) const {
-    if (path.empty()) throw std::runtime_error("The registry has no file to be saved to.");
+    if (path.empty()) throw platform::Error("The registry has no file to be saved to.");
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write the registry file " + path.string() + ".");
+    if (!out) throw platform::Error("Cannot write the registry file " + path.string() + ".");
     out << "REGEDIT4\n";
     for (const auto& [id, key] : keys_) {
         out << "\n[" << key.name << "]\n";
@@ -229,7 +231,7 @@ void Registry::saveAs(const std::filesystem::path& path) const {
             }
         }
     }
-    if (!out.flush()) throw std::runtime_error("Cannot write the registry file " + path.string() + ".");
+    if (!out.flush()) throw platform::Error("Cannot write the registry file " + path.string() + ".");
 }
 
 }  // namespace brindle::platform

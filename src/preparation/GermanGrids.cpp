@@ -3,6 +3,7 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/Error.h"
 #include "platform/I18n.h"
 #include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
@@ -42,7 +43,7 @@ void discardFinerThanQuadrant(RunContext& run, std::string_view refSystem) {
 
 std::vector<std::string> readCoordSysCodes(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + fileName);
+    if (!in) throw platform::Error("Cannot open file " + fileName);
     std::vector<std::string> codes;
     std::string line;
     while (std::getline(in, line)) {
@@ -57,7 +58,7 @@ void DiscardNonGermanGrids(RunContext& run) {
     run.setProgress(0);
     run.expectProgress(100);
     const auto file = run.addinPath() / "Brindle" / "coordsys.ini";
-    if (!std::filesystem::exists(file)) throw std::runtime_error("coordsys.ini file missing from " + addinPathText(run));
+    if (!std::filesystem::exists(file)) throw platform::Error("coordsys.ini file missing from " + addinPathText(run));
     auto codes = readCoordSysCodes(file.string());
     codes.emplace_back(kQuadrantRefSystem);
     codes.emplace_back(kMinuteRefSystem);

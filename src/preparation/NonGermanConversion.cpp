@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/ServerBehaviour.h"
 #include "db/Statements.h"
+#include "platform/Error.h"
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
@@ -156,9 +157,9 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run) {
     const std::string code(run.options().gridSystem().refSystem);
     spatial::TSpatialSystem* system = list->FindSystem(code);
     if (!system)
-        throw std::runtime_error("No spatial system definition with the code " + code +
-                                 " was found in " + (folder.empty() ? "the current folder" : folder) +
-                                 ", so non-German data cannot be converted.");
+        throw platform::Error("No spatial system definition with the code " + code +
+                              " was found in " + (folder.empty() ? "the current folder" : folder) +
+                              ", so non-German data cannot be converted.");
     system->setInterruptCheck(run.interruptCheck());
     return std::make_unique<SpatialConverter>(std::move(list), *system);
 }

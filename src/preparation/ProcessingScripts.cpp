@@ -3,6 +3,7 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/Error.h"
 #include "platform/I18n.h"
 #include "preparation/RunContext.h"
 
@@ -30,7 +31,7 @@ std::string scriptFailedMessage(int number) {
 
 std::string readProcessingScript(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file " + fileName);
+    if (!in) throw platform::Error("Cannot open file " + fileName);
     std::string text;
     std::string line;
     while (std::getline(in, line)) {
@@ -38,7 +39,7 @@ std::string readProcessingScript(const std::string& fileName) {
         text += line;
         text += "\r\n";
     }
-    if (in.bad()) throw std::runtime_error("Cannot read file " + fileName);
+    if (in.bad()) throw platform::Error("Cannot read file " + fileName);
     return text;
 }
 

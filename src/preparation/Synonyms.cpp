@@ -3,6 +3,7 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/Error.h"
 #include "platform/Registry.h"
 #include "preparation/RunContext.h"
 
@@ -16,8 +17,8 @@ namespace {
 bool readUseRecommendedNames(const platform::Registry& registry) {
     const auto value = registry.readDword(platform::kHostUserSettingsKey, kUseRecommendedTaxonNames);
     if (!value)
-        throw std::runtime_error(std::string("Unable to read the registry value \"") + kUseRecommendedTaxonNames +
-                                 "\" of " + platform::kHostUserSettingsKey + ": it is missing or not a DWORD");
+        throw platform::Error(std::string("Unable to read the registry value \"") + kUseRecommendedTaxonNames +
+                              "\" of " + platform::kHostUserSettingsKey + ": it is missing or not a DWORD");
     return *value != 0;
 }
 

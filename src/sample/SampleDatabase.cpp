@@ -5,6 +5,7 @@
 #include "db/SqliteConnection.h"
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
+#include "platform/Error.h"
 #include "sample/SampleGeography.h"
 #include "sample/SampleTaxa.h"
 #include "geodll/geodll.h"
@@ -261,9 +262,9 @@ private:
             // Missing PROJ data is no fault of this point: say what to install.
             if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
             std::string why = library_.geterrorcode();
-            throw std::runtime_error("The geodetic library could not transform the sample point " +
-                                     latLongReference(*row.lat, *row.lon) + " from DHDN into WGS 84" +
-                                     (why.empty() ? std::string(".") : ": " + why));
+            throw platform::Error("The geodetic library could not transform the sample point " +
+                                  latLongReference(*row.lat, *row.lon) + " from DHDN into WGS 84" +
+                                  (why.empty() ? std::string(".") : ": " + why));
         }
         row.lat = lat;
         row.lon = lon;
@@ -334,10 +335,10 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
     // An empty name would build ".part" in the working folder and then fail to rename it.
     if (file.empty()) throw std::invalid_argument("No file name was given for the sample database");
     if (std::filesystem::exists(file))
-        throw std::runtime_error(file.string() + " already exists; choose another name or remove it first");
+        throw platform::Error(file.string() + " already exists; choose another name or remove it first");
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     if (!std::filesystem::is_directory(folder))
-        throw std::runtime_error("The folder " + folder.string() + " does not exist");
+        throw platform::Error("The folder " + folder.string() + " does not exist");
     std::filesystem::path partial = file;
     partial += ".part";
     // What a killed run of the same file left.
@@ -372,7 +373,7 @@ public:
     ScratchFile() {
         std::string pattern = (std::filesystem::temp_directory_path() / "brindle-sample-XXXXXX").string();
         const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) throw std::runtime_error("Cannot create a scratch file in " + pattern);
+        if (descriptor < 0) throw platform::Error("Cannot create a scratch file in " + pattern);
         ::close(descriptor);
         path_ = pattern;
         std::filesystem::remove(path_);
@@ -396,8 +397,8 @@ SampleSummary writeSampleToServer(std::string_view uri, const SampleOptions& opt
     const auto server = PgConnection::open(uri, OpenMode::ReadWrite);
     for (const char* table : kHostTables)
         if (server->tableExists(table))
-            throw std::runtime_error("The database " + server->shownAddress() + " already holds the table " + table +
-                                     "; the sample goes into a database without the host tables");
+            throw platform::Error("The database " + server->shownAddress() + " already holds the table " + table +
+                                  "; the sample goes into a database without the host tables");
     // The rows are made as for a file, then copied: the same seed gives the
     // same rows, and one COPY per table is far quicker than an INSERT per row.
     const ScratchFile scratch;

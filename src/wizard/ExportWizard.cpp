@@ -4,6 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Statements.h"
+#include "platform/Error.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/Registry.h"
@@ -135,7 +136,7 @@ bool TdlgExportWizard::Initialise() {
     cancelRequested_ = false;
 
     hostSettings_ = environment_.host.CreateAutoApplicationSettings();
-    if (!hostSettings_) throw std::runtime_error(tr("The records host gave no settings object"));
+    if (!hostSettings_) throw platform::Error(tr("The records host gave no settings object"));
     if (environment_.addinPath) {
         addinPath_ = *environment_.addinPath;
     } else {

@@ -1,5 +1,7 @@
 #include "platform/com/ServerExports.h"
 
+#include "platform/Error.h"
+
 #include <dlfcn.h>
 
 #include <stdexcept>
@@ -11,7 +13,7 @@ template <typename Function>
 Function resolve(void* handle, const char* name, const std::filesystem::path& file) {
     void* symbol = dlsym(handle, name);
     if (symbol == nullptr)
-        throw std::runtime_error(file.string() + " is not an in-process server: it does not export " + name + ".");
+        throw platform::Error(file.string() + " is not an in-process server: it does not export " + name + ".");
     return reinterpret_cast<Function>(symbol);
 }
 
@@ -30,7 +32,7 @@ ServerLibrary::ServerLibrary(const std::filesystem::path& file) : file_(file) {
     handle_.reset(dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!handle_) {
         const char* why = dlerror();
-        throw std::runtime_error("The library " + file.string() + " cannot be loaded: " + (why ? why : "unknown reason"));
+        throw platform::Error("The library " + file.string() + " cannot be loaded: " + (why ? why : "unknown reason"));
     }
     getClassObject_ = resolve<decltype(getClassObject_)>(handle_.get(), "DllGetClassObject", file);
     canUnloadNow_ = resolve<decltype(canUnloadNow_)>(handle_.get(), "DllCanUnloadNow", file);
