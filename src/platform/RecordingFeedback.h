@@ -13,7 +13,8 @@
 
 namespace brindle::platform {
 
-struct RecordedMessage {
+// A message told or a question asked.
+struct FeedbackEntry {
     std::string text;
     std::string caption;
     MessageIcon icon;
@@ -42,7 +43,7 @@ public:
     std::function<void(int pumpCount)> onPump;
 
     // Told and asked, in order.
-    std::vector<RecordedMessage> messages;
+    std::vector<FeedbackEntry> messages;
     int pumpCount = 0;
     bool busy = false;
     int busyChanges = 0;

@@ -189,17 +189,15 @@ TEST(QtUiTest, TheBusyCursorLastsForItsScopesAndAQuestionShowsTheNormalCursor) {
         duringQuestion = overrideCursor();
         dialog.reject();
     });
-    {
-        const platform::BusyCursor busy(ui);
-        {
-            const platform::BusyCursor nested(ui);
-            EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
-        }
-        EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
-        ui.showMessage("A question while busy");
-        EXPECT_EQ(duringQuestion, Qt::ArrowCursor);
-        EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
-    }
+    ui.setBusyCursor(true);
+    ui.setBusyCursor(true);  // nested
+    EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
+    ui.setBusyCursor(false);
+    EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
+    ui.showMessage("A question while busy");
+    EXPECT_EQ(duringQuestion, Qt::ArrowCursor);
+    EXPECT_EQ(overrideCursor(), Qt::WaitCursor);
+    ui.setBusyCursor(false);
     EXPECT_EQ(overrideCursor(), std::nullopt);
     ui.setBusyCursor(false);  // one too many restores nothing of anybody else's
     EXPECT_EQ(overrideCursor(), std::nullopt);

@@ -59,16 +59,4 @@ public:
     }
 };
 
-// Keeps the busy cursor for a scope, restoring it also when an exception leaves.
-class BusyCursor {
-public:
-    explicit BusyCursor(UiServices& ui) : ui_(ui) { ui_.setBusyCursor(true); }
-    ~BusyCursor() { ui_.setBusyCursor(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    UiServices& ui_;
-};
-
 }  // namespace brindle::platform
