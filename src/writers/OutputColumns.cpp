@@ -72,14 +72,17 @@ std::vector<std::string_view> RowTexts::names() const {
 }
 
 std::span<const std::string_view> RowTexts::read(const db::RowSet& row) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const WrittenColumn& written = columns_[i];
+    std::string_view* text = texts_.data();
+    std::string* scratch = scratch_.data();
+    for (const WrittenColumn& written : columns_) {
         const db::Value& value = row.field(written.field);
-        texts_[i] = written.column->type == ColumnType::Coordinate ? coordinateText(value, scratch_[i])
-                                                                   : valueText(value, scratch_[i]);
+        *text = written.column->type == ColumnType::Coordinate ? coordinateText(value, *scratch)
+                                                               : valueText(value, *scratch);
         if (written.latinField >= 0 &&
-            repeatsLatinName(texts_[i], valueText(row.field(written.latinField), latinScratch_), comparedIn_))
-            texts_[i] = {};
+            repeatsLatinName(*text, valueText(row.field(written.latinField), latinScratch_), comparedIn_))
+            *text = {};
+        ++text;
+        ++scratch;
     }
     return texts_;
 }
