@@ -6,13 +6,16 @@
 //
 // Where the program reads the rows of a SELECT, the layout of those rows is
 // declared beside it: an enum of the column positions and the names the
-// columns come back with, which a test holds against every dialect's text.
+// columns come back with, or for the writers' queries the list of what each
+// column holds (OutputSource) with its name; a test holds the names against
+// every dialect's text.
 #pragma once
 
 #include "db/Dialect.h"
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -156,7 +159,7 @@ struct SynonymStatements {
 };
 
 // #taxa: the taxa of the finished #interim that have a name, with the names
-// the files give them (TaxonColumn). Gathered once, read by the record of
+// the files give them (kTaxonLayout). Gathered once, read by the record of
 // the rows without a file row and by every writer.
 struct TaxonStatements {
     std::string_view drop;  // also when there is none
@@ -182,81 +185,107 @@ struct GridCentreStatements {
     std::string_view drop;    // also when there is none
 };
 
-// The rows of OutputStatements::finest: a record with its taxon's names.
-enum class FinestColumn {
-    TaxonKey, TaxonName, GermanName, Authority, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr,
-    Lat, Long, SpatRef, SpatRefSys, SampleKey, Count
+// What a column of the writers' queries holds, whichever query returns it: the
+// sources the writers' table of output columns names.
+enum class OutputSource {
+    TaxonKey, TaxonName, GermanName, Authority,
+    Mtbq,  // #interim's reference, finest
+    Grid,  // #output's square, aggregated
+    OutputSys, Status, RastUn, FeU, FeH, Usr, Lat, Long, SpatRef, SpatRefSys, SampleKey,
+    DateStart,  // the start of the sample's vague date, a day number; NULL without one
+    CentreX, CentreY,  // text as #gridcenter stores it, or a number where the query casts it
+    Records,  // how many records of #interim the square stands for
+    FirstDay, LastDay,  // their first and last day, day numbers; NULL when none of them has a date
 };
-inline constexpr std::array<std::string_view, 16> kFinestColumnNames{
-    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN",
-    "FE_U", "FE_H", "USR", "Lat", "Long", "SPATREF", "SPATREFSYS", "Sample_Key"};
 
+// A column of a writers' query: what it holds and the name it comes back with.
+struct OutputField {
+    OutputSource source;
+    std::string_view name;
+};
+using OutputLayout = std::span<const OutputField>;
+
+// The position of a source in a layout's rows, for RowSet::field; -1 where it has none.
+constexpr int fieldOf(OutputLayout layout, OutputSource source) {
+    for (std::size_t i = 0; i < layout.size(); ++i)
+        if (layout[i].source == source) return static_cast<int>(i);
+    return -1;
+}
+
+// A layout made of parts, in their order.
+template <std::size_t... N>
+constexpr std::array<OutputField, (N + ...)> joined(const std::array<OutputField, N>&... parts) {
+    std::array<OutputField, (N + ...)> all{};
+    std::size_t at = 0;
+    const auto append = [&](const auto& part) {
+        for (const OutputField& field : part) all[at++] = field;
+    };
+    (append(parts), ...);
+    return all;
+}
+
+// The taxon with its names, which every query joined to #taxa starts with;
+// alone, the rows of OutputStatements::taxa.
+inline constexpr std::array<OutputField, 4> kTaxonLayout{{{OutputSource::TaxonKey, "Taxon_List_Item_Key"},
+                                                          {OutputSource::TaxonName, "Tax_Name"},
+                                                          {OutputSource::GermanName, "Common_Name"},
+                                                          {OutputSource::Authority, "Authority"}}};
+// A record of #interim after its taxon's key or names.
+inline constexpr std::array<OutputField, 11> kRecordFields{{
+    {OutputSource::Mtbq, "MTBQ"}, {OutputSource::OutputSys, "OUTPUTSYS"}, {OutputSource::Status, "STATUS"},
+    {OutputSource::RastUn, "RAST_UN"}, {OutputSource::FeU, "FE_U"}, {OutputSource::FeH, "FE_H"},
+    {OutputSource::Usr, "USR"}, {OutputSource::Lat, "Lat"}, {OutputSource::Long, "Long"},
+    {OutputSource::SpatRef, "SPATREF"}, {OutputSource::SpatRefSys, "SPATREFSYS"}}};
+// A square of #output after its taxon's key or names, and its centre as
+// #gridcenter stores it or as numbers.
+inline constexpr std::array<OutputField, 4> kSquareFields{{{OutputSource::Grid, "grid"},
+                                                           {OutputSource::OutputSys, "outputsys"},
+                                                           {OutputSource::Status, "status"},
+                                                           {OutputSource::RastUn, "rast_un"}}};
+inline constexpr std::array<OutputField, 2> kCentreTextFields{
+    {{OutputSource::CentreX, "center_x"}, {OutputSource::CentreY, "center_y"}}};
+inline constexpr std::array<OutputField, 2> kCentreNumberFields{
+    {{OutputSource::CentreX, "cx"}, {OutputSource::CentreY, "cy"}}};
+
+// The rows of OutputStatements::finest: a record with its taxon's names and its sample.
+inline constexpr auto kFinestLayout =
+    joined(kTaxonLayout, kRecordFields, std::array{OutputField{OutputSource::SampleKey, "Sample_Key"}});
 // The rows of OutputStatements::aggregated and aggregatedWithPoints: a grid
 // square of a taxon with its centre, as text or as numbers.
-enum class AggregatedColumn {
-    TaxonKey, TaxonName, GermanName, Authority, Grid, OutputSys, Status, RastUn, CentreX, CentreY, Count
-};
-inline constexpr std::array<std::string_view, 10> kAggregatedColumnNames{
-    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
-    "center_x", "center_y"};
-inline constexpr std::array<std::string_view, 10> kAggregatedPointColumnNames{
-    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
-    "cx", "cy"};
-
-// The rows of OutputStatements::dbfFinest: DATA.DBF's columns in its order.
-enum class DbfFinestColumn {
-    TaxonKey, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr, Lat, Long, SpatRef, SpatRefSys, Count
-};
-inline constexpr std::array<std::string_view, 12> kDbfFinestColumnNames{
-    "Taxon_List_Item_Key", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN", "FE_U", "FE_H", "USR",
-    "Lat", "Long", "SPATREF", "SPATREFSYS"};
-
-// The rows of OutputStatements::dbfAggregated.
-enum class DbfAggregatedColumn { TaxonKey, Grid, OutputSys, Status, RastUn, CentreX, CentreY, Count };
-inline constexpr std::array<std::string_view, 7> kDbfAggregatedColumnNames{
-    "tlikey", "grid", "outputsys", "status", "rast_un", "center_x", "center_y"};
-
-// The rows of OutputStatements::taxa.
-enum class TaxonColumn { TaxonKey, TaxonName, GermanName, Authority, Count };
-inline constexpr std::array<std::string_view, 4> kTaxonColumnNames{"Taxon_List_Item_Key", "Tax_Name",
-                                                                   "Common_Name", "Authority"};
+inline constexpr auto kAggregatedLayout = joined(kTaxonLayout, kSquareFields, kCentreTextFields);
+inline constexpr auto kAggregatedPointLayout = joined(kTaxonLayout, kSquareFields, kCentreNumberFields);
+// The rows of OutputStatements::dbfFinest and dbfAggregated: without the
+// join to the names, which TAXA.DBF holds.
+inline constexpr auto kDbfFinestLayout = joined(std::array{kTaxonLayout[0]}, kRecordFields);
+inline constexpr auto kDbfAggregatedLayout =
+    joined(std::array{OutputField{OutputSource::TaxonKey, "tlikey"}}, kSquareFields, kCentreTextFields);
 
 // What the writers read. A taxon missing from #taxa drops out of every join on it.
 struct OutputStatements {
-    std::string_view finest;                // FinestColumn, from #interim
-    std::string_view aggregated;            // AggregatedColumn, centres as text
-    std::string_view aggregatedWithPoints;  // AggregatedColumn, centres as numbers
-    std::string_view dbfFinest;             // DbfFinestColumn
-    std::string_view dbfAggregated;         // DbfAggregatedColumn
-    std::string_view taxa;                  // TaxonColumn, #taxa in the order of the keys
+    std::string_view finest;                // kFinestLayout, from #interim
+    std::string_view aggregated;            // kAggregatedLayout, centres as text
+    std::string_view aggregatedWithPoints;  // kAggregatedPointLayout, centres as numbers
+    std::string_view dbfFinest;             // kDbfFinestLayout
+    std::string_view dbfAggregated;         // kDbfAggregatedLayout
+    std::string_view taxa;                  // kTaxonLayout, #taxa in the order of the keys
 };
 
 // The rows of OgrStatements::finest: the finest query's columns, then the
-// start of the sample's vague date (a day number; NULL without one).
-enum class OgrFinestColumn {
-    TaxonKey, TaxonName, GermanName, Authority, Mtbq, OutputSys, Status, RastUn, FeU, FeH, Usr,
-    Lat, Long, SpatRef, SpatRefSys, SampleKey, DateStart, Count
-};
-inline constexpr std::array<std::string_view, 17> kOgrFinestColumnNames{
-    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "MTBQ", "OUTPUTSYS", "STATUS", "RAST_UN",
-    "FE_U", "FE_H", "USR", "Lat", "Long", "SPATREF", "SPATREFSYS", "Sample_Key", "date_from"};
-
+// start of the sample's vague date.
+inline constexpr auto kOgrFinestLayout =
+    joined(kFinestLayout, std::array{OutputField{OutputSource::DateStart, "date_from"}});
 // The rows of OgrStatements::aggregated: a grid square of a taxon with its
-// centre as numbers, how many records of #interim it stands for, and their
-// first and last day (day numbers; NULL when none of them has a date).
-enum class OgrAggregatedColumn {
-    TaxonKey, TaxonName, GermanName, Authority, Grid, OutputSys, Status, RastUn, CentreX, CentreY,
-    Records, FirstDay, LastDay, Count
-};
-inline constexpr std::array<std::string_view, 13> kOgrAggregatedColumnNames{
-    "Taxon_List_Item_Key", "Tax_Name", "Common_Name", "Authority", "grid", "outputsys", "status", "rast_un",
-    "cx", "cy", "records", "first_day", "last_day"};
+// centre as numbers, how many records it stands for and their first and last day.
+inline constexpr auto kOgrAggregatedLayout =
+    joined(kAggregatedPointLayout, std::array<OutputField, 3>{{{OutputSource::Records, "records"},
+                                                               {OutputSource::FirstDay, "first_day"},
+                                                               {OutputSource::LastDay, "last_day"}}});
 
 // What the GIS writers (GeoPackage, GeoJSON) read, in the order of the other
 // writers' queries.
 struct OgrStatements {
-    std::string_view finest;      // OgrFinestColumn, from #interim
-    std::string_view aggregated;  // OgrAggregatedColumn, from #output and #gridcenter
+    std::string_view finest;      // kOgrFinestLayout, from #interim
+    std::string_view aggregated;  // kOgrAggregatedLayout, from #output and #gridcenter
 };
 
 // What a complete run gives back besides its files.
@@ -310,13 +339,5 @@ constexpr bool namesEveryColumn(const std::array<std::string_view, N>&) {
 static_assert(namesEveryColumn<ReferenceColumn>(kReferenceColumnNames));
 static_assert(namesEveryColumn<ExcludedColumn>(kExcludedColumnNames));
 static_assert(namesEveryColumn<GridSquareColumn>(kGridSquareColumnNames));
-static_assert(namesEveryColumn<FinestColumn>(kFinestColumnNames));
-static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedColumnNames));
-static_assert(namesEveryColumn<AggregatedColumn>(kAggregatedPointColumnNames));
-static_assert(namesEveryColumn<DbfFinestColumn>(kDbfFinestColumnNames));
-static_assert(namesEveryColumn<DbfAggregatedColumn>(kDbfAggregatedColumnNames));
-static_assert(namesEveryColumn<TaxonColumn>(kTaxonColumnNames));
-static_assert(namesEveryColumn<OgrFinestColumn>(kOgrFinestColumnNames));
-static_assert(namesEveryColumn<OgrAggregatedColumn>(kOgrAggregatedColumnNames));
 
 }  // namespace brindle::db

@@ -8,10 +8,9 @@
 #include "preparation/RunContext.h"
 #include "writers/FileStream.h"
 #include "writers/GridCentres.h"
+#include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
-#include "writers/ValueText.h"
 
-#include <array>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -19,30 +18,11 @@
 namespace brindle::writers {
 namespace {
 
-using db::AggregatedColumn;
-using db::FinestColumn;
+using preparation::OutputMode;
 
-// "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
-// Each column with the query column it shows.
-struct CsvColumn {
-    const char* header;
-    FinestColumn finest;
-};
-constexpr CsvColumn kFinestColumns[] = {
-    {"TLI_KEY", FinestColumn::TaxonKey},    {"TAXNAME", FinestColumn::TaxonName},
-    {"TAXNAME_D", FinestColumn::GermanName}, {"AUTOR", FinestColumn::Authority},
-    {"MTBQ", FinestColumn::Mtbq},           {"QUTPUTSYS", FinestColumn::OutputSys},
-    {"STATUS", FinestColumn::Status},       {"RAST_UN", FinestColumn::RastUn},
-    {"FE_U", FinestColumn::FeU},            {"FE_H", FinestColumn::FeH},
-    {"USR", FinestColumn::Usr},             {"LAT", FinestColumn::Lat},
-    {"LONG", FinestColumn::Long},           {"SPATREF", FinestColumn::SpatRef},
-    {"SPATREFSYS", FinestColumn::SpatRefSys}};
-constexpr std::size_t kFinestColumnCount = std::size(kFinestColumns);
-
-// The aggregated file shows the query's columns in their order.
-constexpr std::string_view kAggregatedHeader[]{"TLI_KEY",   "TAXNAME", "TAXNAME_D", "AUTOR",    "MTBQ",
-                                               "QUTPUTSYS", "STATUS",  "RAST_UN",   "CENTER_X", "CENTER_Y"};
-static_assert(std::size(kAggregatedHeader) == static_cast<std::size_t>(AggregatedColumn::Count));
+// The queries the two modes read.
+static_assert(holdsEveryColumn(OutputMode::Finest, kCsv, db::kFinestLayout));
+static_assert(holdsEveryColumn(OutputMode::Aggregated, kCsv, db::kAggregatedLayout));
 
 void appendQuoted(std::string& line, std::string_view value) {
     line += '"';
@@ -118,38 +98,24 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
-    std::array<std::string_view, kFinestColumnCount> texts;
-    for (std::size_t i = 0; i < kFinestColumnCount; ++i) texts[i] = kFinestColumns[i].header;
+    RowTexts texts(OutputMode::Finest, kCsv, db::kFinestLayout);
     std::string header;
-    appendCsvFinestLine(header, texts, separator);
-    std::array<std::string, kFinestColumnCount> scratch;
+    appendCsvFinestLine(header, texts.names(), separator);
     writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
-        for (std::size_t i = 0; i < kFinestColumnCount; ++i) {
-            const FinestColumn column = kFinestColumns[i].finest;
-            const db::Value& field = row.field(db::at(column));
-            texts[i] = (column == FinestColumn::Lat || column == FinestColumn::Long)
-                           ? coordinateText(field, scratch[i])
-                           : valueText(field, scratch[i]);
-        }
-        appendCsvFinestLine(line, texts, separator);
+        appendCsvFinestLine(line, texts.read(row), separator);
     });
 }
 
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     const char separator = platform::regionalSettings().listSeparator;
     startRowProgress(run);
+    RowTexts texts(OutputMode::Aggregated, kCsv, db::kAggregatedLayout);
     std::string header;
-    appendCsvAggregatedLine(header, kAggregatedHeader, separator);
+    appendCsvAggregatedLine(header, texts.names(), separator);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregated);
-        constexpr std::size_t kCount = std::size(kAggregatedHeader);
-        std::array<std::string_view, kCount> texts;
-        std::array<std::string, kCount> scratch;
         writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
-            for (std::size_t i = 0; i < kCount; ++i) texts[i] = valueText(row.field(static_cast<int>(i)), scratch[i]);
-            std::string_view& germanName = texts[db::at(AggregatedColumn::GermanName)];
-            if (germanName == texts[db::at(AggregatedColumn::TaxonName)]) germanName = {};
-            appendCsvAggregatedLine(line, texts, separator);
+            appendCsvAggregatedLine(line, texts.read(row), separator);
         });
     });
 }

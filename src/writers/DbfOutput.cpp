@@ -5,32 +5,26 @@
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
 #include "preparation/RunContext.h"
-#include "writers/DbfStatements.h"
 #include "writers/GridCentres.h"
+#include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
-#include "writers/ValueText.h"
 
-#include <algorithm>
+#include <span>
 
 namespace brindle::writers {
 namespace {
 
-using db::DbfAggregatedColumn;
-using db::DbfFinestColumn;
-using db::TaxonColumn;
+using preparation::OutputMode;
 
-// Every column of a row as the writers put it into a file; latitude and
-// longitude with a decimal point whatever the regional settings.
-template <typename Column>
-void readRow(const db::RowSet& row, std::vector<std::string>& values, std::initializer_list<Column> coordinates = {}) {
-    std::string scratch;
-    for (int i = 0; i < db::at(Column::Count); ++i) {
-        const bool coordinate = std::find(coordinates.begin(), coordinates.end(), static_cast<Column>(i)) !=
-                                coordinates.end();
-        // Into the string the row before left, which mostly holds it already.
-        values[i].assign(coordinate ? coordinateText(row.field(i), scratch) : valueText(row.field(i), scratch));
-    }
-}
+// The tables' names in the statements; the connection writes each as NAME.DBF.
+constexpr std::string_view kDataTable = "data";
+constexpr std::string_view kTaxaTable = "taxa";
+
+// The queries the tables read.
+static_assert(holdsEveryColumn(OutputMode::Finest, kDataDbf, db::kDbfFinestLayout));
+static_assert(holdsEveryColumn(OutputMode::Aggregated, kDataDbf, db::kDbfAggregatedLayout));
+static_assert(holdsEveryColumn(OutputMode::Finest, kTaxaDbf, db::kTaxonLayout) &&
+              holdsEveryColumn(OutputMode::Aggregated, kTaxaDbf, db::kTaxonLayout));
 
 // One insert; a refused one names the statement and its values, then the
 // error goes on to Finish.
@@ -44,7 +38,40 @@ void insertRow(preparation::RunContext& run, DbfConnection& dbf, std::string_vie
     }
 }
 
+// Inserts a row of table per row of rows, its values the texts of its columns.
+void fillTable(preparation::RunContext& run, DbfConnection& dbf, std::string_view table, db::RowSet& rows,
+               RowTexts& texts) {
+    const std::string insert = dbfInsertStatement(table, texts.columns().size());
+    std::vector<std::string> values(texts.columns().size());
+    forEachRow(run, rows, [&](const db::RowSet& row) {
+        const std::span<const std::string_view> read = texts.read(row);
+        // Into the strings the row before left, which mostly hold them already.
+        for (std::size_t i = 0; i < values.size(); ++i) values[i].assign(read[i]);
+        insertRow(run, dbf, insert, values);
+    });
+}
+
 }  // namespace
+
+std::string dbfCreateStatement(std::string_view table, OutputMode mode, Output output) {
+    std::string sql = "CREATE TABLE " + std::string(table) + " (";
+    const char* separator = "";
+    for (const OutputColumn& column : kOutputColumns) {
+        if (!(inMode(column, mode).outputs & output)) continue;
+        sql += separator;
+        sql += '[';
+        sql += nameIn(column, output);
+        sql += "] VARCHAR(" + std::to_string(column.dbfWidth) + ')';
+        separator = ", ";
+    }
+    return sql + ')';
+}
+
+std::string dbfInsertStatement(std::string_view table, std::size_t columns) {
+    std::string sql = "INSERT INTO " + std::string(table) + " VALUES (";
+    for (std::size_t i = 0; i < columns; ++i) sql += i == 0 ? "?" : ", ?";
+    return sql + ')';
+}
 
 std::string statementWithValues(std::string_view insert, const std::vector<std::string>& values) {
     std::string text;
@@ -61,52 +88,38 @@ std::string statementWithValues(std::string_view insert, const std::vector<std::
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.dbfFinest);
-    std::vector<std::string> values(db::at(DbfFinestColumn::Count));
-    forEachRow(run, rows, [&](const db::RowSet& row) {
-        readRow(row, values, {DbfFinestColumn::Lat, DbfFinestColumn::Long});
-        insertRow(run, dbf, kInsertDataFinest, values);
-    });
+    RowTexts texts(OutputMode::Finest, kDataDbf, db::kDbfFinestLayout);
+    fillTable(run, dbf, kDataTable, rows, texts);
 }
 
 void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.dbfAggregated);
-        std::vector<std::string> values(db::at(DbfAggregatedColumn::Count));
-        forEachRow(run, rows, [&](const db::RowSet& row) {
-            readRow<DbfAggregatedColumn>(row, values);
-            insertRow(run, dbf, kInsertDataAggregated, values);
-        });
+        RowTexts texts(OutputMode::Aggregated, kDataDbf, db::kDbfAggregatedLayout);
+        fillTable(run, dbf, kDataTable, rows, texts);
     });
 }
 
 void ExportDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.taxa);
-    std::vector<std::string> values(db::at(TaxonColumn::Count));
-    forEachRow(run, rows, [&](const db::RowSet& row) {
-        readRow<TaxonColumn>(row, values);
-        // Compared as stored in the OEM code page, as the names end up in the file.
-        std::string& germanName = values[db::at(TaxonColumn::GermanName)];
-        if (platform::toOem(germanName) == platform::toOem(values[db::at(TaxonColumn::TaxonName)]))
-            germanName.clear();
-        insertRow(run, dbf, kInsertTaxa, values);
-    });
+    // Compared as stored in the OEM code page, as the names end up in the file.
+    RowTexts texts(run.options().mode, kTaxaDbf, db::kTaxonLayout, NameCodePage::Oem);
+    fillTable(run, dbf, kTaxaTable, rows, texts);
 }
 
 void CreateDbfData(preparation::RunContext& run, DbfConnection& dbf) {
-    if (run.options().aggregated()) {
-        dbf.execute(kCreateDataAggregated);
+    dbf.execute(dbfCreateStatement(kDataTable, run.options().mode, kDataDbf));
+    if (run.options().aggregated())
         ExportDbfDataAggregated(run, dbf);
-    } else {
-        dbf.execute(kCreateDataFinest);
+    else
         ExportDbfDataFinest(run, dbf);
-    }
 }
 
 void CreateDbfTaxa(preparation::RunContext& run, DbfConnection& dbf) {
-    dbf.setCodePage("taxa", shapefile::DbfCodePage::Oem);
-    dbf.execute(kCreateTaxa);
+    dbf.setCodePage(kTaxaTable, shapefile::DbfCodePage::Oem);
+    dbf.execute(dbfCreateStatement(kTaxaTable, run.options().mode, kTaxaDbf));
     ExportDbfTaxa(run, dbf);
 }
 

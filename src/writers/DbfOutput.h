@@ -2,7 +2,9 @@
 // row per taxon, in the output folder, through a DbfConnection.
 #pragma once
 
+#include "preparation/RunOptions.h"
 #include "writers/DbfConnection.h"
+#include "writers/OutputColumns.h"
 
 #include <string>
 #include <string_view>
@@ -31,6 +33,14 @@ void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf);
 void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf);
 // Taxa names go in the OEM code page, as atlas tools that read TAXA.DBF expect.
 void ExportDbfTaxa(preparation::RunContext& run, DbfConnection& dbf);
+
+// The statements of a table with the columns an output carries in a mode:
+//   CREATE TABLE name ([COLUMN] VARCHAR(width), ...)
+// each name in brackets, so that one the dialect reserves ([LONG]) is a name, and
+//   INSERT INTO name VALUES (?, ...)
+// with a "?" for each of the given number of columns.
+std::string dbfCreateStatement(std::string_view table, preparation::OutputMode mode, Output output);
+std::string dbfInsertStatement(std::string_view table, std::size_t columns);
 
 // An insert with its values written in as literals, for the failure message:
 // INSERT INTO taxa VALUES ('K', 'O''Brien', ...).

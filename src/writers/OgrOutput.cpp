@@ -11,10 +11,10 @@
 #include "spatial/GridSquareOutline.h"
 #include "writers/GridCentres.h"
 #include "writers/OgrFile.h"
+#include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
 
-#include <array>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -22,9 +22,9 @@
 namespace brindle::writers {
 namespace {
 
-using db::OgrAggregatedColumn;
-using db::OgrFinestColumn;
+using db::OutputSource;
 using preparation::OutputFormat;
+using preparation::OutputMode;
 
 // SQLite's R-tree takes longer for a million points than the whole export
 // without it, so the points go without a spatial index (a GIS adds one on
@@ -40,84 +40,28 @@ constexpr OgrFormat kOgrFormats[] = {
     {OutputFormat::GeoJson, "GeoJSON", N_("Exporting GeoJSON data"), kGeoJsonOptions, kGeoJsonOptions},
 };
 
-// How a query value becomes a field value. NULL is always a null field.
-enum class Shown {
-    Text,    // UTF-8 as stored
-    Number,  // a real number
-    Count,   // a whole number
-    Date,    // the calendar date of a day number
-    Year,    // the year of a day number
-};
+// The queries the two modes read.
+static_assert(holdsEveryColumn(OutputMode::Finest, kGis, db::kOgrFinestLayout));
+static_assert(holdsEveryColumn(OutputMode::Aggregated, kGis, db::kOgrAggregatedLayout));
 
-constexpr OgrFieldType fieldType(Shown shown) {
-    switch (shown) {
-        case Shown::Text: return OgrFieldType::Text;
-        case Shown::Number: return OgrFieldType::Real;
-        case Shown::Count:
-        case Shown::Year: return OgrFieldType::Integer;
-        case Shown::Date: return OgrFieldType::Date;
+constexpr OgrFieldType fieldType(ColumnType type) {
+    switch (type) {
+        case ColumnType::Text: return OgrFieldType::Text;
+        case ColumnType::Coordinate:
+        case ColumnType::Real: return OgrFieldType::Real;
+        case ColumnType::Integer:
+        case ColumnType::Year: return OgrFieldType::Integer;
+        case ColumnType::Date: return OgrFieldType::Date;
     }
     return OgrFieldType::Text;
 }
 
-// A field with the query column it shows; the names are the CSV output's, and
-// "QUTPUTSYS" stays misspelt as atlas projects have always read it.
-struct FieldOf {
-    const char* name;
-    Shown shown;
-    int column;
-};
-
-template <typename Column>
-constexpr FieldOf field(const char* name, Shown shown, Column column) {
-    return {name, shown, db::at(column)};
-}
-
-constexpr std::array kFinestFields{
-    field("TLI_KEY", Shown::Text, OgrFinestColumn::TaxonKey),
-    field("TAXNAME", Shown::Text, OgrFinestColumn::TaxonName),
-    field("TAXNAME_D", Shown::Text, OgrFinestColumn::GermanName),
-    field("AUTOR", Shown::Text, OgrFinestColumn::Authority),
-    field("MTBQ", Shown::Text, OgrFinestColumn::Mtbq),
-    field("QUTPUTSYS", Shown::Text, OgrFinestColumn::OutputSys),
-    field("STATUS", Shown::Text, OgrFinestColumn::Status),
-    field("RAST_UN", Shown::Text, OgrFinestColumn::RastUn),
-    field("FE_U", Shown::Text, OgrFinestColumn::FeU),
-    field("FE_H", Shown::Text, OgrFinestColumn::FeH),
-    field("USR", Shown::Text, OgrFinestColumn::Usr),
-    field("LAT", Shown::Number, OgrFinestColumn::Lat),
-    field("LONG", Shown::Number, OgrFinestColumn::Long),
-    field("SPATREF", Shown::Text, OgrFinestColumn::SpatRef),
-    field("SPATREFSYS", Shown::Text, OgrFinestColumn::SpatRefSys),
-    field("SAMPLE_DATE", Shown::Date, OgrFinestColumn::DateStart),
-};
-
-constexpr std::array kAggregatedFields{
-    field("TLI_KEY", Shown::Text, OgrAggregatedColumn::TaxonKey),
-    field("TAXNAME", Shown::Text, OgrAggregatedColumn::TaxonName),
-    field("TAXNAME_D", Shown::Text, OgrAggregatedColumn::GermanName),
-    field("AUTOR", Shown::Text, OgrAggregatedColumn::Authority),
-    field("MTBQ", Shown::Text, OgrAggregatedColumn::Grid),
-    field("QUTPUTSYS", Shown::Text, OgrAggregatedColumn::OutputSys),
-    field("STATUS", Shown::Text, OgrAggregatedColumn::Status),
-    field("RAST_UN", Shown::Text, OgrAggregatedColumn::RastUn),
-    field("CENTER_X", Shown::Number, OgrAggregatedColumn::CentreX),
-    field("CENTER_Y", Shown::Number, OgrAggregatedColumn::CentreY),
-    field("RECORDS", Shown::Count, OgrAggregatedColumn::Records),
-    field("FIRST_YEAR", Shown::Year, OgrAggregatedColumn::FirstDay),
-    field("LAST_YEAR", Shown::Year, OgrAggregatedColumn::LastDay),
-};
-
-// Both layouts start with the taxon's names at the same positions.
-static_assert(db::at(OgrFinestColumn::TaxonName) == db::at(OgrAggregatedColumn::TaxonName) &&
-              db::at(OgrFinestColumn::GermanName) == db::at(OgrAggregatedColumn::GermanName));
-constexpr int kNameColumn = db::at(OgrFinestColumn::TaxonName);
-constexpr int kGermanNameColumn = db::at(OgrFinestColumn::GermanName);
-
-template <std::size_t N>
-std::vector<OgrField> layerFields(const std::array<FieldOf, N>& fields) {
+// The layer's fields: the table's names as they stand (no cut), and their types.
+std::vector<OgrField> layerFields(const std::vector<WrittenColumn>& columns) {
     std::vector<OgrField> layer;
-    for (const FieldOf& f : fields) layer.push_back({f.name, fieldType(f.shown)});
+    // The table's names are literals, so each ends where the view does.
+    for (const WrittenColumn& written : columns)
+        layer.push_back({nameIn(*written.column, kGis).data(), fieldType(written.column->type)});
     return layer;
 }
 
@@ -125,32 +69,32 @@ double number(const db::Value& value) {
     return value.isNumber() ? value.asFloat() : platform::parseFloat(value.text());
 }
 
-// Whether a German name that only repeats the Latin one is left out, as the
-// CSV output of the mode does.
-enum class RepeatedName { Kept, LeftOut };
-
-// Sets every field of the feature from the row.
-template <std::size_t N>
-void setFields(OgrFile& file, const db::RowSet& row, const std::array<FieldOf, N>& fields, RepeatedName repeated) {
-    for (std::size_t i = 0; i < N; ++i) {
+// Sets every field of the feature from the row. NULL is always a null field.
+void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenColumn>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         const int at = static_cast<int>(i);
-        const db::Value& value = row.field(fields[i].column);
+        const WrittenColumn& written = columns[i];
+        const db::Value& value = row.field(written.field);
         if (value.isNull()) continue;
-        switch (fields[i].shown) {
-            case Shown::Text:
-                if (repeated == RepeatedName::LeftOut && fields[i].column == kGermanNameColumn &&
-                    value == row.field(kNameColumn))
-                    break;
-                file.setText(at, valueText(value));
+        switch (written.column->type) {
+            case ColumnType::Text: {
+                std::string scratch;
+                std::string latinScratch;
+                const std::string_view text = valueText(value, scratch);
+                if (written.latinField < 0 ||
+                    !repeatsLatinName(text, valueText(row.field(written.latinField), latinScratch)))
+                    file.setText(at, std::string(text));
                 break;
-            case Shown::Number: file.setReal(at, number(value)); break;
-            case Shown::Count: file.setInteger(at, value.asInteger()); break;
-            case Shown::Date: {
+            }
+            case ColumnType::Coordinate:
+            case ColumnType::Real: file.setReal(at, number(value)); break;
+            case ColumnType::Integer: file.setInteger(at, value.asInteger()); break;
+            case ColumnType::Date: {
                 const shapefile::CivilDate date = shapefile::DateOf(static_cast<double>(value.asInteger()));
                 file.setDate(at, date.year, date.month, date.day);
                 break;
             }
-            case Shown::Year:
+            case ColumnType::Year:
                 file.setInteger(at, shapefile::DateOf(static_cast<double>(value.asInteger())).year);
                 break;
         }
@@ -215,12 +159,13 @@ void ExportOgr(preparation::RunContext& run) {
 void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, const std::filesystem::path& outputFile) {
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().ogr.finest);
-    const std::vector<OgrField> fields = layerFields(kFinestFields);
+    const std::vector<WrittenColumn> columns = writtenColumns(OutputMode::Finest, kGis, db::kOgrFinestLayout);
+    const std::vector<OgrField> fields = layerFields(columns);
     OgrFile file(outputFile, format.driver, finestLayer(format, fields));
-    constexpr int kLat = db::at(OgrFinestColumn::Lat);
-    constexpr int kLong = db::at(OgrFinestColumn::Long);
+    constexpr int kLat = db::fieldOf(db::kOgrFinestLayout, OutputSource::Lat);
+    constexpr int kLong = db::fieldOf(db::kOgrFinestLayout, OutputSource::Long);
     forEachRow(run, rows, [&](const db::RowSet& row) {
-        setFields(file, row, kFinestFields, RepeatedName::Kept);
+        setFields(file, row, columns);
         const db::Value& lat = row.field(kLat);
         const db::Value& lon = row.field(kLong);
         if (!lat.isNull() && !lon.isNull()) file.setPoint(number(lon), number(lat));
@@ -232,15 +177,17 @@ void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, cons
 void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
                          const std::filesystem::path& outputFile) {
     startRowProgress(run);
-    const std::vector<OgrField> fields = layerFields(kAggregatedFields);
+    const std::vector<WrittenColumn> columns =
+        writtenColumns(OutputMode::Aggregated, kGis, db::kOgrAggregatedLayout);
+    const std::vector<OgrField> fields = layerFields(columns);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().ogr.aggregated);
         OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields));
         Outlines outlines(run.geodesy());
-        constexpr int kGrid = db::at(OgrAggregatedColumn::Grid);
-        constexpr int kOutputSys = db::at(OgrAggregatedColumn::OutputSys);
+        constexpr int kGrid = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::Grid);
+        constexpr int kOutputSys = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::OutputSys);
         forEachRow(run, rows, [&](const db::RowSet& row) {
-            setFields(file, row, kAggregatedFields, RepeatedName::LeftOut);
+            setFields(file, row, columns);
             file.setPolygon(outlines.of(row.field(kGrid).asText(), row.field(kOutputSys).asText()));
             file.add();
         });

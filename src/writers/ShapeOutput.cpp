@@ -12,10 +12,10 @@
 #include "shapefile/GISShape.h"
 #include "writers/FileStream.h"
 #include "writers/GridCentres.h"
+#include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
-#include "writers/ValueText.h"
 
-#include <array>
+#include <span>
 #include <vector>
 
 namespace brindle::writers {
@@ -24,74 +24,49 @@ namespace {
 using shapefile::FieldTypes::ftInteger;
 using shapefile::FieldTypes::ftString;
 
-using db::AggregatedColumn;
-using db::FinestColumn;
+using db::OutputSource;
+using preparation::OutputMode;
 
-struct TextField {
-    const char* name;
-    std::uint16_t width;
-    FinestColumn column;  // in the finest query; the aggregated one has the same first 8
-};
+// The attribute table starts with the record's number in the file.
+constexpr const char* kIdField = "ID";
 
-// In the order of the attribute table; the aggregated output has the first 8.
-// "QUTPUTSYS" is the name atlas projects have always read; it stays misspelt.
-constexpr std::array<TextField, 12> kTextFields{{
-    {"TLI_KEY", 16, FinestColumn::TaxonKey},
-    {"TAXNAME", 200, FinestColumn::TaxonName},
-    {"TAXNAME_D", 200, FinestColumn::GermanName},
-    {"AUTOR", 100, FinestColumn::Authority},
-    {"MTBQ", 8, FinestColumn::Mtbq},
-    {"QUTPUTSYS", 4, FinestColumn::OutputSys},
-    {"STATUS", 1, FinestColumn::Status},
-    {"RAST_UN", 4, FinestColumn::RastUn},
-    {"FE_U", 1, FinestColumn::FeU},
-    {"FE_H", 1, FinestColumn::FeH},
-    {"USR", 4, FinestColumn::Usr},
-    {"SAMPLE_KEY", 16, FinestColumn::SampleKey},
-}};
-constexpr std::size_t kAggregatedTextFields = 8;
-static_assert(db::at(FinestColumn::RastUn) == db::at(AggregatedColumn::RastUn) &&
-                  db::at(FinestColumn::Mtbq) == db::at(AggregatedColumn::Grid),
-              "the aggregated query starts with the columns of the finest one's first 8 fields");
-constexpr int kNameColumn = db::at(FinestColumn::TaxonName);
-constexpr int kGermanNameColumn = db::at(FinestColumn::GermanName);
+// The queries the two modes read, and the columns of their points.
+static_assert(holdsEveryColumn(OutputMode::Finest, kShapefile, db::kFinestLayout));
+static_assert(holdsEveryColumn(OutputMode::Aggregated, kShapefile, db::kAggregatedPointLayout));
 
 struct PointColumns {
     int x;
     int y;
 };
-constexpr PointColumns kFinestPoint{db::at(FinestColumn::Long), db::at(FinestColumn::Lat)};
-constexpr PointColumns kAggregatedPoint{db::at(AggregatedColumn::CentreX), db::at(AggregatedColumn::CentreY)};
+constexpr PointColumns kFinestPoint{db::fieldOf(db::kFinestLayout, OutputSource::Long),
+                                    db::fieldOf(db::kFinestLayout, OutputSource::Lat)};
+constexpr PointColumns kAggregatedPoint{db::fieldOf(db::kAggregatedPointLayout, OutputSource::CentreX),
+                                        db::fieldOf(db::kAggregatedPointLayout, OutputSource::CentreY)};
 
 class PointList {
 public:
-    PointList(preparation::RunContext& run, std::size_t textFields) : list_(&run.feedback()) {
-        AddShapeField(list_, "ID", 0, ftInteger);
-        for (std::size_t i = 0; i < textFields; ++i)
-            AddShapeField(list_, kTextFields[i].name, kTextFields[i].width, ftString);
-        idField_ = list_.Fields().FieldByName("ID");
-        for (std::size_t i = 0; i < textFields; ++i)
-            textFields_.push_back(list_.Fields().FieldByName(kTextFields[i].name));
+    PointList(preparation::RunContext& run, OutputMode mode, db::OutputLayout layout, PointColumns point)
+        : list_(&run.feedback()), texts_(mode, kShapefile, layout), point_(point) {
+        AddShapeField(list_, kIdField, 0, ftInteger);
+        for (const WrittenColumn& written : texts_.columns())
+            AddShapeField(list_, std::string(nameIn(*written.column, kShapefile)), written.column->shapeWidth,
+                          ftString);
+        idField_ = list_.Fields().FieldByName(kIdField);
+        for (const std::string_view name : texts_.names())
+            textFields_.push_back(list_.Fields().FieldByName(std::string(name)));
     }
 
     // One point and its record from the current row.
-    void add(const db::RowSet& row, PointColumns point) {
-        const double x = coordinate(row, point.x);
-        const double y = coordinate(row, point.y);
-        std::string name = valueText(row.field(kNameColumn));
-        std::string germanName = valueText(row.field(kGermanNameColumn));
-        if (germanName == name) germanName.clear();
+    void add(const db::RowSet& row) {
+        const double x = coordinate(row, point_.x);
+        const double y = coordinate(row, point_.y);
+        const std::span<const std::string_view> texts = texts_.read(row);
 
         // The new point's record is the current one, so the fields fill it.
         auto& shape = shapefile::TSVOPointShape::Create(list_);
         shape.SetPoint(x, y);
         idField_->SetAsInteger(static_cast<std::int32_t>(row.position()));
-        for (std::size_t i = 0; i < textFields_.size(); ++i) {
-            const int column = db::at(kTextFields[i].column);
-            textFields_[i]->SetValue(column == kNameColumn         ? std::move(name)
-                                     : column == kGermanNameColumn ? std::move(germanName)
-                                                                   : valueText(row.field(column)));
-        }
+        for (std::size_t i = 0; i < textFields_.size(); ++i) textFields_[i]->SetValue(std::string(texts[i]));
     }
 
     // Hands the list to the writer. A write that did not go through fails the
@@ -141,6 +116,8 @@ private:
     }
 
     shapefile::TSVOShapeList list_;
+    RowTexts texts_;
+    PointColumns point_;
     shapefile::TSVODataField* idField_ = nullptr;
     std::vector<shapefile::TSVODataField*> textFields_;
 };
@@ -202,20 +179,20 @@ void ExportShape(preparation::RunContext& run) {
 
 void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path& outputFile,
                        shapefile::TSVOGISReadWrite& writer) {
-    PointList points(run, kTextFields.size());
+    PointList points(run, OutputMode::Finest, db::kFinestLayout, kFinestPoint);
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
-    forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kFinestPoint); });
+    forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
     points.write(run, outputFile, writer);
 }
 
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
                            shapefile::TSVOGISReadWrite& writer) {
-    PointList points(run, kAggregatedTextFields);
+    PointList points(run, OutputMode::Aggregated, db::kAggregatedPointLayout, kAggregatedPoint);
     startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregatedWithPoints);
-        forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row, kAggregatedPoint); });
+        forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
     });
     points.write(run, outputFile, writer);
 }

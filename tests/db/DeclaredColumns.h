@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace brindle::db::testing {
 
@@ -19,17 +20,23 @@ inline void expectColumns(Connection& connection, std::string_view select, std::
     for (int i = 0; i < rows.fieldCount(); ++i) EXPECT_EQ(rows.fieldName(i), names[i]) << select;
 }
 
+inline void expectColumns(Connection& connection, std::string_view select, OutputLayout layout) {
+    std::vector<std::string_view> names;
+    for (const OutputField& field : layout) names.push_back(field.name);
+    expectColumns(connection, select, names);
+}
+
 inline void expectEveryDeclaredLayout(Connection& connection, const StatementCatalogue& sql) {
     expectColumns(connection, sql.nonGerman.selectReferences, kReferenceColumnNames);
     expectColumns(connection, sql.gridCentres.select, kGridSquareColumnNames);
-    expectColumns(connection, sql.output.finest, kFinestColumnNames);
-    expectColumns(connection, sql.output.aggregated, kAggregatedColumnNames);
-    expectColumns(connection, sql.output.aggregatedWithPoints, kAggregatedPointColumnNames);
-    expectColumns(connection, sql.output.dbfFinest, kDbfFinestColumnNames);
-    expectColumns(connection, sql.output.dbfAggregated, kDbfAggregatedColumnNames);
-    expectColumns(connection, sql.output.taxa, kTaxonColumnNames);
-    expectColumns(connection, sql.ogr.finest, kOgrFinestColumnNames);
-    expectColumns(connection, sql.ogr.aggregated, kOgrAggregatedColumnNames);
+    expectColumns(connection, sql.output.finest, kFinestLayout);
+    expectColumns(connection, sql.output.aggregated, kAggregatedLayout);
+    expectColumns(connection, sql.output.aggregatedWithPoints, kAggregatedPointLayout);
+    expectColumns(connection, sql.output.dbfFinest, kDbfFinestLayout);
+    expectColumns(connection, sql.output.dbfAggregated, kDbfAggregatedLayout);
+    expectColumns(connection, sql.output.taxa, kTaxonLayout);
+    expectColumns(connection, sql.ogr.finest, kOgrFinestLayout);
+    expectColumns(connection, sql.ogr.aggregated, kOgrAggregatedLayout);
     expectColumns(connection, sql.exclusions.select, kExcludedColumnNames);
 }
 

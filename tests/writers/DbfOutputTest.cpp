@@ -4,7 +4,6 @@
 
 #include "WriterFixture.h"
 #include "shapefile/ShapefileErrors.h"
-#include "writers/DbfStatements.h"
 
 namespace brindle::writers::test {
 namespace {
@@ -183,7 +182,7 @@ TEST_F(DbfConnectionTest, TakesOnlyTheStatementFormsOfTheOutput) {
 TEST_F(DbfConnectionTest, NeverReplacesAnEarlierTable) {
     std::ofstream(folder / "DATA.DBF") << "old";
     DbfConnection dbf(folder.path());
-    EXPECT_THROW(dbf.execute(kCreateDataFinest), shapefile::FileError);
+    EXPECT_THROW(dbf.execute(dbfCreateStatement("data", OutputMode::Finest, kDataDbf)), shapefile::FileError);
     EXPECT_EQ(readBytes(folder / "DATA.DBF"), "old");
 }
 
