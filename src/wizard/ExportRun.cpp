@@ -56,6 +56,7 @@ private:
 
 void TdlgExportWizard::btnFinishClick() {
     lastOutcome_ = RunOutcome::NotRun;
+    lastResult_.reset();
     // A failed check leaves for the general error report; the dialog stays on its page.
     ValidateAll();
 
@@ -88,7 +89,6 @@ void TdlgExportWizard::btnFinishClick() {
     run::ExportJob job(host, std::move(request), sink);
     if (environment_.steps != nullptr) job.useSteps(*environment_.steps);
 
-    lastResult_.reset();
     run::ExportResult result;
     try {
         result = job.run();
