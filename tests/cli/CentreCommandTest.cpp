@@ -1,9 +1,8 @@
 // `brindle centre` on the built tool: a square written in any of its
 // notations (as convert prints it, as a host stores it, as an output holds
 // it) has one centre, and a reference that is none of them is refused.
+#include "ToolFixture.h"
 #include "support/ProjWithoutGrid.h"
-#include "support/RunCommand.h"
-#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,7 @@ using brindle_test::shellQuote;
 
 // brindle centre with the build's add-in folder and no registry of the user's.
 CommandResult centre(const std::string& arguments, const std::string& environment = {}) {
-    static const brindle_test::ScratchFolder home;
-    return brindle_test::runCommand(environment + "LC_ALL=C LANGUAGE= BRINDLE_REGISTRY=" +
-                                    shellQuote((home.path() / "none.reg").string()) + " " +
-                                    BRINDLE_BINARY_DIR "/bin/brindle centre --addin-path " BRINDLE_ADDIN_DIR " " +
-                                    arguments);
+    return brindle_test::runBrindle("centre --addin-path " BRINDLE_ADDIN_DIR " " + arguments, environment);
 }
 
 struct Square {

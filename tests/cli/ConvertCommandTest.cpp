@@ -1,8 +1,7 @@
 // `brindle convert` on the built tool: what it refuses rather than answer
 // with a hemisphere form that hides the fault.
+#include "ToolFixture.h"
 #include "support/ProjWithoutGrid.h"
-#include "support/RunCommand.h"
-#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +14,7 @@ using brindle_test::shellQuote;
 
 // brindle convert with the build's add-in folder and no registry of the user's.
 CommandResult convert(const std::string& arguments, const std::string& environment = {}) {
-    static const brindle_test::ScratchFolder home;
-    return brindle_test::runCommand(environment + "LC_ALL=C LANGUAGE= BRINDLE_REGISTRY=" +
-                                    shellQuote((home.path() / "none.reg").string()) + " " +
-                                    BRINDLE_BINARY_DIR "/bin/brindle convert --addin-path " BRINDLE_ADDIN_DIR " " +
-                                    arguments);
+    return brindle_test::runBrindle("convert --addin-path " BRINDLE_ADDIN_DIR " " + arguments, environment);
 }
 
 TEST(ConvertCommandTest, APointOutsideTheGlobeIsRefusedWithTheReason) {

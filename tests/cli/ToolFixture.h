@@ -1,7 +1,8 @@
-// The fixture of every test that runs the built tool: a scratch folder with a
-// sample records database of Occurrences occurrences, made once per suite, and
-// brindle run with a home of its own, so that no user's settings, registry
-// or PROJ folder take part.
+// The built tool for its tests: run without a registry of the user's, and the
+// fixture of every test of an export, a scratch folder with a sample records
+// database of Occurrences occurrences, made once per suite, and brindle run
+// with a home of its own, so that no user's settings, registry or PROJ folder
+// take part.
 #pragma once
 
 #include "support/RunCommand.h"
@@ -16,6 +17,14 @@
 namespace brindle_test {
 
 inline const std::string kBrindle = BRINDLE_BINARY_DIR "/bin/brindle";
+
+// brindle with these arguments, without a registry of the user's; its
+// standard output and error together. For the commands that need no records.
+inline CommandResult runBrindle(const std::string& arguments, const std::string& environment = {}) {
+    static const ScratchFolder home;
+    return runCommand(environment + "LC_ALL=C LANGUAGE= BRINDLE_REGISTRY=" +
+                      shellQuote((home.path() / "none.reg").string()) + " " + kBrindle + " " + arguments);
+}
 
 struct ToolResult {
     int status = -1;  // -1 when the tool could not run or was killed
