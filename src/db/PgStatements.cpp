@@ -38,6 +38,8 @@ namespace {
 #define SAMPLE_REFERENCE "rtrim(REPLACE(Spatial_Ref, '/', '')) COLLATE \"C\""
 #define SAMPLES                                                                                                \
     "(SELECT Sample_Key, Spatial_Ref_System, Lat, Long, Vague_Date_Start, Vague_Date_End, german, "              \
+    "CASE WHEN " FOLD("Spatial_Ref_System") " = 'qqq' THEN 'QQQ' WHEN " FOLD("Spatial_Ref_System") " = 'qyx' "    \
+    "THEN 'QYX' ELSE Spatial_Ref_System END AS system, "                                                          \
     "CASE WHEN german THEN REPLACE(Spatial_Ref, '/', '') ELSE Spatial_Ref END AS reference, "                    \
     "german AND NOT COALESCE(CASE WHEN " FOLD("Spatial_Ref_System") " = 'qqq' "                                   \
     "THEN " SAMPLE_REFERENCE " ~ '^[0-9]{4}([1-4]{1,3})?$' "                                                     \
@@ -55,11 +57,11 @@ namespace {
 
 #define INTERIM_COLUMNS                                                                                 \
     "SELECT CASE WHEN syn.fromKey IS NULL THEN RO.Taxon_List_Item_Key ELSE syn.toKey END, "             \
-    WITHOUT_SLASHES ", S.Spatial_Ref_System, COALESCE(d.status, '*'), "                                 \
+    WITHOUT_SLASHES ", S.system, COALESCE(d.status, '*'), "                                             \
     "CASE WHEN " SAMPLE_IS_GERMAN " AND " FOLD("sd.rastUn") " IN ('n', 'o', 's', 'w', 'u', '') "       \
     "THEN sd.rastUn ELSE '' END, "                                                                      \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                   \
-    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, " LEFT_OUT_CAUSE ", NULL, "               \
+    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.system, " LEFT_OUT_CAUSE ", NULL, "                           \
     "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End, RO.seq "
 
 // Should the host hold two measurements of one kind, the larger in byte order, as SQLite takes.
@@ -178,6 +180,8 @@ const StatementCatalogue kPgsql{
         "Taxon_Occurrence_Key VARCHAR, Sample_Key VARCHAR, date_from INTEGER, date_to INTEGER, " SEQ ")",
         INTERIM_FILL("Occurrence_Key", " WHERE " FOLD("Type") " = 't'"),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
+        "SELECT COUNT(*) FROM \"#interim\" WHERE Taxon_List_Item_Key IS NOT NULL AND "
+        "(date_from NOT BETWEEN -693593 AND 2958465 OR date_to NOT BETWEEN -693593 AND 2958465)",
     },
     // The fill reads the measurements itself: the planner joins its grouped subqueries by hashing.
     MeasurementStatements{},

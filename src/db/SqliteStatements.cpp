@@ -19,22 +19,32 @@ namespace {
 // loses its slashes.
 #define GERMAN_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT IN ('QYX', 'QQQ')"
 #define WITHOUT_SLASHES "CASE WHEN " GERMAN_SYSTEM " THEN REPLACE(S.Spatial_Ref, '/', '') ELSE S.Spatial_Ref END"
+// A German system's code as the files write it, however the host spells it
+// ("qqq", "QQQ "); any other code as it stands.
+#define CANONICAL_SYSTEM                                                                                   \
+    "CASE WHEN S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QQQ' THEN 'QQQ' "                           \
+    "WHEN S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QYX' THEN 'QYX' ELSE S.Spatial_Ref_System END"
 
 #define INTERIM_COLUMNS                                                                                     \
     "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "                 \
-    WITHOUT_SLASHES ", S.Spatial_Ref_System, COALESCE(d.status, '*'), "                                     \
+    WITHOUT_SLASHES ", " CANONICAL_SYSTEM ", COALESCE(d.status, '*'), "                                    \
     "CASE WHEN " GERMAN_SYSTEM " AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') " \
     "THEN sd.rastUn ELSE '' END, "                                                                          \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                       \
-    "S.Lat, S.Long, " WITHOUT_SLASHES ", S.Spatial_Ref_System, " LEFT_OUT_CAUSE ", NULL, "                   \
+    "S.Lat, S.Long, " WITHOUT_SLASHES ", " CANONICAL_SYSTEM ", " LEFT_OUT_CAUSE ", NULL, "                  \
     "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End "
 
 // The cause that leaves a row of the report out, carried in the working
 // column selvalue until the row is recorded and removed; NULL for the others.
+// A latitude or longitude is a finite number or none: a text ("52.1N",
+// "NaN") or a blob is none. A reference with a NUL names nothing, though the
+// text functions would read it only up to the NUL.
 #define LEFT_OUT_CAUSE                                                                                       \
     "CASE WHEN S.Sample_Key IS NULL THEN ?12 WHEN TD.Taxon_Occurrence_Key IS NULL "                            \
-    "THEN ?13 WHEN S.Lat IS NULL OR S.Long IS NULL OR NOT (ABS(S.Lat) <= 1e308 AND ABS(S.Long) <= 1e308) "    \
-    "THEN ?14 WHEN " GERMAN_SYSTEM " AND NOT COALESCE(" GERMAN_REFERENCE " GLOB " SQUARE_PATTERN ", 0) THEN ?15 END"
+    "THEN ?13 WHEN typeof(S.Lat) NOT IN ('integer', 'real') OR typeof(S.Long) NOT IN ('integer', 'real') "     \
+    "OR NOT (ABS(S.Lat) <= 1e308 AND ABS(S.Long) <= 1e308) "                                                   \
+    "THEN ?14 WHEN INSTR(CAST(S.Spatial_Ref AS BLOB), X'00') > 0 "                                             \
+    "OR (" GERMAN_SYSTEM " AND NOT COALESCE(" GERMAN_REFERENCE " GLOB " SQUARE_PATTERN ", 0)) THEN ?15 END"
 
 // A German reference as #interim keeps it, and the one pattern a square of
 // its length must match: a quadrant 1 to 4, then a QQQ quadrant 1 to 4 or a
@@ -166,6 +176,10 @@ const StatementCatalogue kSqlite{
         "date_to INTEGER)",
         INTERIM_FILL("Occurrence_Key", " WHERE Type COLLATE DATABASE_DEFAULT = 'T'"),
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
+        // A whole day number is stored as an integer in the INTEGER column.
+        "SELECT COUNT(*) FROM [#interim] WHERE Taxon_List_Item_Key IS NOT NULL AND "
+        "((date_from IS NOT NULL AND NOT (typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465)) "
+        "OR (date_to IS NOT NULL AND NOT (typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465)))",
     },
     // Tables keyed by the join's key, filled in its order: the fill finds each
     // row by the key, where a subquery would be indexed once more for it.

@@ -57,6 +57,9 @@ struct InterimStatements {
     std::string_view create;
     std::string_view fillFromOccurrenceKeyAndType;  // report kind 0
     std::string_view fillFromTaxonOccurrenceKey;    // report kind 1
+    // The rows of #interim with a taxon whose date_from or date_to is no
+    // whole day number from the year 1 to 9999: one row, one column.
+    std::string_view countDatesThatAreNoDays;
 };
 
 // The measurements the fill of #interim reads, gathered before it into

@@ -113,9 +113,23 @@ void DropInterimTable(RunContext& run) {
     run.connection().execute(run.sql().interim.drop);
 }
 
+void WarnOfDatesThatAreNoDays(RunContext& run) {
+    auto count = run.connection().query(run.sql().interim.countDatesThatAreNoDays);
+    WarnOfDatesThatAreNoDays(run, static_cast<long>(count.field(0).asInteger()));
+}
+
+void WarnOfDatesThatAreNoDays(RunContext& run, long count) {
+    if (count <= 0) return;
+    run.addRunWarning(platform::formatText(
+        platform::tr("%s records have a date that is no day from the year 1 to 9999; the export takes them as "
+                     "records without a date."),
+        {std::to_string(count)}));
+}
+
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
+    if (run.options().aggregated()) WarnOfDatesThatAreNoDays(run);
     if (run.options().aggregated())
         RunProcessingScripts(run);
     else

@@ -77,7 +77,9 @@ double DateNumber(const CivilDate& date) {
     return static_cast<double>(DaysFromCivil(date.year, date.month, date.day) + kDelphiEpochOffset);
 }
 
-CivilDate DateOf(double dateTime) {
+std::optional<CivilDate> DateOf(double dateTime) {
+    // Checked before any conversion: a number beyond a long has no date, and converting it has no meaning.
+    if (!(dateTime >= kFirstCalendarDay && dateTime < kLastCalendarDay + 1)) return std::nullopt;
     return CivilFromDays(static_cast<long>(std::floor(dateTime)) - kDelphiEpochOffset);
 }
 

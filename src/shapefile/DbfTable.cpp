@@ -59,6 +59,7 @@ void DbfTableWriter::Create(const std::filesystem::path& path, std::vector<DbfCo
     Close();
     CheckColumns(columns);
     columns_ = std::move(columns);
+    cuts_.assign(columns_.size(), 0);
     codePage_ = options.codePage;
     headerLength_ = static_cast<std::uint16_t>(HeaderLengthFor(columns_.size()));
     std::size_t recordLength = 1;
@@ -196,6 +197,7 @@ void DbfTableWriter::FormatCell(const DbfColumn& column, const DbfValue& value, 
     char buffer[400];
     if (const auto* text = std::get_if<std::string_view>(&value)) {
         const std::string_view bytes = EncodeText(*text);
+        if (bytes.size() > width) ++cuts_[static_cast<std::size_t>(&column - columns_.data())];
         if (column.type == 'N')
             PutRight(cell, width, bytes);
         else

@@ -95,6 +95,9 @@ public:
     std::uint16_t HeaderLength() const { return headerLength_; }
     std::uint16_t RecordLength() const { return recordLength_; }
     const std::vector<DbfColumn>& Columns() const { return columns_; }
+    // Per column, how many of the values appended since Create were longer
+    // than the column and were cut to it; kept after Close.
+    const std::vector<std::uint64_t>& CutValues() const { return cuts_; }
 
     static std::size_t HeaderLengthFor(std::size_t columnCount) {
         return kDbfHeaderSize + kDbfDescriptorSize * columnCount + 1;
@@ -112,6 +115,7 @@ private:
 
     BinaryFile file_;
     std::vector<DbfColumn> columns_;
+    std::vector<std::uint64_t> cuts_;
     std::string record_;   // the record being written
     // Converted texts by their UTF-8: names and authors come again record after
     // record, and a conversion costs far more than a lookup. Emptied when full.

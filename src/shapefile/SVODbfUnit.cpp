@@ -75,6 +75,7 @@ bool TSVODbf::CreateTable(const std::filesystem::path& fileName) {
     options.mode = BinaryFile::Mode::CreateNew;
     options.date = CreationDate;
     table_.Create(fileName, std::move(columns), options);
+    cuts_.assign(table_.Columns().size(), 0);
     values_.assign(table_.Columns().size(), DbfValue());
     scratch_.assign(table_.Columns().size(), std::string());
     return true;
@@ -97,7 +98,8 @@ DbfValue TSVODbf::CellValue(const TSVODataField& field, const TSVOCellData& cell
             return std::string_view(scratch);
         }
     } else if (IsDateFieldType(code)) {
-        if (auto dt = cell.DateTime()) return DateOf(dt->days);
+        if (auto dt = cell.DateTime())
+            if (auto date = DateOf(dt->days)) return *date;
     }
     return std::monostate();
 }
@@ -109,6 +111,10 @@ void TSVODbf::AppendRecord(const TSVODataRecord& record) {
     table_.AppendRecord(values_);
 }
 
-void TSVODbf::Close() { table_.Close(); }
+void TSVODbf::Close() {
+    // Taken before anything can close the table quietly: they stay with the writer, not the table.
+    cuts_ = table_.CutValues();
+    table_.Close();
+}
 
 }  // namespace brindle::shapefile

@@ -37,6 +37,9 @@ public:
     void AppendRecord(const TSVODataRecord& record);
     void Close();
     bool IsOpen() const { return table_.IsOpen(); }
+    // Per column of the last table, how many values were longer than the
+    // column and were cut to it; kept until the next table is created.
+    const std::vector<std::uint64_t>& CutValues() const { return cuts_; }
     std::uint32_t RecordCount() const { return table_.RecordCount(); }
 
     // The date written into the header; today when absent.
@@ -56,6 +59,7 @@ private:
     DbfTableWriter table_;
     std::vector<DbfValue> values_;       // one record's cells, reused
     std::vector<std::string> scratch_;   // texts made for a record (times), reused
+    std::vector<std::uint64_t> cuts_;
 };
 
 }  // namespace brindle::shapefile

@@ -101,10 +101,6 @@ shapefile::DbfColumn columnOf(Tokens& tokens, std::string_view sql) {
     return {platform::upperCase(*name), 'C', static_cast<std::uint16_t>(*width), 0};
 }
 
-std::string encoded(std::string_view utf8, shapefile::DbfCodePage codePage) {
-    return codePage == shapefile::DbfCodePage::Oem ? platform::toOem(utf8) : platform::toAnsi(utf8);
-}
-
 }  // namespace
 
 DbfConnection::DbfConnection(std::filesystem::path folder) : folder_(std::move(folder)) {
@@ -178,14 +174,7 @@ void DbfConnection::insert(std::string_view sql, const std::vector<std::string>&
         throw DbfError(platform::formatText(
             platform::tr("The table %s has %s columns; the statement gives %s values."),
             {table.name, std::to_string(columns.size()), std::to_string(parameters.size())}));
-    // Nothing is cut: a text too long for its column refuses the whole row.
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const auto length = encoded(parameters[i], table.codePage).size();
-        if (length > columns[i].width)
-            throw DbfError(platform::formatText(
-                platform::tr("A value of %s characters does not fit the column %s of %s characters in %s."),
-                {std::to_string(length), columns[i].name, std::to_string(columns[i].width), table.name}));
-    }
+    // A text too long for its column is cut to it, as in every table the program writes; the cuts are counted.
     std::vector<shapefile::DbfValue> values(parameters.begin(), parameters.end());
     table.writer.AppendRecord(values);
 }
@@ -194,6 +183,10 @@ void DbfConnection::close() {
     // Every table is closed even when one fails; the first failure is reported.
     std::exception_ptr first;
     for (auto& [key, table] : tables_) {
+        const auto& columns = table->writer.Columns();
+        const auto& cuts = table->writer.CutValues();
+        for (std::size_t i = 0; i < cuts.size(); ++i)
+            if (cuts[i] > 0) cuts_.push_back({table->name, columns[i].name, columns[i].width, cuts[i]});
         try {
             table->writer.Close();
         } catch (...) {

@@ -37,7 +37,7 @@ public:
     // which creates NAME.DBF (refused when it exists already), or
     //   INSERT INTO name VALUES (?, ?, ...)
     // with one text parameter per column (UTF-8), which appends a record in the
-    // table's code page. A value longer than its column is refused, never cut.
+    // table's code page. A value longer than its column is cut to it.
     // Anything else is refused with DbfError; a file that cannot be written
     // throws the dBase writer's own error.
     void execute(std::string_view sql, const std::vector<std::string>& parameters = {});
@@ -48,6 +48,15 @@ public:
 
     // Closes every table; the files stay complete with the rows inserted so far.
     void close();
+
+    // Values longer than their column, by table and column, once closed.
+    struct Cut {
+        std::string table;
+        std::string column;
+        std::uint16_t width;
+        std::uint64_t values;
+    };
+    const std::vector<Cut>& cutValues() const { return cuts_; }
 
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -60,6 +69,7 @@ private:
     std::filesystem::path folder_;
     std::map<std::string, std::unique_ptr<Table>> tables_;  // by upper-case name
     std::map<std::string, shapefile::DbfCodePage> codePages_;  // by upper-case name
+    std::vector<Cut> cuts_;
 };
 
 }  // namespace brindle::writers

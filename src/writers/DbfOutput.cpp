@@ -4,6 +4,7 @@
 #include "db/Statements.h"
 #include "platform/CodePage.h"
 #include "platform/I18n.h"
+#include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
 #include "writers/GridCentres.h"
 #include "writers/OutputColumns.h"
@@ -32,7 +33,8 @@ void insertRow(preparation::RunContext& run, DbfConnection& dbf, std::string_vie
                const std::vector<std::string>& values) {
     try {
         dbf.execute(insert, values);
-    } catch (...) {
+    } catch (const DbfError&) {
+        // A file that cannot be written says so itself; this is for a statement the table refused.
         run.showWizardMessage(platform::tr("Failure on query: ") + statementWithValues(insert, values));
         throw;
     }
@@ -77,12 +79,26 @@ std::string statementWithValues(std::string_view insert, const std::vector<std::
     std::string text;
     std::size_t next = 0;
     for (const char c : insert) {
-        if (c == '?' && next < values.size())
-            text += db::quoteLiteral(values[next++]);
-        else
+        if (c == '?' && next < values.size()) {
+            const std::string& value = values[next++];
+            text += value.size() <= kShownValueLength ? db::quoteLiteral(value)
+                                                      : db::quoteLiteral(value.substr(0, kShownValueLength)) + "...";
+        } else {
             text += c;
+        }
     }
     return text;
+}
+
+void warnOfCutValues(preparation::RunContext& run, const std::string& table,
+                     const std::vector<std::string>& columns, const std::vector<std::uint16_t>& widths,
+                     const std::vector<std::uint64_t>& cuts) {
+    for (std::size_t i = 0; i < cuts.size() && i < columns.size(); ++i) {
+        if (cuts[i] == 0) continue;
+        run.addRunWarning(platform::formatText(
+            platform::tr("Values longer than the %s characters of the column %s in %s, cut to them: %s"),
+            {std::to_string(widths[i]), columns[i], table, std::to_string(cuts[i])}));
+    }
 }
 
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
@@ -130,6 +146,8 @@ void ExportDbf(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting taxon table"));
     CreateDbfTaxa(run, dbf);
     dbf.close();
+    for (const DbfConnection::Cut& cut : dbf.cutValues())
+        warnOfCutValues(run, platform::upperCase(cut.table) + ".DBF", {cut.column}, {cut.width}, {cut.values});
 }
 
 }  // namespace brindle::writers

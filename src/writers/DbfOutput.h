@@ -6,6 +6,8 @@
 #include "writers/DbfConnection.h"
 #include "writers/OutputColumns.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,13 @@ std::string dbfInsertStatement(std::string_view table, std::size_t columns);
 
 // An insert with its values written in as literals, for the failure message:
 // INSERT INTO taxa VALUES ('K', 'O''Brien', ...).
+// Each value no longer than this, else its first characters and "...".
+inline constexpr std::size_t kShownValueLength = 100;
 std::string statementWithValues(std::string_view insert, const std::vector<std::string>& values);
+
+// A warning per column whose values were cut to its width in a table, once each.
+void warnOfCutValues(preparation::RunContext& run, const std::string& table,
+                     const std::vector<std::string>& columns, const std::vector<std::uint16_t>& widths,
+                     const std::vector<std::uint64_t>& cuts);
 
 }  // namespace brindle::writers

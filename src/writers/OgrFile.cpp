@@ -2,12 +2,14 @@
 #include "writers/OgrFile.h"
 
 #include "platform/I18n.h"
+#include "writers/WriteWatch.h"
 
 #include <cpl_error.h>
 #include <gdal.h>
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
+#include <cstring>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -67,6 +69,7 @@ private:
 
 struct OgrFile::Impl {
     std::filesystem::path path;
+    std::unique_ptr<WriteWatch> watch;  // none when the driver checks its writes
     Dataset dataset;
     OGRLayerH layer = nullptr;  // owned by the dataset
     Feature feature;
@@ -94,11 +97,13 @@ struct OgrFile::Impl {
     }
 };
 
-OgrFile::OgrFile(const std::filesystem::path& file, const char* driverName, const OgrLayer& layer)
+OgrFile::OgrFile(const std::filesystem::path& file, const char* driverName, const OgrLayer& layer,
+                 OgrWrites writes)
     : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     const ErrorCapture errors;
     d.path = file;
+    if (writes == OgrWrites::Watched) d.watch = std::make_unique<WriteWatch>();
     GDALDriverH driver = GDALGetDriverByName(driverName);
     if (driver == nullptr) {
         GDALAllRegister();
@@ -108,7 +113,8 @@ OgrFile::OgrFile(const std::filesystem::path& file, const char* driverName, cons
 
     std::error_code ignored;
     std::filesystem::remove(file, ignored);  // a folder of that name stays, and creation names it
-    d.dataset.reset(GDALCreate(driver, file.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    const std::string name = d.watch ? d.watch->nameFor(file) : file.string();
+    d.dataset.reset(GDALCreate(driver, name.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
     if (!d.dataset) d.fail(kCannotCreate, errors, "GDALCreate");
 
     // The file as one transaction; formats without them (GeoJSON) are written
@@ -189,6 +195,8 @@ void OgrFile::add() {
     OGRFeatureH feature = d.feature.get();
     if (!d.geometrySet) OGR_F_SetGeometryDirectly(feature, nullptr);
     if (OGR_L_CreateFeature(d.layer, feature) != OGRERR_NONE) d.fail(kCannotWrite, errors, "CreateFeature");
+    // A write that failed ends the file now rather than after the last feature.
+    if (d.watch && d.watch->error() != 0) d.fail(kCannotWrite, errors, std::strerror(d.watch->error()));
     // The next feature starts empty, keeping the geometry object for reuse.
     OGR_F_SetFID(feature, OGRNullFID);
     for (int i = 0; i < d.fieldCount; ++i) OGR_F_SetFieldNull(feature, i);
@@ -207,10 +215,11 @@ void OgrFile::close() {
     // GeoJSON file's last bytes); its failures come through the handler.
     d.dataset.reset();
     d.closed = true;
-    if (errors.failed()) {
+    const int unwritten = d.watch ? d.watch->error() : 0;
+    if (errors.failed() || unwritten != 0) {
         std::error_code ignored;
         std::filesystem::remove(d.path, ignored);
-        d.fail(kCannotWrite, errors, "GDALClose");
+        d.fail(kCannotWrite, errors, unwritten != 0 ? std::strerror(unwritten) : "GDALClose");
     }
 }
 

@@ -39,12 +39,19 @@ struct OgrLayer {
     std::span<const char* const> options;  // the driver's "NAME=VALUE" layer creation options
 };
 
+// Who checks that the file's bytes reach the disk.
+enum class OgrWrites {
+    ByDriver,  // the driver itself reports a failed write (SQLite under GeoPackage)
+    Watched,   // a write watch of ours (WriteWatch.h), for a driver that does not
+};
+
 class OgrFile {
 public:
     // Creates file with the GDAL driver of that short name ("GPKG"), replacing
     // a file of that name, with the layer and its fields, and starts the
     // transaction when the format has them. Throws OgrWriteError.
-    OgrFile(const std::filesystem::path& file, const char* driver, const OgrLayer& layer);
+    OgrFile(const std::filesystem::path& file, const char* driver, const OgrLayer& layer,
+            OgrWrites writes = OgrWrites::ByDriver);
     // Without close(): rolls back, closes and removes the file, quietly (an
     // error is on its way).
     ~OgrFile();

@@ -5,6 +5,7 @@
 #include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
 #include "shapefile/DateNumbers.h"
 #include "spatial/GridSquareCentre.h"
@@ -15,6 +16,8 @@
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
 
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -36,8 +39,9 @@ constexpr const char* kGeoPackageFinestOptions[] = {"SPATIAL_INDEX=NO"};
 constexpr const char* kGeoJsonOptions[] = {"COORDINATE_PRECISION=9", "SIGNIFICANT_FIGURES=15"};
 
 constexpr OgrFormat kOgrFormats[] = {
-    {OutputFormat::GeoPackage, "GPKG", N_("Exporting GeoPackage data"), kGeoPackageFinestOptions, {}},
-    {OutputFormat::GeoJson, "GeoJSON", N_("Exporting GeoJSON data"), kGeoJsonOptions, kGeoJsonOptions},
+    // SQLite writes the GeoPackage and reports every failure of it to GDAL.
+    {OutputFormat::GeoPackage, "GPKG", N_("Exporting GeoPackage data"), kGeoPackageFinestOptions, {}, false},
+    {OutputFormat::GeoJson, "GeoJSON", N_("Exporting GeoJSON data"), kGeoJsonOptions, kGeoJsonOptions, true},
 };
 
 // The queries the two modes read.
@@ -69,8 +73,18 @@ double number(const db::Value& value) {
     return value.isNumber() ? value.asFloat() : platform::parseFloat(value.text());
 }
 
-// Sets every field of the feature from the row. NULL is always a null field.
-void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenColumn>& columns) {
+// The calendar date of a day number as the records hold it; none for a value
+// that is no whole day number of the days the files can hold.
+std::optional<shapefile::CivilDate> calendarDateOf(const db::Value& value) {
+    if (!value.isNumber()) return std::nullopt;
+    const double day = value.asFloat();
+    if (day != std::floor(day)) return std::nullopt;
+    return shapefile::DateOf(day);
+}
+
+// Sets every field of the feature from the row. NULL is always a null field,
+// and so is a date that is no day (counted in noDays).
+void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenColumn>& columns, long& noDays) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int at = static_cast<int>(i);
         const WrittenColumn& written = columns[i];
@@ -89,14 +103,17 @@ void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenCo
             case ColumnType::Coordinate:
             case ColumnType::Real: file.setReal(at, number(value)); break;
             case ColumnType::Integer: file.setInteger(at, value.asInteger()); break;
-            case ColumnType::Date: {
-                const shapefile::CivilDate date = shapefile::DateOf(static_cast<double>(value.asInteger()));
-                file.setDate(at, date.year, date.month, date.day);
+            case ColumnType::Date:
+            case ColumnType::Year: {
+                const auto date = calendarDateOf(value);
+                if (!date)
+                    ++noDays;
+                else if (written.column->type == ColumnType::Date)
+                    file.setDate(at, date->year, date->month, date->day);
+                else
+                    file.setInteger(at, date->year);
                 break;
             }
-            case ColumnType::Year:
-                file.setInteger(at, shapefile::DateOf(static_cast<double>(value.asInteger())).year);
-                break;
         }
     }
 }
@@ -128,6 +145,8 @@ private:
     spatial::GeodeticCalls& library_;
     std::unordered_map<std::string, std::vector<spatial::LongLat>> rings_;
 };
+
+OgrWrites writesOf(const OgrFormat& format) { return format.watchWrites ? OgrWrites::Watched : OgrWrites::ByDriver; }
 
 OgrLayer finestLayer(const OgrFormat& format, const std::vector<OgrField>& fields) {
     return OgrLayer{kFinestLayer, OgrGeometry::Point, kFinestEpsg, fields, format.finestOptions};
@@ -161,17 +180,19 @@ void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, cons
     auto rows = run.connection().query(run.sql().ogr.finest);
     const std::vector<WrittenColumn> columns = writtenColumns(OutputMode::Finest, kGis, db::kOgrFinestLayout);
     const std::vector<OgrField> fields = layerFields(columns);
-    OgrFile file(outputFile, format.driver, finestLayer(format, fields));
+    OgrFile file(outputFile, format.driver, finestLayer(format, fields), writesOf(format));
     constexpr int kLat = db::fieldOf(db::kOgrFinestLayout, OutputSource::Lat);
     constexpr int kLong = db::fieldOf(db::kOgrFinestLayout, OutputSource::Long);
+    long noDays = 0;
     forEachRow(run, rows, [&](const db::RowSet& row) {
-        setFields(file, row, columns);
+        setFields(file, row, columns, noDays);
         const db::Value& lat = row.field(kLat);
         const db::Value& lon = row.field(kLong);
         if (!lat.isNull() && !lon.isNull()) file.setPoint(number(lon), number(lat));
         file.add();
     });
     file.close();
+    preparation::WarnOfDatesThatAreNoDays(run, noDays);
 }
 
 void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
@@ -182,16 +203,18 @@ void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
     const std::vector<OgrField> fields = layerFields(columns);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().ogr.aggregated);
-        OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields));
+        OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields), writesOf(format));
         Outlines outlines(run.geodesy());
         constexpr int kGrid = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::Grid);
         constexpr int kOutputSys = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::OutputSys);
+        long noDays = 0;
         forEachRow(run, rows, [&](const db::RowSet& row) {
-            setFields(file, row, columns);
+            setFields(file, row, columns, noDays);
             file.setPolygon(outlines.of(row.field(kGrid).asText(), row.field(kOutputSys).asText()));
             file.add();
         });
         file.close();
+        preparation::WarnOfDatesThatAreNoDays(run, noDays);
     });
 }
 

@@ -20,6 +20,9 @@ struct OgrFormat {
     // The driver's "NAME=VALUE" layer creation options in each mode.
     std::span<const char* const> finestOptions;
     std::span<const char* const> aggregatedOptions;
+    // Whether its bytes go through a write watch (WriteWatch.h): the driver
+    // looks at no result of its writes itself.
+    bool watchWrites;
 };
 
 // The layer's name in each mode: fixed, so scripts and project files find it

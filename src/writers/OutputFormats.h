@@ -20,7 +20,7 @@ namespace brindle::writers {
 // main file (the shapefile's attribute table): replacing it has a question
 // and a message of its own.
 struct LoneCompanion {
-    std::string_view extension;
+    std::string_view extension{};
     const char* question;       // a message id with %s for the file's name
     const char* cannotReplace;  // a message id
 };
@@ -33,16 +33,16 @@ struct OutputFormatFacts {
     // filter text (never translated), the extension without its dot, the name
     // proposed, and the companions' extensions; all empty for the dBase
     // output, which writes DATA.DBF and TAXA.DBF into a folder.
-    std::string_view filterDescription;
-    std::string_view extension;
-    std::string_view proposedFileName;
-    std::vector<std::string_view> companionExtensions;
+    std::string_view filterDescription{};
+    std::string_view extension{};
+    std::string_view proposedFileName{};
+    std::vector<std::string_view> companionExtensions{};
     // The question asked before earlier output is replaced (a message id that
     // names the format); earlier output is the main file (DATA.DBF or
     // TAXA.DBF for the folder format) or a file of markerExtensions.
     const char* overwriteQuestion;
-    std::vector<std::string_view> markerExtensions;
-    std::optional<LoneCompanion> loneCompanion;
+    std::vector<std::string_view> markerExtensions{};
+    std::optional<LoneCompanion> loneCompanion{};
     void (*write)(preparation::RunContext& run);
 
     bool writesIntoFolder() const { return extension.empty(); }

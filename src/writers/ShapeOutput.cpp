@@ -10,6 +10,7 @@
 #include "preparation/RunContext.h"
 #include "shapefile/GISReadWrite.h"
 #include "shapefile/GISShape.h"
+#include "writers/DbfOutput.h"
 #include "writers/FileStream.h"
 #include "writers/GridCentres.h"
 #include "writers/OutputColumns.h"
@@ -94,9 +95,24 @@ public:
             if (shown) error.markTold();
             throw error;
         }
+        warnOfCutTexts(run, outputFile, writer.Dbf().CutValues());
     }
 
 private:
+    // The attribute table cuts a text longer than its field, as every table the program writes.
+    void warnOfCutTexts(preparation::RunContext& run, const std::filesystem::path& outputFile,
+                        const std::vector<std::uint64_t>& cuts) {
+        std::vector<std::string> names;
+        std::vector<std::uint16_t> widths;
+        for (int i = 0; i < list_.Fields().Count(); ++i) {
+            const shapefile::TSVODataField& field = list_.Fields().Fields(i);
+            names.push_back(shapefile::TSVODbf::ColumnName(field.Name()));
+            widths.push_back(field.Width());
+        }
+        warnOfCutValues(run, std::filesystem::path(outputFile).replace_extension(".dbf").filename().string(), names,
+                        widths, cuts);
+    }
+
     static double coordinate(const db::RowSet& row, int column) {
         const auto& value = row.field(column);
         if (value.isNumber()) return value.asFloat();

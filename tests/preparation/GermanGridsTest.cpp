@@ -47,8 +47,9 @@ TEST_F(GermanGridsTest, DiscardKeepsGermanRowsAndTheSystemsOfCoordsysIni) {
                        {occurrenceKey("empty")});
     feedback.clear();
     DiscardNonGermanGrids(run());
+    // A German code is written as the files spell it; any other as the host does.
     EXPECT_EQ(interim("SPATREFSYS"),
-              (std::vector<std::string>{"empty|", "gk|gk3", "q|QQQ", "quote|O'K", "y|qyx"}));
+              (std::vector<std::string>{"empty|", "gk|gk3", "q|QQQ", "quote|O'K", "y|QYX"}));
     EXPECT_EQ(feedback.captions(), std::vector<std::string>{"Discarding non-German grid data"});
     EXPECT_EQ(feedback.progress(), std::vector<int>{0});
 }

@@ -118,31 +118,32 @@ TEST_F(DbfOutputTest, ACancelDuringTheDataTableStillWritesAtMost99Taxa) {
     EXPECT_EQ(readDbf(taxa()).size(), 1u + 99u);
 }
 
-TEST_F(DbfOutputTest, ARefusedInsertShowsTheStatementWithItsValuesAndEndsTheRun) {
-    addTaxa();
-    addInterim({.key = "NBNSYS0000000001"});
-    addInterim({.key = "NBNSYS0000000002", .mtbq = "39203241", .spatref = "O'Brien's"});  // 8 > 7 characters
+// One value too wide for its column (a measurement, a reference, a name) is
+// cut to it, as the shapefile's table cuts it, and each column says once how many.
+TEST_F(DbfOutputTest, AValueLongerThanItsColumnIsCutAndEachColumnSaysHowManyOnce) {
+    addTaxon({"NBNSYS0000000001", std::string(210, 'a'), db::Value(), db::Value(), db::Value()});
+    addInterim({.key = "NBNSYS0000000001", .mtbq = "39203241", .usr = "SWE45"});  // 8 > 7, 5 > 4
+    addInterim({.key = "NBNSYS0000000001", .usr = "SWE45", .spatref = std::string(45, 'r')});  // 45 > 40
 
-    EXPECT_THROW(ExportDbf(run()), DbfError);
+    ExportDbf(run());
 
-    EXPECT_EQ(feedback.texts(),
-              std::vector<std::string>{"Failure on query: INSERT INTO data VALUES ('NBNSYS0000000002', "
-                                       "'39203241', 'QQQ', '*', '', '', '', '', '52.03', '9.07', "
-                                       "'O''Brien''s', 'LTLN')"});
-    EXPECT_EQ(readDbf(data()).size(), 2u);  // the row before stays
-    EXPECT_FALSE(fs::exists(taxa()));
+    const auto rows = readDbf(data());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find("\"3920324\""), std::string::npos) << rows[1];
+    EXPECT_NE(rows[1].find("\"SWE4\""), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("\"" + std::string(40, 'r') + "\""), std::string::npos) << rows[2];
+    EXPECT_NE(readDbf(taxa(), "cp850")[1].find("\"" + std::string(200, 'a') + "\""), std::string::npos);
+    EXPECT_TRUE(feedback.texts().empty());
+    EXPECT_EQ(feedback.runWarnings(),
+              (std::vector<std::string>{"Values longer than the 200 characters of the column TAXNAME in TAXA.DBF, cut to them: 1",
+                                        "Values longer than the 4 characters of the column USR in DATA.DBF, cut to them: 2",
+                                        "Values longer than the 40 characters of the column SPATREF in DATA.DBF, cut to them: 1",
+                                        "Values longer than the 7 characters of the column MTBQ in DATA.DBF, cut to them: 1"}));
 }
 
-TEST_F(DbfOutputTest, ANameLongerThanItsFieldIsRefusedNotCut) {
-    addTaxon({"NBNSYS0000000001", std::string(210, 'a'), db::Value(), db::Value(), db::Value()});
-    addInterim({.key = "NBNSYS0000000001"});
-
-    EXPECT_THROW(ExportDbf(run()), DbfError);
-
-    ASSERT_EQ(feedback.texts().size(), 1u);
-    EXPECT_EQ(feedback.texts()[0], "Failure on query: INSERT INTO taxa VALUES ('NBNSYS0000000001', '" +
-                                     std::string(210, 'a') + "', '', '')");
-    EXPECT_EQ(readDbf(taxa()).size(), 1u);
+TEST_F(DbfOutputTest, TheStatementOfARefusedInsertShowsEachValueNoLongerThanAHundredCharacters) {
+    EXPECT_EQ(statementWithValues("INSERT INTO taxa VALUES (?, ?)", {"O'Brien", std::string(250, 'a')}),
+              "INSERT INTO taxa VALUES ('O''Brien', '" + std::string(100, 'a') + "'...)");
 }
 
 TEST_F(DbfOutputTest, AMissingFolderEndsTheRunWithoutAMessage) {

@@ -215,5 +215,18 @@ TEST(AddShapeField, SetsTheTypeBeforeTheWidth) {
     EXPECT_EQ(list.Fields().Fields(1).Width(), 200);
 }
 
+// The attribute table cuts a value longer than its field, as DATA.DBF does, and says so once per field.
+TEST_F(ShapeOutputTest, AValueLongerThanItsFieldIsCutAndSaidOnce) {
+    addTaxa();
+    addInterim({.key = "NBNSYS0000000001", .usr = "SWE45"});
+    addInterim({.key = "NBNSYS0000000002", .usr = "SWE45"});
+    ExportShapeFinest(run(), file(), writer);
+    const auto rows = brindle_test::readDbf(folder / "Brindle.dbf");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find("\"SWE4\""), std::string::npos) << rows[1];
+    EXPECT_EQ(feedback.runWarnings(),
+              std::vector<std::string>{"Values longer than the 4 characters of the column USR in Brindle.dbf, cut to them: 2"});
+}
+
 }  // namespace
 }  // namespace brindle::writers::test
