@@ -29,14 +29,35 @@ namespace fs = std::filesystem;
 using platform::RunStep;
 using platform::tr;
 
+// The folders a run writes into while it lasts, each with the folder its
+// files go to: a message names a file as the user chose it, never by the
+// staging folder that holds it until the run is complete.
+class ShownFolders {
+public:
+    void add(const std::string& staging, const std::string& shown) { folders_.emplace_back(staging, shown); }
+    std::string of(std::string text) const {
+        for (const auto& [staging, shown] : folders_)
+            for (std::size_t at; (at = text.find(staging)) != std::string::npos;)
+                text.replace(at, staging.size(), shown);
+        return text;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> folders_;
+};
+
 // What the steps say goes on to the face, but the warnings, which the job
 // keeps and tells after the run.
 class JobFeedback final : public platform::Feedback {
 public:
-    explicit JobFeedback(ExportSink& sink) : sink_(sink) {}
+    JobFeedback(ExportSink& sink, const ShownFolders& shown) : sink_(sink), shown_(shown) {}
 
-    void tell(const platform::Message& message) override { sink_.tell(message); }
-    bool ask(const platform::Question& question) override { return sink_.ask(question); }
+    void tell(const platform::Message& message) override {
+        sink_.tell({shown_.of(message.text), message.caption, message.icon});
+    }
+    bool ask(const platform::Question& question) override {
+        return sink_.ask({shown_.of(question.text), question.caption, question.icon, question.kind});
+    }
     void warn(const std::string& text) override { warnings_.Add(text); }
     void setCaption(const std::string& text) override { sink_.setCaption(text); }
     void setProgress(int position) override { sink_.setProgress(position); }
@@ -49,6 +70,7 @@ public:
 
 private:
     ExportSink& sink_;
+    const ShownFolders& shown_;
     platform::RunWarnings warnings_;
 };
 
@@ -100,6 +122,15 @@ void dropRunTables(preparation::RunContext& run, bool quietly) {
     } catch (const std::exception&) {
         if (!quietly) throw;
     }
+}
+
+// Throws the error again, naming its files as the user chose them.
+[[noreturn]] void rethrowNamed(platform::Error& error, const ShownFolders& shown) {
+    const std::string text = shown.of(error.what());
+    if (text == error.what() && shown.of(error.file().string()) == error.file().string()) throw;
+    platform::Error named(text, shown.of(error.file().string()), error.step());
+    if (error.told()) named.markTold();
+    throw named;
 }
 
 void tellOnce(ExportSink& sink, platform::Error& error) {
@@ -163,7 +194,8 @@ ExportResult ExportJob::runChecked() {
             tellOnce(sink_, busy);
             return {};
         }
-        JobFeedback feedback(sink_);
+        ShownFolders shown;
+        JobFeedback feedback(sink_, shown);
         const OverwriteAnswer answer = [this](const platform::Question& question) {
             switch (request_.overwrite) {
                 case OverwritePolicy::Ask: return sink_.ask(question);
@@ -179,71 +211,82 @@ ExportResult ExportJob::runChecked() {
         // Each removed with whatever it holds unless the run completes and publishes.
         StagingFolder staging(options.outputFolder);
         options.stagingFolder = staging.path();
+        shown.add(staging.path(), options.outputFolder);
         std::optional<StagingFolder> listStaging;
-        if (files.excludedList && !sameFolder(files.excludedList->parent_path(), options.outputFolder))
+        if (files.excludedList && !sameFolder(files.excludedList->parent_path(), options.outputFolder)) {
             listStaging.emplace(files.excludedList->parent_path());
+            shown.add(listStaging->path(), platform::withTrailingSeparator(files.excludedList->parent_path()));
+        }
 
-        ExportResult result;
-        result.options = options;
-        started_ = options;
-        preparation::RunContext run({host_.connection, host_.reportKind, host_.addinPath, host_.registry}, options,
-                                    feedback);
+
         try {
-            step = RunStep::Preparation;
-            steps_->Prepare(run);
-            // A Cancel seen during the preparation stops the run before any file is written.
-            if (!feedback.cancelRequested()) {
-                step = RunStep::Writing;
-                steps_->Write(run);
-                writeBytes(options.writtenPath(files.settingsCopy), files.settingsCopy, request_.settingsCopy);
+            ExportResult result;
+            result.options = options;
+            started_ = options;
+            preparation::RunContext run({host_.connection, host_.reportKind, host_.addinPath, host_.registry}, options,
+                                        feedback);
+            try {
+                step = RunStep::Preparation;
+                steps_->Prepare(run);
+                // A Cancel seen during the preparation stops the run before any file is written.
+                if (!feedback.cancelRequested()) {
+                    step = RunStep::Writing;
+                    steps_->Write(run);
+                    writeBytes(options.writtenPath(files.settingsCopy), files.settingsCopy, request_.settingsCopy);
+                }
+            } catch (...) {
+                // A statement or script stopped by Cancel ends the run as cancelled, not failed.
+                if (!feedback.cancelRequested()) {
+                    dropRunTables(run, true);
+                    throw;
+                }
             }
-        } catch (...) {
-            // A statement or script stopped by Cancel ends the run as cancelled, not failed.
-            if (!feedback.cancelRequested()) {
+
+            // A Cancel pressed while the last file was written still counts: nothing is published.
+            feedback.pump();
+            if (feedback.cancelRequested()) {
                 dropRunTables(run, true);
-                throw;
+                result.outcome = ExportOutcome::Cancelled;
+                sink_.tell(tr("Export was cancelled"), tr("Brindle"));
+                return result;
             }
-        }
+            result.exclusions = steps_->LeftOut(run);
+            if (options.aggregated()) result.squares = steps_->SquaresWritten(run);
+            dropRunTables(run, false);
+            if (files.excludedList) {
+                const StagingFolder& holder = listStaging ? *listStaging : staging;
+                WriteExcludedList(fs::path(holder.path()) / files.excludedList->filename(), result.exclusions);
+            }
 
-        // A Cancel pressed while the last file was written still counts: nothing is published.
-        feedback.pump();
-        if (feedback.cancelRequested()) {
-            dropRunTables(run, true);
-            result.outcome = ExportOutcome::Cancelled;
-            sink_.tell(tr("Export was cancelled"), tr("Brindle"));
+            // --- the publication and the outcome ---
+            step = RunStep::Publishing;
+            std::vector<fs::path> published = files.output;
+            published.push_back(files.settingsCopy);
+            if (files.excludedList && !listStaging) published.push_back(*files.excludedList);
+            result.published = staging.publish(published);
+            if (listStaging) {
+                for (const fs::path& file : listStaging->publish({*files.excludedList})) result.published.push_back(file);
+            }
+            result.outcome = ExportOutcome::Complete;
+            result.warnings = feedback.warnings().Texts();
+
+            sink_.tell(tr("Export complete"), tr("Brindle"));
+            if (!feedback.warnings().Empty()) sink_.tell(feedback.warnings().Text(), tr("Brindle"));
+            if (result.exclusions.written() <= 0) {
+                const std::string text =
+                    result.exclusions.reported() == 0
+                        ? tr("The report holds no taxon occurrences, so the files hold no rows.")
+                        : platform::formatText(tr("No row was written: all %s occurrences of the report were left out."),
+                                               {std::to_string(result.exclusions.reported())});
+                sink_.tell({text, tr("Warning"), platform::MessageIcon::Warning});
+            }
             return result;
+        } catch (platform::Error& error) {
+            error.passStep(step);
+            rethrowNamed(error, shown);
+        } catch (const std::exception& error) {
+            throw platform::Error(shown.of(error.what()), {}, step);
         }
-        result.exclusions = steps_->LeftOut(run);
-        if (options.aggregated()) result.squares = steps_->SquaresWritten(run);
-        dropRunTables(run, false);
-        if (files.excludedList) {
-            const StagingFolder& holder = listStaging ? *listStaging : staging;
-            WriteExcludedList(fs::path(holder.path()) / files.excludedList->filename(), result.exclusions);
-        }
-
-        // --- the publication and the outcome ---
-        step = RunStep::Publishing;
-        std::vector<fs::path> published = files.output;
-        published.push_back(files.settingsCopy);
-        if (files.excludedList && !listStaging) published.push_back(*files.excludedList);
-        result.published = staging.publish(published);
-        if (listStaging) {
-            for (const fs::path& file : listStaging->publish({*files.excludedList})) result.published.push_back(file);
-        }
-        result.outcome = ExportOutcome::Complete;
-        result.warnings = feedback.warnings().Texts();
-
-        sink_.tell(tr("Export complete"), tr("Brindle"));
-        if (!feedback.warnings().Empty()) sink_.tell(feedback.warnings().Text(), tr("Brindle"));
-        if (result.exclusions.written() <= 0) {
-            const std::string text =
-                result.exclusions.reported() == 0
-                    ? tr("The report holds no taxon occurrences, so the files hold no rows.")
-                    : platform::formatText(tr("No row was written: all %s occurrences of the report were left out."),
-                                           {std::to_string(result.exclusions.reported())});
-            sink_.tell({text, tr("Warning"), platform::MessageIcon::Warning});
-        }
-        return result;
     } catch (platform::Error& error) {
         error.passStep(step);
         throw;

@@ -54,7 +54,9 @@ void writeFile(preparation::RunContext& run, const std::filesystem::path& output
         });
         file.close();
     } catch (...) {
-        run.showWizardMessage(platform::tr("Failure creating file stream: ") + outputFile.string());
+        // A statement stopped by Cancel is no failure of the file.
+        if (!run.cancelRequested())
+            run.showWizardMessage(platform::tr("Failure creating file stream: ") + outputFile.string());
         throw;
     }
 }

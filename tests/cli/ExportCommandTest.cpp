@@ -370,22 +370,43 @@ TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-// The shapefile writer says what went wrong in its own box; the run's error
-// report must not say it again.
-TEST_F(ExportCommandTest, AShapefileWriteErrorIsPrintedOnce) {
-    const fs::path out = scratch() / "too-large";
-    fs::create_directories(out);
-    // Files may grow to 16 KiB; with SIGXFSZ ignored, a write past that fails with EFBIG.
-    const Result failed =
-        exportFrom(database(), "--format shp --mode finest --grid MTBQ --out " + shellQuote((out / "atlas.shp").string()),
-                   "bash -c " + shellQuote("trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"") + " ");
-    EXPECT_EQ(failed.status, 1) << failed.err;
-    std::size_t errors = 0;
-    for (std::size_t at = 0; (at = failed.err.find("Error: ", at)) != std::string::npos; at += 7) ++errors;
-    EXPECT_EQ(errors, 1u) << failed.err;
-    EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
-    EXPECT_EQ(failed.out, "");
-    EXPECT_TRUE(fs::is_empty(out)) << "a failed run leaves nothing behind";
+// A file size limit the output runs into, in every format: the run fails
+// with one message, naming the file the user chose, and the earlier output
+// stays. GeoJSON's driver looks at no result of its writes; the shapefile
+// writer says what went wrong in its own box, which no error report repeats.
+TEST_F(ExportCommandTest, AWriteThatFailsFailsTheRunInEveryFormatAndKeepsTheEarlierOutput) {
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"}) {
+        SCOPED_TRACE(format);
+        const fs::path out = scratch() / (std::string("too-large-") + format);
+        fs::create_directories(out);
+        const bool dbf = std::string(format) == "dbf";
+        const fs::path target = dbf ? out : out / (std::string("atlas.") + format);
+        const std::string arguments =
+            std::string("--format ") + format + " --mode finest --grid MTBQ --overwrite --out " + shellQuote(target.string());
+        ASSERT_EQ(exportWith(arguments).status, 0);
+        std::map<std::string, std::string> earlier;
+        for (const auto& entry : fs::directory_iterator(out))
+            earlier[entry.path().filename().string()] = readBytes(entry.path());
+
+        // Files may grow to 24 KiB; with SIGXFSZ ignored, a write past that fails with EFBIG.
+        const Result failed = exportFrom(database(), arguments,
+                                         "bash -c " + shellQuote("trap '' XFSZ; ulimit -f 24; exec \"$0\" \"$@\"") + " ");
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        std::size_t errors = 0;
+        for (std::size_t at = 0; (at = failed.err.find("Error: ", at)) != std::string::npos; at += 7) ++errors;
+        EXPECT_EQ(errors, 1u) << failed.err;
+        // SQLite under GDAL meets the limit on the GeoPackage's first pages and says so in its own words.
+        if (std::string(format) != "gpkg") {
+            EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+        }
+        EXPECT_EQ(failed.err.find(".brindle-"), std::string::npos) << "names the staging folder: " << failed.err;
+        EXPECT_EQ(failed.err.find("Export complete"), std::string::npos) << failed.err;
+        EXPECT_EQ(failed.out, "");
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(out))
+            after[entry.path().filename().string()] = readBytes(entry.path());
+        EXPECT_TRUE(after == earlier) << "the earlier output stays as it was";
+    }
 }
 
 TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {

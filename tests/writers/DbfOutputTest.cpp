@@ -173,10 +173,15 @@ TEST_F(DbfConnectionTest, TakesOnlyTheStatementFormsOfTheOutput) {
                                 "INSERT INTO nowhere VALUES (?)"})
         EXPECT_THROW(dbf.execute(refused, {"x"}), DbfError) << refused;
     EXPECT_THROW(dbf.execute("INSERT INTO t VALUES (?, ?)", {"abc"}), DbfError);
-    EXPECT_THROW(dbf.execute("INSERT INTO t VALUES (?, ?)", {"abcd", "de"}), DbfError);
+    // A value too long for its column is cut, and counted.
+    dbf.execute("INSERT INTO t VALUES (?, ?)", {"abcd", "de"});
     dbf.close();
     EXPECT_EQ(readDbf(folder / "T.DBF"),
-              (std::vector<std::string>{"[[\"A\", \"C\", 3], [\"LONG\", \"C\", 2]]", "[\"abc\", \"de\"]"}));
+              (std::vector<std::string>{"[[\"A\", \"C\", 3], [\"LONG\", \"C\", 2]]", "[\"abc\", \"de\"]",
+                                        "[\"abc\", \"de\"]"}));
+    ASSERT_EQ(dbf.cutValues().size(), 1u);
+    EXPECT_EQ(dbf.cutValues()[0].column, "A");
+    EXPECT_EQ(dbf.cutValues()[0].values, 1u);
     EXPECT_THROW(DbfConnection(folder / "missing"), DbfError);
 }
 
