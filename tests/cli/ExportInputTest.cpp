@@ -25,13 +25,13 @@ protected:
                                  const std::string& environment = {}) {
         return ToolTest::exportFrom(records, "--addin-path " BRINDLE_ADDIN_DIR " " + arguments, environment);
     }
-    // A copy of the sample database changed by one SQL statement.
+    // A copy of the sample database changed by SQL statements.
     static fs::path changedDatabase(const std::string& name, const std::string& sql) {
         const fs::path copy = scratch() / name;
         fs::copy_file(database(), copy, fs::copy_options::overwrite_existing);
         const brindle_test::CommandResult changed = brindle_test::runCommand(
             "/usr/bin/python3 -c " +
-            shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.execute(sys.argv[2])\nc.commit()") +
+            shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
             " " + shellQuote(copy.string()) + " " + shellQuote(sql));
         EXPECT_EQ(changed.status, 0) << changed.output;
         return copy;
@@ -112,6 +112,76 @@ TEST_F(ExportInputTest, AnOutputFolderTheSettingsCopyCannotHoldIsRefusedBeforeAn
                       std::string::npos)
                 << refused.err;
             EXPECT_TRUE(filesIn(parent).size() == 1 && fs::is_empty(folder)) << format;
+        }
+    }
+}
+
+// Values a records database should not hold but may: a latitude that is a
+// text or a blob, a longitude "NaN", a reference with a NUL, a German system
+// code in other letter case or with a blank, dates that are text or beyond
+// any calendar. Each run completes in every format and mode; a value that is
+// no number is none, and so is a date that is no day.
+TEST_F(ExportInputTest, OneBadValueNeverSinksARunInAnyFormat) {
+    const fs::path records = changedDatabase("bad-values.db", R"(
+        UPDATE Sample SET Spatial_Ref_System = CASE rowid % 3 WHEN 0 THEN 'qqq' WHEN 1 THEN 'QQQ ' ELSE 'QqQ' END
+            WHERE Spatial_Ref_System = 'QQQ' AND rowid % 4 = 0;
+        UPDATE Sample SET Lat = '52.1N' WHERE Sample_Key = (SELECT Sample_Key FROM Sample ORDER BY rowid LIMIT 1 OFFSET 1);
+        UPDATE Sample SET Long = 'NaN' WHERE Sample_Key = (SELECT Sample_Key FROM Sample ORDER BY rowid LIMIT 1 OFFSET 2);
+        UPDATE Sample SET Lat = X'01' WHERE Sample_Key = (SELECT Sample_Key FROM Sample ORDER BY rowid LIMIT 1 OFFSET 3);
+        UPDATE Sample SET Spatial_Ref = '3920' || char(0) || '324', Spatial_Ref_System = 'QQQ'
+            WHERE Sample_Key = (SELECT Sample_Key FROM Sample ORDER BY rowid LIMIT 1 OFFSET 5);
+        UPDATE Sample SET Vague_Date_Start = 'unknown' WHERE rowid % 10 = 1;
+        UPDATE Sample SET Vague_Date_Start = 1000000000000, Vague_Date_End = 1000000000000 WHERE rowid % 10 = 2;
+        UPDATE Sample SET Vague_Date_Start = -9223372036854775808, Vague_Date_End = NULL WHERE rowid % 10 = 3;
+    )");
+    const ToolResult clean = exportFrom(database(), "--format csv --mode finest --grid MTBQQQ --out " +
+                                                        shellQuote((scratch() / "clean.csv").string()));
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const auto count = [](const std::string& err, const std::string& reason) {
+        const auto at = err.find(reason);
+        return at == std::string::npos ? 0L : std::stol(err.substr(err.rfind('\n', at) + 1));
+    };
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"}) {
+        for (const char* mode : {"finest", "aggregated"}) {
+            SCOPED_TRACE(std::string(format) + " " + mode);
+            const fs::path out = scratch() / (std::string("bad-") + format + "-" + mode);
+            fs::remove_all(out);
+            fs::create_directories(out);
+            const bool dbf = std::string(format) == "dbf";
+            const fs::path file = dbf ? out : out / (std::string("atlas.") + format);
+            const ToolResult done = exportFrom(records, std::string("--format ") + format + " --mode " + mode +
+                                                            " --grid MTBQQQ --out " + shellQuote(file.string()));
+            ASSERT_EQ(done.status, 0) << done.err;
+            EXPECT_EQ(done.err.find("ERROR"), std::string::npos) << "GDAL's own lines: " << done.err;
+            // The three samples without a number for a latitude or longitude
+            // go with that reason, the one with a NUL as an invalid reference.
+            if (std::string(mode) == "finest") {
+                EXPECT_GT(count(done.err, "its sample has no latitude and longitude"),
+                          count(clean.err, "its sample has no latitude and longitude"))
+                    << done.err;
+                EXPECT_GT(count(done.err, "invalid grid reference"), count(clean.err, "invalid grid reference"))
+                    << done.err;
+            }
+            if (std::string(format) == "gpkg" || std::string(mode) == "aggregated") {
+                EXPECT_NE(done.err.find("have a date that is no day from the year 1 to 9999"), std::string::npos)
+                    << done.err;
+            }
+            if (std::string(format) == "csv" && std::string(mode) == "finest") {
+                for (const std::string& row : brindle_test::readCsv(file, ','))
+                    for (const char* odd : {"\"qqq\"", "\"QQQ \"", "\"QqQ\"", "\\u0000"})
+                        EXPECT_EQ(row.find(odd), std::string::npos) << row;
+            }
+            if (std::string(format) == "gpkg") {
+                const auto years = brindle_test::runCommand(
+                    std::string(BRINDLE_OGRINFO) + " -ro -q -sql " +
+                    shellQuote(std::string(mode) == "aggregated"
+                                   ? "SELECT COUNT(*) AS y FROM squares WHERE FIRST_YEAR < 1800 OR LAST_YEAR > 2100"
+                                   : "SELECT COUNT(*) AS y FROM records WHERE SAMPLE_DATE < '1800-01-01'") +
+                    " " + shellQuote(file.string()));
+                EXPECT_EQ(years.status, 0) << years.output;
+                EXPECT_NE(years.output.find("y (Integer) = 0"), std::string::npos)
+                    << "dates beyond any calendar: " << years.output;
+            }
         }
     }
 }
