@@ -122,8 +122,12 @@ public:
     // query) returns, without running it: refused with DatabaseError unless it
     // is one statement that changes nothing.
     virtual std::vector<std::string> readOnlyQueryColumns(std::string_view sql) = 0;
-    // Runs such a query after the same check.
-    virtual RowSet queryReadOnly(std::string_view sql) = 0;
+    // Runs such a query after the same check and gives all its rows, so that
+    // nothing it did stays: on a server it runs in a read-only transaction
+    // that is rolled back (a large object it made, a notification, a setting
+    // go with it; a sequence, which no rollback resets, may not move in it),
+    // and advisory locks it took are released.
+    virtual std::vector<Parameters> queryReadOnlyRows(std::string_view sql) = 0;
     // The description of the first error of the last failed call; empty after success.
     virtual std::string firstErrorDescription() const = 0;
     // Whether a table exists on this connection. A "#" name is looked up among

@@ -66,12 +66,82 @@ std::string addressWithoutPassword(std::string_view uri) {
     return out;
 }
 
+std::string withLowerCaseScheme(std::string_view uri) {
+    std::string out(uri);
+    const auto scheme = out.find("://");
+    if (scheme == std::string::npos || !isServerAddress(uri)) return out;
+    for (std::size_t i = 0; i < scheme; ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
+}
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The passwords a URI holds, as written and as libpq reads them.
+std::vector<std::string> passwordsIn(std::string_view uri) {
+    std::vector<std::string> found;
+    const auto keep = [&](std::string_view password) {
+        if (password.empty()) return;
+        found.emplace_back(password);
+        const std::string decoded = percentDecoded(password);
+        if (decoded != password) found.push_back(decoded);
+    };
+    const auto scheme = uri.find("://");
+    if (scheme == std::string_view::npos) return found;
+    const std::string_view rest = uri.substr(scheme + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        const std::string_view user = authority.substr(0, at);
+        if (const auto colon = user.find(':'); colon != std::string_view::npos) keep(user.substr(colon + 1));
+    }
+    // A password parameter anywhere: the query part, or what a malformed URI leaves of it.
+    for (std::size_t at = 0; (at = uri.find("password=", at)) != std::string_view::npos; at += 9) {
+        if (at > 0 && uri[at - 1] != '?' && uri[at - 1] != '&') continue;
+        const std::string_view value = uri.substr(at + 9);
+        keep(value.substr(0, value.find('&')));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string withoutPasswords(std::string text, std::string_view uri) {
+    const std::string shown = addressWithoutPassword(uri);
+    for (std::size_t at; !uri.empty() && (at = text.find(uri)) != std::string::npos;) text.replace(at, uri.size(), shown);
+    std::vector<std::string> passwords = passwordsIn(uri);
+    // The longest first, so that no shorter one leaves a part of a longer.
+    std::sort(passwords.begin(), passwords.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& password : passwords)
+        for (std::size_t at; (at = text.find(password)) != std::string::npos;) text.replace(at, password.size(), "********");
+    return text;
+}
+
 // --- PgConnection -------------------------------------------------------------
 
 PgConnection::PgConnection(std::unique_ptr<PgSession> session) : session_(std::move(session)) {}
 
-std::unique_ptr<PgConnection> PgConnection::open(std::string_view uri, OpenMode) {
-    const std::string address(uri);
+std::unique_ptr<PgConnection> PgConnection::open(std::string_view given, OpenMode) {
+    const std::string address = withLowerCaseScheme(given);
+    const std::string_view uri = address;
     const std::string shown = addressWithoutPassword(uri);
     // Later keywords win over what the URI says: the program reads and writes UTF-8.
     const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
@@ -79,7 +149,8 @@ std::unique_ptr<PgConnection> PgConnection::open(std::string_view uri, OpenMode)
     ConnPtr connection(PQconnectdbParams(keywords, values, 1));
     if (!connection) throw DatabaseError("Cannot connect to " + shown + ": out of memory");
     if (PQstatus(connection.get()) != CONNECTION_OK) {
-        const std::string message = trimmed(PQerrorMessage(connection.get()));
+        // libpq may quote the address it could not read, password and all.
+        const std::string message = withoutPasswords(withoutPasswords(trimmed(PQerrorMessage(connection.get())), uri), given);
         switch (PQpingParams(keywords, values, 1)) {
             case PQPING_NO_ATTEMPT:
                 throw DatabaseError("The database address " + shown + " cannot be used: " + message);
@@ -151,28 +222,44 @@ std::vector<std::string> PgConnection::readOnlyQueryColumns(std::string_view sql
     return columns;
 }
 
-RowSet PgConnection::queryReadOnly(std::string_view sql) {
+std::vector<Parameters> PgConnection::queryReadOnlyRows(std::string_view sql) {
     readOnlyQueryColumns(sql);
+    if (PQtransactionStatus(session_->raw()) != PQTRANS_IDLE)
+        session_->fail("A query from outside the program runs in a transaction of its own, not within another.");
     const std::string text = pgsqlText(sql, false);
-    // A read-only transaction refuses any write to the database, whatever the
-    // query calls; within the caller's transaction the rest of it stays so.
-    if (PQtransactionStatus(session_->raw()) != PQTRANS_IDLE) {
-        session_->run("SET TRANSACTION READ ONLY");
-        return RowSet(openPgCursor(*session_, text, Parameters{}));
-    }
+    // A read-only transaction refuses every write to the database's tables
+    // and sequences, whatever the query calls; what it may still make (a large
+    // object) goes with the rollback, and a session's advisory locks go after.
+    const auto undo = [this] {
+        session_->run("ROLLBACK");
+        session_->run("SELECT pg_catalog.pg_advisory_unlock_all()");
+    };
+    std::vector<Parameters> rows;
     session_->run("BEGIN READ ONLY");
     try {
-        auto cursor = openPgCursor(*session_, text, Parameters{});
-        session_->run("COMMIT");
-        return RowSet(std::move(cursor));
+        const ResultPtr result = session_->run(text);
+        const int count = PQntuples(result.get());
+        const int columns = PQnfields(result.get());
+        rows.reserve(static_cast<std::size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            Parameters values(static_cast<std::size_t>(columns));
+            for (int column = 0; column < columns; ++column)
+                if (!PQgetisnull(result.get(), row, column))
+                    values[static_cast<std::size_t>(column)] =
+                        fieldValue(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column),
+                                   PQftype(result.get(), column));
+            rows.push_back(std::move(values));
+        }
     } catch (...) {
         try {
-            session_->run("ROLLBACK");
+            undo();
         } catch (...) {
-            // The connection's own error is the one to report.
+            // The query's own error is the one to report.
         }
         throw;
     }
+    undo();
+    return rows;
 }
 
 std::string PgConnection::firstErrorDescription() const { return session_->lastError; }

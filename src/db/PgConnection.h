@@ -34,6 +34,14 @@ bool isServerAddress(std::string_view text);
 // The URI as it may be shown: without its password, in the user part or in a
 // "password=" parameter.
 std::string addressWithoutPassword(std::string_view uri);
+// The URI with its scheme in lower case, as libpq reads it ("POSTGRESQL://"
+// is the same address to a user, but not to libpq's parser).
+std::string withLowerCaseScheme(std::string_view uri);
+// text with every password the URI holds (after the user, or as a password
+// parameter; as written and percent-decoded) replaced by "********", and the
+// whole URI by its form without them: what libpq says of an address may
+// quote it.
+std::string withoutPasswords(std::string text, std::string_view uri);
 
 class PgConnection final : public Connection {
 public:
@@ -61,7 +69,7 @@ public:
     std::vector<std::string> readOnlyQueryColumns(std::string_view sql) override;
     // Runs in a read-only transaction: inside the caller's transaction, the
     // rest of it becomes read-only too (temporary tables can still be written).
-    RowSet queryReadOnly(std::string_view sql) override;
+    std::vector<Parameters> queryReadOnlyRows(std::string_view sql) override;
     std::string firstErrorDescription() const override;
     bool tableExists(std::string_view name) const override;
     // Asked every 20 ms while the server works; true sends the server a

@@ -34,6 +34,8 @@ void fillReportOutputAll(Connection& connection) {
 
 void fillReportOutputFromQuery(Connection& connection, std::string_view sql) {
     const std::vector<std::string> columns = connection.readOnlyQueryColumns(sql);
+    // Every row first, so that nothing the query did outlasts it.
+    const std::vector<Parameters> rows = connection.queryReadOnlyRows(sql);
     const auto& report = statementCatalogue(connection.dialect()).report;
     connection.execute(report.drop);
     std::string create(report.createBegin);
@@ -45,15 +47,8 @@ void fillReportOutputFromQuery(Connection& connection, std::string_view sql) {
     connection.execute(create + ")");
     insert += ")";
 
-    // The query runs inside the transaction that takes its rows: a statement
-    // that began reading outside it would be aborted by a rollback.
     Transaction transaction(connection);
-    RowSet rows = connection.queryReadOnly(sql);
-    Parameters values(columns.size());
-    for (; !rows.eof(); rows.next()) {
-        for (std::size_t i = 0; i < columns.size(); ++i) values[i] = rows.field(static_cast<int>(i));
-        connection.execute(insert, values);
-    }
+    for (const Parameters& values : rows) connection.execute(insert, values);
     transaction.commit();
 }
 

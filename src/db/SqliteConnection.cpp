@@ -315,7 +315,12 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
     int flags = SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::ReadOnly) flags = SQLITE_OPEN_READONLY;
     if (mode == OpenMode::Create) flags |= SQLITE_OPEN_CREATE;
-    return std::unique_ptr<SqliteConnection>(new SqliteConnection(openImpl(file.string(), flags, file.string())));
+    auto impl = openImpl(file.string(), flags, file.string());
+    // No statement on a records database read-only may attach another
+    // database or copy this one (VACUUM INTO attaches its target): the file
+    // is all that is ever opened, and nothing is written anywhere from it.
+    if (mode == OpenMode::ReadOnly) sqlite3_limit(impl->database.get(), SQLITE_LIMIT_ATTACHED, 0);
+    return std::unique_ptr<SqliteConnection>(new SqliteConnection(std::move(impl)));
 }
 
 std::unique_ptr<SqliteConnection> SqliteConnection::openInMemory() {
@@ -375,9 +380,15 @@ std::vector<std::string> SqliteConnection::readOnlyQueryColumns(std::string_view
     return names;
 }
 
-RowSet SqliteConnection::queryReadOnly(std::string_view sql) {
+std::vector<Parameters> SqliteConnection::queryReadOnlyRows(std::string_view sql) {
     readOnlyQueryColumns(sql);
-    return query(sql);
+    std::vector<Parameters> rows;
+    for (RowSet result = query(sql); !result.eof(); result.next()) {
+        Parameters values(static_cast<std::size_t>(result.fieldCount()));
+        for (int i = 0; i < result.fieldCount(); ++i) values[static_cast<std::size_t>(i)] = result.field(i);
+        rows.push_back(std::move(values));
+    }
+    return rows;
 }
 
 std::string SqliteConnection::firstErrorDescription() const { return impl_->lastError; }

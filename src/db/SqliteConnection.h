@@ -40,7 +40,7 @@ public:
     void executeScript(std::string_view sql) override;
     RowSet query(std::string_view sql, const Parameters& parameters = {}) override;
     std::vector<std::string> readOnlyQueryColumns(std::string_view sql) override;
-    RowSet queryReadOnly(std::string_view sql) override;
+    std::vector<Parameters> queryReadOnlyRows(std::string_view sql) override;
     std::string firstErrorDescription() const override;
     bool tableExists(std::string_view name) const override;
     void setInterruptCheck(InterruptCheck check) override;

@@ -160,11 +160,11 @@ TEST_F(ConnectionTest, AReadOnlyQueryRefusesEverythingThatWrites) {
     for (const char* sql : {"DELETE FROM Sample", "INSERT INTO Sample (Sample_Key) VALUES ('S9')",
                             "DROP TABLE [#interim]", "UPDATE Sample SET Lat = 0",
                             "SELECT * FROM Sample; DELETE FROM Sample", "CREATE TEMP TABLE x (y)"}) {
-        EXPECT_THROW(db->queryReadOnly(sql), DatabaseError) << sql;
+        EXPECT_THROW(db->queryReadOnlyRows(sql), DatabaseError) << sql;
     }
     EXPECT_EQ(db->query("SELECT * FROM Sample").recordCount(), 3);
     EXPECT_TRUE(db->tableExists("#interim"));
-    EXPECT_EQ(db->queryReadOnly("WITH s AS (SELECT * FROM Sample) SELECT Sample_Key FROM s").recordCount(), 3);
+    EXPECT_EQ(db->queryReadOnlyRows("WITH s AS (SELECT * FROM Sample) SELECT Sample_Key FROM s").size(), 3u);
 }
 
 TEST_F(ConnectionTest, ATransactionNotCommittedIsRolledBack) {

@@ -4,6 +4,7 @@
 #include "db/PgConnection.h"
 #include "db/PgServerBehaviour.h"
 #include "db/PgValues.h"
+#include "db/RecordsReport.h"
 #include "db/SqliteConnection.h"
 #include "postgres/PgServer.h"
 
@@ -177,16 +178,58 @@ TEST_F(PgConnectionTest, AUsersQueryIsRunOnlyWhenItChangesNothing) {
     for (const char* refused : {"DELETE FROM Sample", "SELECT 1; DELETE FROM Sample", "CREATE TABLE x (a INTEGER)"})
         EXPECT_THROW(db->readOnlyQueryColumns(refused), DatabaseError) << refused;
     // A write hidden in a query is stopped by the read-only transaction it runs in.
-    EXPECT_THROW(db->queryReadOnly("WITH gone AS (DELETE FROM Sample RETURNING Sample_Key) SELECT * FROM gone"),
+    EXPECT_THROW(db->queryReadOnlyRows("WITH gone AS (DELETE FROM Sample RETURNING Sample_Key) SELECT * FROM gone"),
                  DatabaseError);
     EXPECT_EQ(db->query("SELECT COUNT(*) FROM Sample").field(0), Value(1));
+    EXPECT_EQ(db->queryReadOnlyRows("SELECT Sample_Key FROM Sample"), std::vector<Parameters>{{Value("S1")}});
+}
 
-    // Inside the caller's transaction the query runs, and temporary tables can still be written.
-    db->execute("CREATE TEMP TABLE \"#Report_Output\" (k VARCHAR)");
-    Transaction transaction(*db);
-    RowSet rows = db->queryReadOnly("SELECT Sample_Key FROM Sample");
-    db->execute("INSERT INTO \"#Report_Output\" VALUES (?)", {rows.field(0)});
-    EXPECT_THROW(db->execute("DELETE FROM Sample"), DatabaseError);
+// Whatever a report query calls, nothing of it stays in the database: what a
+// rollback undoes is undone, a sequence may not move, advisory locks are let
+// go. Run as a reader with only the rights an export needs, and a sequence it
+// may use.
+TEST(PgReportQueryTest, NothingAReportQueryDoesStaysInTheDatabase) {
+    REQUIRE_PG_SERVER();
+    PgServer& server = *PgServer::instance();
+    server.createDatabase("hostile_reports");
+    const auto admin = PgConnection::open(server.uri("hostile_reports"));
+    admin->executeScript("CREATE TABLE Taxon_Occurrence (Taxon_Occurrence_Key VARCHAR(16));"
+                         "INSERT INTO Taxon_Occurrence VALUES ('OCC1');"
+                         "CREATE SEQUENCE counter; GRANT USAGE, UPDATE, SELECT ON SEQUENCE counter TO reader;");
+    server.grantReading("hostile_reports");
+    const auto largeObjects = [&] {
+        return admin->query("SELECT COUNT(*) FROM pg_catalog.pg_largeobject_metadata").field(0).asInteger();
+    };
+    const auto counter = [&] { return admin->query("SELECT last_value FROM counter").field(0).asInteger(); };
+    const std::int64_t objectsBefore = largeObjects();
+    const std::int64_t counterBefore = counter();
+
+    const auto reader = PgConnection::open(server.uri("hostile_reports", "reader"));
+    for (const char* sql : {
+             "SELECT lo_from_bytea(0, convert_to('x', 'UTF8'))::text AS taxon_occurrence_key",
+             "SELECT lo_create(0)::text AS taxon_occurrence_key",
+             "SELECT nextval('counter')::text AS taxon_occurrence_key",
+             "SELECT setval('counter', 4242)::text AS taxon_occurrence_key",
+             "SELECT pg_advisory_lock(17)::text AS taxon_occurrence_key",
+             "SELECT pg_notify('brindle', 'x') AS taxon_occurrence_key",
+             "SELECT set_config('search_path', 'nowhere', false) AS taxon_occurrence_key",
+         }) {
+        SCOPED_TRACE(sql);
+        try {
+            fillReportOutputFromQuery(*reader, sql);
+        } catch (const DatabaseError&) {
+            // Refused outright is as good as undone.
+        }
+        EXPECT_EQ(largeObjects(), objectsBefore);
+        EXPECT_EQ(counter(), counterBefore);
+        EXPECT_EQ(admin->query("SELECT COUNT(*) FROM pg_catalog.pg_locks WHERE locktype = 'advisory'").field(0),
+                  Value(0));
+        // The session goes on as it was, its own tables readable as before.
+        EXPECT_EQ(reader->query("SELECT COUNT(*) FROM Taxon_Occurrence").field(0), Value(1));
+    }
+    // A report of the rows it reads is taken whole.
+    fillReportOutputFromQuery(*reader, "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence");
+    EXPECT_EQ(reader->query("SELECT COUNT(*) FROM \"#Report_Output\"").field(0), Value(1));
 }
 
 TEST_F(PgConnectionTest, TheInterruptCheckCancelsARunningStatement) {
@@ -259,6 +302,26 @@ TEST(PgConnectionErrorTest, EachFailureToConnectSaysWhatWentWrongWithoutThePassw
     }
     const auto guarded = PgConnection::open("postgresql://guarded:" + password + "@/refusals?host=" + socket);
     EXPECT_EQ(guarded->shownAddress(), "postgresql://guarded@/refusals?host=" + socket);
+}
+
+// libpq quotes an address it cannot read; no message may show its password,
+// and the scheme is read in any letter case.
+TEST(PgConnectionErrorTest, NoMessageShowsThePasswordOfAnAddressLibpqCannotRead) {
+    REQUIRE_PG_SERVER();
+    PgServer& server = *PgServer::instance();
+    server.createDatabase("any_case");
+    const std::string socket = server.socketFolder().string();
+    const std::string password = brindle_test::kSecretPassword;
+    for (const std::string& uri : {"postgresql://guarded:" + password + "@[::1/records",
+                                   "postgresql://guarded:" + password + "@/records?host=" + socket + "&bad%zzparam=1",
+                                   "postgresql:///records?host=" + socket + "&password=" + password + "&sslmode=nonsense",
+                                   "POSTGRESQL://guarded:wrong" + password + "@/any_case?host=" + socket}) {
+        const std::string message = openingError(uri);
+        EXPECT_NE(message, "(opened)");
+        EXPECT_EQ(message.find(password), std::string::npos) << message;
+    }
+    const auto opened = PgConnection::open("PostgreSQL://guarded:" + password + "@/any_case?host=" + socket);
+    EXPECT_EQ(opened->shownAddress(), "postgresql://guarded@/any_case?host=" + socket);
 }
 
 TEST(PgConnectionErrorTest, AMissingTableAndATimeoutAreNamed) {
