@@ -7,6 +7,8 @@
 #include "run/Validation.h"
 #include "writers/OutputFormats.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -107,17 +109,20 @@ TargetFiles targetFiles(const preparation::RunOptions& options, const std::optio
 }
 
 bool inFolder(const fs::path& path, const fs::path& folder) {
+    // By device and inode: a folder reached by another name, a link or a bind
+    // mount is the same folder.
+    struct stat outer {};
+    if (::stat(folder.c_str(), &outer) != 0) return false;
     std::error_code error;
-    const fs::path inner = fs::weakly_canonical(path, error);
-    if (error) return false;
-    const fs::path outer = fs::weakly_canonical(folder, error);
-    if (error || outer.empty()) return false;
-    auto part = inner.begin();
-    for (auto it = outer.begin(); it != outer.end(); ++it, ++part) {
-        if (it->empty()) continue;  // the trailing separator
-        if (part == inner.end() || *part != *it) return false;
+    fs::path at = fs::weakly_canonical(path, error);
+    if (error) at = fs::absolute(path, error);
+    for (;;) {
+        struct stat inner {};
+        if (::stat(at.c_str(), &inner) == 0 && inner.st_dev == outer.st_dev && inner.st_ino == outer.st_ino)
+            return true;
+        if (!at.has_relative_path()) return false;
+        at = at.parent_path();
     }
-    return true;
 }
 
 void CheckOutputTarget(const preparation::RunOptions& options, const TargetFiles& files,

@@ -49,7 +49,8 @@ using OverwriteAnswer = std::function<bool(const platform::Question& question)>;
 bool MayReplaceEarlierOutput(const preparation::RunOptions& options, const TargetFiles& files,
                              const OverwriteAnswer& answer, platform::Feedback& feedback);
 
-// Whether path is folder or lies below it, however either is spelt.
+// Whether path is folder or lies below it, however either is spelt or reached
+// (a link, a bind mount).
 bool inFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 }  // namespace brindle::run

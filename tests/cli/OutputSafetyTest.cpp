@@ -176,6 +176,44 @@ TEST_F(OutputSafetyTest, AnOutputInTheAddinFolderIsRefused) {
     EXPECT_FALSE(fs::exists(addin / "Brindle" / "settings.ini"));
 }
 
+// The add-in folder reached by another way in, a bind mount, is still the
+// add-in folder. The mount is made in a mount namespace of the run's own, so
+// that nothing of it outlives the test; without one the case is skipped.
+TEST_F(OutputSafetyTest, AnOutputInTheAddinFolderReachedThroughABindMountIsRefused) {
+    const fs::path addin = freshFolder("addin-bound");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive);
+    const fs::path mountPoint = freshFolder("addin-mount-point");
+    if (brindle_test::runCommand("unshare -rm true").status != 0) GTEST_SKIP() << "no mount namespace here";
+    const std::vector<std::string> before = namesIn(addin);
+    const ToolResult refused = run(
+        "export --database " + shellQuote(database().string()) + " --mode finest --grid MTBQ --format csv --addin-path " +
+            shellQuote(addin.string()) + " --out " + shellQuote((mountPoint / "Brindle.csv").string()),
+        "unshare -rm sh -c " +
+            shellQuote("mount --bind \"$0\" \"$1\" && shift && exec \"$@\"") + " " + shellQuote(addin.string()) + " " +
+            shellQuote(mountPoint.string()) + " ");
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("lies in the add-in folder " + addin.string()), std::string::npos) << refused.err;
+    EXPECT_EQ(namesIn(addin), before);
+}
+
+// A processing script of the add-in folder that would copy the records
+// database (VACUUM INTO) fails the run, and writes no copy.
+TEST_F(OutputSafetyTest, AProcessingScriptCannotCopyTheRecordsDatabase) {
+    const fs::path addin = freshFolder("addin-vacuum");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive);
+    const fs::path copy = scratch() / "copy-of-records.db";
+    const fs::path script = addin / "Brindle" / "processing1.sql";
+    brindle_test::writeBytes(script, "VACUUM INTO '" + copy.string() + "';\n" + readBytes(script));
+    const fs::path out = freshFolder("vacuum-out");
+    const ToolResult failed = run("export --database " + shellQuote(database().string()) +
+                                  " --mode aggregated --grid MTBQ --format csv --addin-path " + shellQuote(addin.string()) +
+                                  " --out " + shellQuote((out / "atlas.csv").string()));
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("Error during processing of script 1"), std::string::npos) << failed.err;
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
 // A run that never ends by itself (an endless statement in a processing
 // script of its add-in folder) holds the output while the second one tries.
 TEST_F(OutputSafetyTest, ASecondRunIntoTheSameOutputWaitsThenFailsNamingTheFirst) {
