@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 
@@ -18,11 +19,14 @@ namespace detail {
 // stop it keeps saying so until the call has returned: Duktape raises its
 // error at every catch point, so no try/catch in the script can swallow it.
 struct ScriptWatch {
-    enum class Stop { None, TimeLimit, Interrupt };
+    enum class Stop { None, TimeLimit, MemoryLimit, Interrupt };
 
-    explicit ScriptWatch(std::chrono::milliseconds timeLimit) : limit(timeLimit) {}
+    ScriptWatch(std::chrono::milliseconds timeLimit, std::size_t memoryLimit)
+        : limit(timeLimit), memoryLimit(memoryLimit) {}
 
     std::chrono::milliseconds limit;
+    std::size_t memoryLimit;
+    std::size_t held = 0;  // bytes the heap holds now
     ScriptInterruptCheck check;
     bool armed = false;
     std::chrono::steady_clock::time_point deadline;
@@ -50,7 +54,59 @@ struct ScriptWatch {
         if (stop == Stop::None && std::chrono::steady_clock::now() >= deadline) stop = Stop::TimeLimit;
         return stop != Stop::None;
     }
+
+    // Whether the heap may grow by bytes now: not past the memory limit, and
+    // not once the call is to stop, so that a built-in that allocates in a loop
+    // of its own ends too.
+    bool mayAllocate(std::size_t bytes) noexcept {
+        if (held + bytes > memoryLimit) {
+            if (armed && stop == Stop::None) stop = Stop::MemoryLimit;
+            return false;
+        }
+        if (armed && stop == Stop::None && std::chrono::steady_clock::now() >= deadline) stop = Stop::TimeLimit;
+        return !armed || stop == Stop::None;
+    }
 };
+
+// The heap's allocator: each block carries its size before it, so the watch
+// knows what the heap holds.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void* allocate(void* udata, duk_size_t size) {
+    auto* watch = static_cast<ScriptWatch*>(udata);
+    if (size == 0) return nullptr;
+    if (!watch->mayAllocate(size)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    if (block == nullptr) return nullptr;
+    *reinterpret_cast<std::size_t*>(block) = size;
+    watch->held += size;
+    return block + kHeader;
+}
+
+void release(void* udata, void* pointer) {
+    if (pointer == nullptr) return;
+    auto* watch = static_cast<ScriptWatch*>(udata);
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
+    watch->held -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+
+void* reallocate(void* udata, void* pointer, duk_size_t size) {
+    auto* watch = static_cast<ScriptWatch*>(udata);
+    if (pointer == nullptr) return allocate(udata, size);
+    if (size == 0) {
+        release(udata, pointer);
+        return nullptr;
+    }
+    unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
+    const std::size_t old = *reinterpret_cast<std::size_t*>(block);
+    if (size > old && !watch->mayAllocate(size - old)) return nullptr;
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kHeader));
+    if (grown == nullptr) return nullptr;
+    *reinterpret_cast<std::size_t*>(grown) = size;
+    watch->held = watch->held - old + size;
+    return grown + kHeader;
+}
 
 }  // namespace detail
 
@@ -88,9 +144,9 @@ void ScriptEngine::HeapDeleter::operator()(duk_hthread* context) const noexcept 
     duk_destroy_heap(context);
 }
 
-ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit)
-    : watch_(std::make_unique<detail::ScriptWatch>(timeLimit)),
-      context_(duk_create_heap(nullptr, nullptr, nullptr, watch_.get(), onFatal)) {
+ScriptEngine::ScriptEngine(std::chrono::milliseconds timeLimit, std::size_t memoryLimit)
+    : watch_(std::make_unique<detail::ScriptWatch>(timeLimit, memoryLimit)),
+      context_(duk_create_heap(detail::allocate, detail::reallocate, detail::release, watch_.get(), onFatal)) {
     if (!context_) throw ScriptError("The script engine could not be started.");
 }
 
@@ -116,6 +172,8 @@ int ScriptEngine::watched(Body&& body) {
     duk_pop(context_.get());
     if (watch.checkFailure) std::rethrow_exception(watch.checkFailure);
     if (watch.stop == detail::ScriptWatch::Stop::Interrupt) throw ScriptInterrupted();
+    if (watch.stop == detail::ScriptWatch::Stop::MemoryLimit)
+        throw ScriptTooLarge("The script needed more memory than its limit and was stopped.", watch.memoryLimit);
     throw ScriptTimedOut("The script ran longer than its time limit and was stopped.", watch.limit);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +23,10 @@ namespace detail { struct ScriptWatch; }
 // The longest one script call may run: a conversion takes microseconds, so
 // far longer means a script that never ends.
 inline constexpr std::chrono::seconds kScriptTimeLimit{10};
+// The memory one engine's scripts may hold: a definition's script needs a few
+// kilobytes; one that wants more than this is stopped before the machine runs
+// out.
+inline constexpr std::size_t kScriptMemoryLimit = std::size_t{64} << 20;
 
 // A source the engine rejects, or a script that raised an error; the message is the engine's.
 class ScriptError : public platform::Error {
@@ -41,6 +46,16 @@ private:
     std::chrono::milliseconds limit_;
 };
 
+// A script call stopped at the engine's memory limit; like a time limit it ends the run.
+class ScriptTooLarge : public platform::Error {
+public:
+    ScriptTooLarge(const std::string& message, std::size_t limit) : platform::Error(message), limit_(limit) {}
+    std::size_t limit() const { return limit_; }
+
+private:
+    std::size_t limit_;
+};
+
 // A script call the interrupt check stopped (the run was cancelled); no fault of the script.
 class ScriptInterrupted : public platform::Error {
 public:
@@ -53,8 +68,10 @@ using ScriptInterruptCheck = std::function<bool()>;
 
 class ScriptEngine {
 public:
-    // timeLimit bounds each call of addCode and runCoordsFunction.
-    explicit ScriptEngine(std::chrono::milliseconds timeLimit = kScriptTimeLimit);
+    // timeLimit bounds each call of addCode and runCoordsFunction, also inside
+    // a built-in function that allocates; memoryLimit bounds what the engine holds.
+    explicit ScriptEngine(std::chrono::milliseconds timeLimit = kScriptTimeLimit,
+                          std::size_t memoryLimit = kScriptMemoryLimit);
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine&) = delete;
     ScriptEngine& operator=(const ScriptEngine&) = delete;
@@ -68,14 +85,14 @@ public:
 
     // Runs source at global scope, so the functions it declares can be called later.
     // Throws ScriptError when the source does not compile or raises an error,
-    // ScriptTimedOut or ScriptInterrupted when it is stopped.
+    // ScriptTimedOut, ScriptTooLarge or ScriptInterrupted when it is stopped.
     void addCode(const std::string& source);
 
     // Calls the global function name(y, x, separator) and gives its result as text:
     // a number in the general text form, undefined and null as empty text.
     // Throws ScriptError when the function is missing or raises an error,
-    // ScriptTimedOut or ScriptInterrupted when it is stopped. The engine stays
-    // usable after any of them.
+    // ScriptTimedOut, ScriptTooLarge or ScriptInterrupted when it is stopped.
+    // The engine stays usable after any of them.
     std::string runCoordsFunction(const char* name, double y, double x, const std::string& separator);
 
 private:

@@ -43,6 +43,8 @@ constexpr const char* kScriptRejected =
 constexpr const char* kScriptErrorText =
     N_("An error of type \"%s\" occurred in the script defining the %s system.");
 constexpr const char* kScriptTimedOut = N_("The script of the spatial system %s ran longer than %s seconds and was stopped.");
+constexpr const char* kScriptTooLarge =
+    N_("The script of the spatial system %s needed more than %s MiB of memory and was stopped.");
 constexpr const char* kMissingAttribute = N_("%s: the element \"%s\" has no \"%s\" attribute.");
 constexpr const char* kMissingElement = N_("%s: the element \"%s\" has no \"%s\" element.");
 constexpr const char* kNotWholeNumber = N_("%s: \"%s\" reads '%s', which is not a valid whole number.");
@@ -61,6 +63,10 @@ std::string attributeTraceLine(const std::string& name, const std::string& value
 [[noreturn]] void raiseTimedOut(const ScriptTimedOut& error, const std::string& caption) {
     const std::string seconds = platform::formatGeneral(std::chrono::duration<double>(error.limit()).count());
     throw ScriptTimedOut(formatText(tr(kScriptTimedOut), {caption, seconds}), error.limit());
+}
+
+[[noreturn]] void raiseTooLarge(const ScriptTooLarge& error, const std::string& caption) {
+    throw ScriptTooLarge(formatText(tr(kScriptTooLarge), {caption, std::to_string(error.limit() >> 20)}), error.limit());
 }
 
 std::string replaceQuotEntities(std::string source) {
@@ -222,6 +228,8 @@ void TSpatialSystem::configureScript(const pugi::xml_node& method) {
         throw EGridloreException(formatText(tr(kScriptRejected), {caption_, error.what()}));
     } catch (const ScriptTimedOut& error) {
         raiseTimedOut(error, caption_);
+    } catch (const ScriptTooLarge& error) {
+        raiseTooLarge(error, caption_);
     }
     // The reference system is read only without a coordinate system, as definitions expect.
     if (method.attribute("coordsys"))
@@ -266,6 +274,8 @@ std::optional<std::string> TSpatialSystem::runScript(const CoordPair& pair) {
         return std::nullopt;
     } catch (const ScriptTimedOut& error) {
         raiseTimedOut(error, caption_);
+    } catch (const ScriptTooLarge& error) {
+        raiseTooLarge(error, caption_);
     }
 }
 

@@ -72,6 +72,31 @@ TEST(ScriptEngine, WhatACheckThrowsStopsTheScriptAndLeavesTheCall) {
     }
 }
 
+// Loops that live in built-in functions (join, push): the time limit holds
+// inside them, where the engine's own count of instructions hardly moves, and
+// the memory limit ends a script that grows well before the machine's memory.
+TEST(ScriptEngine, AScriptThatAllocatesWithoutEndStopsAtItsTimeOrMemoryLimit) {
+    // The same string again and again: the engine keeps it once, so only the time stops it.
+    ScriptEngine timed(300ms, kScriptMemoryLimit);
+    timed.addCode("function Hoard() { var a = []; for (;;) { a.push(new Array(100000).join('x')); } }");
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(timed.runCoordsFunction("Hoard", 1, 2, ","), ScriptTimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+    ScriptEngine bounded(kNoLimit, std::size_t{16} << 20);
+    bounded.addCode("function Grow() { var a = []; for (;;) { a.push(new Array(100000).join('x') + a.length); } }");
+    bounded.addCode(kSum);
+    started = std::chrono::steady_clock::now();
+    try {
+        bounded.runCoordsFunction("Grow", 1, 2, ",");
+        ADD_FAILURE() << "returned";
+    } catch (const ScriptTooLarge& error) {
+        EXPECT_EQ(error.limit(), std::size_t{16} << 20);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    EXPECT_EQ(bounded.runCoordsFunction("Sum", 1, 2, ","), "3") << "the engine runs on";
+}
+
 // A long but finite script is asked about and let be; its errors stay script errors.
 TEST(ScriptEngine, AScriptThatEndsIsUnaffectedByTheCheck) {
     ScriptEngine engine(kNoLimit);
