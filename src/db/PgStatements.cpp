@@ -100,6 +100,13 @@ namespace {
     "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
     "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key"
 
+// Every column of a row of #interim as the host compares it, for finding rows
+// that repeat one another.
+#define INTERIM_ROW                                                                                          \
+    "Taxon_Occurrence_Key, Taxon_List_Item_Key, " FOLD("MTBQ") ", " FOLD("OUTPUTSYS") ", " FOLD("STATUS") ", " \
+    FOLD("RAST_UN") ", " FOLD("FE_U") ", " FOLD("FE_H") ", " FOLD("USR") ", Lat, Long, " FOLD("SPATREF") ", "   \
+    FOLD("SPATREFSYS") ", selvalue, " FOLD("aggvalue") ", Sample_Key, date_from, date_to"
+
 // --- synonyms --------------------------------------------------------------------
 
 #define SYNONYMS(newKey, source, keyHolder, joins)                                                        \
@@ -168,8 +175,6 @@ const StatementCatalogue kPgsql{
         "CREATE TEMP TABLE \"#Report_Output\" (",
         " VARCHAR",
         "INSERT INTO \"#Report_Output\" VALUES (",
-        "SELECT COUNT(*) FROM \"#Report_Output\" WHERE " FOLD("Type") " = 't'",
-        "SELECT COUNT(*) FROM \"#Report_Output\"",
     },
     InterimStatements{
         "DROP TABLE IF EXISTS pg_temp.\"#interim\"",
@@ -182,6 +187,14 @@ const StatementCatalogue kPgsql{
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
         "SELECT COUNT(*) FROM \"#interim\" WHERE Taxon_List_Item_Key IS NOT NULL AND "
         "(date_from NOT BETWEEN -693593 AND 2958465 OR date_to NOT BETWEEN -693593 AND 2958465)",
+        "SELECT COUNT(*), COUNT(Taxon_Occurrence_Key) - COUNT(DISTINCT Taxon_Occurrence_Key) FROM \"#interim\"",
+        "DELETE FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL AND seq NOT IN (SELECT MIN(seq) "
+        "FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY " INTERIM_ROW ")",
+        "UPDATE \"#interim\" SET selvalue = $1 WHERE seq IN (SELECT MIN(seq) FROM \"#interim\" "
+        "WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY Taxon_Occurrence_Key HAVING COUNT(*) > 1)",
+        "DELETE FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL AND seq NOT IN (SELECT MIN(seq) "
+        "FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY Taxon_Occurrence_Key)",
+        "SELECT COUNT(*) FROM \"#interim\" WHERE selvalue = $1",
     },
     // The fill reads the measurements itself: the planner joins its grouped subqueries by hashing.
     MeasurementStatements{},

@@ -93,6 +93,11 @@ namespace {
     "LEFT JOIN [#occurrence_data] d ON d.occurrence = RO.Taxon_Occurrence_Key "                               \
     "LEFT JOIN [#sample_data] sd ON sd.sample = S.Sample_Key"
 
+// Every column of a row of #interim, for finding rows that repeat one another.
+#define INTERIM_ROW                                                                                      \
+    "Taxon_Occurrence_Key, Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, " \
+    "Long, SPATREF, SPATREFSYS, selvalue, aggvalue, Sample_Key, date_from, date_to"
+
 // --- synonyms --------------------------------------------------------------------
 
 // The distinct taxa of the host's determinations with the key that takes their
@@ -148,8 +153,6 @@ const StatementCatalogue kSqlite{
         "CREATE TEMP TABLE [#Report_Output] (",
         "",
         "INSERT INTO [#Report_Output] VALUES (",
-        "SELECT COUNT(*) FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T'",
-        "SELECT COUNT(*) FROM [#Report_Output]",
     },
     InterimStatements{
         "DROP TABLE IF EXISTS temp.[#interim]",
@@ -180,6 +183,14 @@ const StatementCatalogue kSqlite{
         "SELECT COUNT(*) FROM [#interim] WHERE Taxon_List_Item_Key IS NOT NULL AND "
         "((date_from IS NOT NULL AND NOT (typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465)) "
         "OR (date_to IS NOT NULL AND NOT (typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465)))",
+        "SELECT COUNT(*), COUNT(Taxon_Occurrence_Key) - COUNT(DISTINCT Taxon_Occurrence_Key) FROM [#interim]",
+        "DELETE FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL AND rowid NOT IN (SELECT MIN(rowid) "
+        "FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY " INTERIM_ROW ")",
+        "UPDATE [#interim] SET selvalue = ?1 WHERE rowid IN (SELECT MIN(rowid) FROM [#interim] "
+        "WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY Taxon_Occurrence_Key HAVING COUNT(*) > 1)",
+        "DELETE FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL AND rowid NOT IN (SELECT MIN(rowid) "
+        "FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY Taxon_Occurrence_Key)",
+        "SELECT COUNT(*) FROM [#interim] WHERE selvalue = ?1",
     },
     // Tables keyed by the join's key, filled in its order: the fill finds each
     // row by the key, where a subquery would be indexed once more for it.

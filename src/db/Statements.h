@@ -35,9 +35,6 @@ struct ReportStatements {
     std::string_view createBegin;
     std::string_view columnType;  // empty where a column needs no type
     std::string_view insertBegin;
-    // How many taxon occurrences the report names, per report kind: one row, one column.
-    std::string_view countOccurrenceKeyAndType;
-    std::string_view countTaxonOccurrenceKey;
 };
 
 // #interim: one row per occurrence of the report with its preferred
@@ -60,6 +57,16 @@ struct InterimStatements {
     // The rows of #interim with a taxon whose date_from or date_to is no
     // whole day number from the year 1 to 9999: one row, one column.
     std::string_view countDatesThatAreNoDays;
+    // Right after the fill, one row: the rows of #interim and how many of
+    // them repeat the key of an earlier one.
+    std::string_view countRowsAndRepeatedKeys;
+    // The rows that repeat an earlier row of their key in every column.
+    std::string_view removeRepeatedRows;
+    // The first row of each key whose rows still differ takes the cause ?1 in
+    // selvalue; then the others of its key go.
+    std::string_view markDifferingRows;
+    std::string_view removeDifferingRows;
+    std::string_view countDifferingRows;  // ?1 the cause
 };
 
 // The measurements the fill of #interim reads, gathered before it into

@@ -20,11 +20,14 @@ struct CauseWords {
     const char* reason;
 };
 
-constexpr std::array<CauseWords, 12> kCauses{{
+constexpr std::array<CauseWords, 13> kCauses{{
     {ExclusionCause::NotInRecords, N_("Reading the report"), N_("not in the records database")},
     {ExclusionCause::NoPreferredDetermination, N_("Reading the report"), N_("no preferred determination")},
     {ExclusionCause::NoCoordinates, N_("Reading the report"), N_("its sample has no latitude and longitude")},
     {ExclusionCause::InvalidReference, N_("Reading the report"), N_("invalid grid reference")},
+    {ExclusionCause::DifferingRows, N_("Reading the report"),
+     N_("differing rows of its key in the records database (more than one preferred determination, occurrence "
+        "or sample)")},
     {ExclusionCause::NonGermanDiscarded, N_("Discarding non-German grid data"),
      N_("a reference in a non-German grid, which the settings discard")},
     {ExclusionCause::OutsideConvertibleRange, N_("Converting non-German grid data"),
@@ -146,13 +149,6 @@ void RecordUnwritten(RunContext& run) {
 ExclusionReport ReadExclusionLog(RunContext& run) {
     auto& connection = run.connection();
     const auto& sql = run.sql();
-    long reported = 0;
-    {
-        auto count = connection.query(run.reportKind() == ReportKind::OccurrenceKeyAndType
-                                          ? sql.report.countOccurrenceKeyAndType
-                                          : sql.report.countTaxonOccurrenceKey);
-        reported = static_cast<long>(count.field(0).asInteger());
-    }
     std::vector<ExcludedOccurrence> excluded;
     {
         auto rows = connection.query(sql.exclusions.select);
@@ -163,7 +159,7 @@ ExclusionReport ReadExclusionLog(RunContext& run) {
         }
     }
     connection.execute(sql.exclusions.drop);
-    return ExclusionReport(reported, std::move(excluded));
+    return ExclusionReport(run.reportedOccurrences(), std::move(excluded));
 }
 
 }  // namespace brindle::preparation

@@ -23,6 +23,7 @@ enum class ExclusionCause {
     NoPreferredDetermination,
     NoCoordinates,
     InvalidReference,
+    DifferingRows,
     NonGermanDiscarded,
     OutsideConvertibleRange,
     FinerQyxDiscarded,

@@ -41,6 +41,45 @@ void dropFillTables(RunContext& run) {
     dropMeasurements(run);
 }
 
+struct InterimRows {
+    long rows = 0;
+    long repeatedKeys = 0;  // rows whose key an earlier row has
+};
+
+InterimRows countInterimRows(RunContext& run) {
+    auto counts = run.connection().query(run.sql().interim.countRowsAndRepeatedKeys);
+    return {static_cast<long>(counts.field(0).asInteger()), static_cast<long>(counts.field(1).asInteger())};
+}
+
+void warnOfDifferingRows(RunContext& run, long count) {
+    if (count <= 0) return;
+    run.addRunWarning(platform::formatText(
+        platform::tr("%s occurrences have differing rows in the records database (more than one preferred "
+                     "determination, occurrence or sample); the export cannot tell which holds and leaves them "
+                     "out."),
+        {std::to_string(count)}));
+}
+
+// One row per occurrence from here on. Rows that repeat one another (the
+// report naming an occurrence twice, a host row held twice) are one; an
+// occurrence whose rows differ (two preferred determinations of different
+// taxa, two samples) cannot be told apart and is left out, said once.
+void resolveRepeatedOccurrences(RunContext& run) {
+    InterimRows counted = countInterimRows(run);
+    if (counted.repeatedKeys > 0) {
+        const auto& sql = run.sql().interim;
+        auto& connection = run.connection();
+        const db::Parameters cause{static_cast<int>(ExclusionCause::DifferingRows)};
+        connection.execute(sql.removeRepeatedRows);
+        connection.execute(sql.markDifferingRows, cause);
+        connection.execute(sql.removeDifferingRows);
+        auto differing = connection.query(sql.countDifferingRows, cause);
+        warnOfDifferingRows(run, static_cast<long>(differing.field(0).asInteger()));
+        counted = countInterimRows(run);
+    }
+    run.setReportedOccurrences(counted.rows);
+}
+
 }  // namespace
 
 void CreateInterimTable(RunContext& run) {
@@ -79,6 +118,7 @@ void CreateInterimTable(RunContext& run) {
         throw;
     }
     dropFillTables(run);
+    resolveRepeatedOccurrences(run);
     RemoveReportLeftOut(run);
 }
 

@@ -64,6 +64,11 @@ public:
     void buildGridCentres();
     void setGridCentreBuilder(GridCentreBuilder builder) { gridCentreBuilder_ = std::move(builder); }
 
+    // The occurrences of the report, each once however often the report or
+    // the host's tables repeat it; set as #interim is filled.
+    long reportedOccurrences() const { return reportedOccurrences_; }
+    void setReportedOccurrences(long count) { reportedOccurrences_ = count; }
+
     bool cancelRequested() const;
     // Recorded once however often it is added; shown sorted after a complete export.
     void addRunWarning(const std::string& text);
@@ -91,6 +96,7 @@ private:
     std::unique_ptr<spatial::GeodeticCalls> binding_;
     spatial::GeodeticCalls* geodesy_ = nullptr;
     GridCentreBuilder gridCentreBuilder_;
+    long reportedOccurrences_ = 0;
     int progress_ = 0;
     int expected_ = 0;
     std::chrono::steady_clock::time_point lastMove_;

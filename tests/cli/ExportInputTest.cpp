@@ -186,4 +186,81 @@ TEST_F(ExportInputTest, OneBadValueNeverSinksARunInAnyFormat) {
     }
 }
 
+// A host without keys may hold a sample or an occurrence twice, and a report
+// may name an occurrence twice; an occurrence may have two preferred
+// determinations. Rows that repeat one another are one record; an occurrence
+// whose rows differ is left out, said once. The counts are those of the files.
+TEST_F(ExportInputTest, RepeatedHostRowsAreOneRecordAndDifferingOnesAreLeftOutSaidOnce) {
+    const fs::path records = changedDatabase("repeated.db", R"(
+        CREATE TABLE Sample_Keyless AS SELECT * FROM Sample;
+        DROP TABLE Sample;
+        ALTER TABLE Sample_Keyless RENAME TO Sample;
+        CREATE TABLE Occurrence_Keyless AS SELECT * FROM Taxon_Occurrence;
+        DROP TABLE Taxon_Occurrence;
+        ALTER TABLE Occurrence_Keyless RENAME TO Taxon_Occurrence;
+        INSERT INTO Sample SELECT * FROM Sample WHERE rowid % 5 = 0;
+        INSERT INTO Taxon_Occurrence SELECT * FROM Taxon_Occurrence WHERE rowid % 7 = 0;
+        INSERT INTO Taxon_Determination SELECT 'S' || substr(Taxon_Determination_Key, 2), Taxon_List_Item_Key,
+            Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type
+            FROM Taxon_Determination WHERE Preferred = 1 AND rowid % 40 = 1;
+        INSERT INTO Taxon_Determination SELECT 'D' || substr(Taxon_Determination_Key, 2), 'NOSUCHTAXON00000',
+            Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type
+            FROM Taxon_Determination WHERE Preferred = 1 AND rowid % 40 = 2;
+    )");
+    const auto scalar = [&records](const std::string& sql) {
+        const auto result = brindle_test::runCommand(
+            "/usr/bin/python3 -c " +
+            shellQuote("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])") +
+            " " + shellQuote(records.string()) + " " + shellQuote(sql));
+        EXPECT_EQ(result.status, 0) << result.output;
+        return result.status == 0 ? std::stol(result.output) : -1L;
+    };
+    const long occurrences = scalar("SELECT COUNT(DISTINCT Taxon_Occurrence_Key) FROM Taxon_Occurrence");
+    const long expectedDiffering =
+        scalar("SELECT COUNT(*) FROM Taxon_Determination WHERE Taxon_List_Item_Key = 'NOSUCHTAXON00000'");
+    ASSERT_GT(expectedDiffering, 0);
+    const auto number = [](const std::string& err, const std::string& before) {
+        const auto at = err.find(before);
+        EXPECT_NE(at, std::string::npos) << err;
+        return at == std::string::npos ? -1L : std::stol(err.substr(at + before.size()));
+    };
+    const auto countBefore = [](const std::string& err, const std::string& reason) {
+        const auto at = err.find(reason);
+        return at == std::string::npos ? 0L : std::stol(err.substr(err.rfind('\n', at) + 1));
+    };
+    const std::string report = "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence UNION ALL "
+                               "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence WHERE rowid % 3 = 0";
+    const std::string reason = "differing rows of its key in the records database";
+    for (const char* mode : {"finest", "aggregated"}) {
+        SCOPED_TRACE(mode);
+        const fs::path file = scratch() / (std::string("repeated-") + mode + ".gpkg");
+        const fs::path excluded = scratch() / (std::string("repeated-") + mode + ".excluded.csv");
+        const ToolResult done = exportFrom(
+            records, std::string("--format gpkg --mode ") + mode + " --grid MTBQQQ --overwrite --report-sql " +
+                         shellQuote(report) + " --excluded " + shellQuote(excluded.string()) + " --out " +
+                         shellQuote(file.string()));
+        ASSERT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(countBefore(done.err, "occurrences in the report"), occurrences) << "each once: " << done.err;
+        EXPECT_EQ(countBefore(done.err, reason), expectedDiffering) << done.err;
+        const std::string warning = std::to_string(expectedDiffering) + " occurrences have differing rows";
+        const auto warned = done.err.find(warning);
+        EXPECT_NE(warned, std::string::npos) << done.err;
+        EXPECT_EQ(done.err.find(warning, warned + 1), std::string::npos) << "said once: " << done.err;
+
+        const long written = number(done.err, "occurrences in the report, ");
+        const auto held = brindle_test::runCommand(
+            std::string(BRINDLE_OGRINFO) + " -ro -q -sql " +
+            shellQuote(std::string(mode) == "aggregated" ? "SELECT SUM(RECORDS) AS held FROM squares"
+                                                         : "SELECT COUNT(*) AS held FROM records") +
+            " " + shellQuote(file.string()));
+        ASSERT_EQ(held.status, 0) << held.output;
+        EXPECT_NE(held.output.find("held (Integer) = " + std::to_string(written)), std::string::npos)
+            << written << " written, the file holds: " << held.output;
+        long listed = 0;
+        for (const std::string& row : brindle_test::readCsv(excluded, ',', "utf-8"))
+            listed += row.find(reason) != std::string::npos;
+        EXPECT_EQ(listed, expectedDiffering);
+    }
+}
+
 }  // namespace

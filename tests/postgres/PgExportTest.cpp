@@ -178,5 +178,48 @@ TEST_F(PgExportTest, AReaderWithoutTheTemporaryRightIsToldWhatItLacks) {
         << refused.output;
 }
 
+// Two preferred determinations of one taxon are one record, two of different
+// taxa leave their occurrence out; a report that names an occurrence twice
+// names it once. The same on the server as in the file.
+TEST_F(PgExportTest, RepeatedAndDifferingRowsGiveTheFilesOfSqlite) {
+    const std::vector<std::string> changes{
+        "INSERT INTO Taxon_Determination SELECT 'S' || substr(Taxon_Determination_Key, 2), Taxon_List_Item_Key, "
+        "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
+        "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%1'",
+        "INSERT INTO Taxon_Determination SELECT 'D' || substr(Taxon_Determination_Key, 2), 'NOSUCHTAXON00000', "
+        "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
+        "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%2'",
+    };
+    const std::string file = (scratch_->path() / "repeated.db").string();
+    fs::copy_file(sqlite_, file, fs::copy_options::overwrite_existing);
+    {
+        const auto connection = brindle::db::SqliteConnection::open(file, brindle::db::OpenMode::ReadWrite);
+        for (const auto& change : changes) connection->execute(change);
+    }
+    PgServer& server = *PgServer::instance();
+    server.createDatabase("repeated");
+    const CommandResult onServer = run(kBrindle + " sample-db --out " + shellQuote(server.uri("repeated")) +
+                                       " --occurrences " + std::to_string(kOccurrences) + " --seed " +
+                                       std::to_string(kSeed));
+    ASSERT_EQ(onServer.status, 0) << onServer.output;
+    {
+        const auto connection = PgConnection::open(server.uri("repeated"));
+        for (const auto& change : changes) connection->execute(change);
+    }
+    server.grantReading("repeated");
+    const std::string report = "--report-sql " + shellQuote("SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence UNION ALL "
+                                                            "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+                                                            "WHERE Taxon_Occurrence_Key LIKE '%3'");
+    for (const char* mode : {"--mode finest --grid MTBQQQ ", "--mode aggregated --grid MTBQ "}) {
+        const fs::path folder = scratch_->path() / "repeated";
+        const auto fromFile = exportFiles(file, folder, "csv", mode + report);
+        const auto fromServer = exportFiles(server.uri("repeated", "reader"), folder, "csv", mode + report);
+        ASSERT_EQ(fromFile.count("excluded.csv"), 1u);
+        EXPECT_NE(fromFile.at("excluded.csv").find("differing rows of its key"), std::string::npos);
+        for (const char* name : {"out/atlas.csv", "excluded.csv"})
+            EXPECT_TRUE(fromServer.at(name) == fromFile.at(name)) << name << " differs: " << mode;
+    }
+}
+
 }  // namespace
 }  // namespace brindle_test

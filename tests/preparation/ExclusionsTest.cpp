@@ -67,8 +67,9 @@ TEST_F(ExclusionsTest, AnAggregatedRunRecordsEachOccurrenceItLeavesOutWithItsCau
     options.discardQqq = true;
     setRegion({"3920;3921"});
 
-    BuildInterimTable(run(), converter({}));
-    const ExclusionReport report = ReadExclusionLog(run());
+    RunContext& context = run();
+    BuildInterimTable(context, converter({}));
+    const ExclusionReport report = ReadExclusionLog(context);
 
     EXPECT_EQ(report.reported(), 11);
     EXPECT_EQ(report.written(), 2);
@@ -93,8 +94,9 @@ TEST_F(ExclusionsTest, AFinestRunRecordsPointsOutsideTheConvertibleRangeAndSheet
     add({.id = "e2", .spatialRef = "9920"});
     options.mode = OutputMode::Finest;
 
-    BuildInterimTable(run(), converter({{"52|9", "3920324"}}));
-    const ExclusionReport report = ReadExclusionLog(run());
+    RunContext& context = run();
+    BuildInterimTable(context, converter({{"52|9", "3920324"}}));
+    const ExclusionReport report = ReadExclusionLog(context);
 
     EXPECT_EQ(report.reported(), 4);
     EXPECT_EQ(report.written(), 2);
@@ -128,15 +130,17 @@ TEST_F(ExclusionsTest, BadRecordsAreLeftOutAloneAndTheRunGoesOn) {
 
     options.mode = OutputMode::Finest;
     setGrid("MTBQYX");
-    BuildInterimTable(run(), converter({}));
-    EXPECT_EQ(byId(ReadExclusionLog(run())), bad);
+    RunContext& finest = run();
+    BuildInterimTable(finest, converter({}));
+    EXPECT_EQ(byId(ReadExclusionLog(finest)), bad);
     EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|39203B5", "k3|39203B5"}));
 
     options.mode = OutputMode::Aggregated;
     setGrid("MTBQQQ");
-    BuildInterimTable(run(), converter({}));
-    RunProcessingScripts(run());
-    EXPECT_EQ(byId(ReadExclusionLog(run())), bad);
+    RunContext& aggregated = run();
+    BuildInterimTable(aggregated, converter({}));
+    RunProcessingScripts(aggregated);
+    EXPECT_EQ(byId(ReadExclusionLog(aggregated)), bad);
     EXPECT_EQ(rows("SELECT grid FROM [#output] ORDER BY grid"), (std::vector<std::string>{"3920324", "3920342"}));
 }
 
@@ -157,8 +161,9 @@ TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingThe
     int n = 0;
     for (const auto& c : cases) add({.id = "r" + std::to_string(++n), .spatialRef = c.reference, .system = c.system});
     add({.id = "x", .spatialRef = "392014", .system = "LTLN"});  // not German: no pattern to match
-    CreateInterimTable(run());
-    const auto left = byId(ReadExclusionLog(run()));
+    RunContext& context = run();
+    CreateInterimTable(context);
+    const auto left = byId(ReadExclusionLog(context));
     n = 0;
     for (const auto& c : cases) {
         const std::string id = "r" + std::to_string(++n);
@@ -189,8 +194,9 @@ TEST_F(ExclusionsTest, ARecordWhoseNameLeadsToNoTaxonIsLeftOutAsUnnamedInBothMod
     setGrid("MTBQ");
     for (const OutputMode mode : {OutputMode::Finest, OutputMode::Aggregated}) {
         options.mode = mode;
-        BuildInterimTable(run(), converter({}));
-        const ExclusionReport report = ReadExclusionLog(run());
+        RunContext& context = run();
+        BuildInterimTable(context, converter({}));
+        const ExclusionReport report = ReadExclusionLog(context);
         EXPECT_EQ(report.written(), 1);
         EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
                                                                         {"e2", ExclusionCause::TaxonWithoutName}}));
@@ -204,8 +210,9 @@ TEST_F(ExclusionsTest, TheRecordFollowsTheOrderOfTheSteps) {
     add({.id = "a2", .spatialRef = "3920", .lat = std::nullopt});
     add({.id = "a3", .spatialRef = "39X0"});
     add({.id = "a4", .spatialRef = "3920", .lon = std::nullopt});
-    CreateInterimTable(run());
-    const ExclusionReport report = ReadExclusionLog(run());
+    RunContext& context = run();
+    CreateInterimTable(context);
+    const ExclusionReport report = ReadExclusionLog(context);
     std::vector<std::string> order;
     for (const auto& occurrence : report.excluded())
         order.push_back(occurrence.occurrenceKey.substr(occurrence.occurrenceKey.find_first_not_of("OC0")));
@@ -221,8 +228,9 @@ TEST_F(ExclusionsTest, AReportOfOccurrenceKeysAndTypesCountsOnlyItsTaxonOccurren
     connection.execute("INSERT INTO [#Report_Output] VALUES (?, 'T'), (?, 'T'), ('BIOTOPE000000001', 'B')",
                        {occurrenceKey("k1"), occurrenceKey("e1")});
 
-    BuildInterimTable(run(), converter({}));
-    const ExclusionReport report = ReadExclusionLog(run());
+    RunContext& context = run();
+    BuildInterimTable(context, converter({}));
+    const ExclusionReport report = ReadExclusionLog(context);
 
     EXPECT_EQ(report.reported(), 2);
     EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::NoCoordinates}}));
