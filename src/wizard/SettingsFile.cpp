@@ -179,37 +179,55 @@ constexpr const char* kDiscardQyx = "chkDiscardQYX";
 constexpr const char* kDiscardQqq = "chkDiscardQQQ";
 constexpr const char* kRegion = "mmMTBsToInclude";
 
-[[noreturn]] void settingDoesNotConvert(const std::filesystem::path& file, const std::string& key,
-                                        const platform::ConversionError& error) {
+[[noreturn]] void settingCannotBeRead(const std::filesystem::path& file, const std::string& key,
+                                      const std::string& why) {
     throw SettingsValueError(platform::formatText(platform::tr("The setting %s in the settings file %s cannot be read: %s"),
-                                                  {key, file.string(), error.what()}),
+                                                  {key, file.string(), why}),
                              file);
 }
 
-// The whole number of a key's value; none when the file lacks the key.
-std::optional<int> itemSetting(const SettingsFile& settings, const std::filesystem::path& file, const char* key) {
+// The whole number of a key's value: -1 (none) or one of the items of its
+// radio group; none when the file lacks the key.
+std::optional<int> itemSetting(const SettingsFile& settings, const std::filesystem::path& file, const char* key,
+                               int items) {
     const auto value = settings.Value(key);
     if (!value) return std::nullopt;
+    int item = 0;
     try {
-        return SettingToInt(*value);
+        item = SettingToInt(*value);
     } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(file, key, error);
+        settingCannotBeRead(file, key, error.what());
     }
+    if (item < -1 || item >= items)
+        settingCannotBeRead(file, key,
+                            platform::formatText(platform::tr("'%s' is none of the allowed values -1 (none) to %s"),
+                                                 {*value, std::to_string(items - 1)}));
+    return item;
 }
 
 void applyItem(const SettingsFile& settings, const std::filesystem::path& file, const char* key, int items,
                int& choice) {
-    if (const auto value = itemSetting(settings, file, key)) choice = run::clampItem(*value, items);
+    if (const auto value = itemSetting(settings, file, key, items)) choice = *value;
 }
 
+// A check box is ticked by -1, 1 or True and cleared by 0 or False, in any letter case.
 void applyCheck(const SettingsFile& settings, const std::filesystem::path& file, const char* key, bool& choice) {
     const auto value = settings.Value(key);
     if (!value) return;
+    bool ticked = false;
     try {
-        choice = SettingToBool(*value);
+        ticked = SettingToBool(*value);
     } catch (const platform::ConversionError& error) {
-        settingDoesNotConvert(file, key, error);
+        settingCannotBeRead(file, key, error.what());
     }
+    std::int32_t whole = 0;
+    const bool word = platform::equalsIgnoringCase(*value, "true") || platform::equalsIgnoringCase(*value, "false");
+    if (!word && !(platform::tryParseInt(*value, whole) && whole >= -1 && whole <= 1))
+        settingCannotBeRead(file, key,
+                            platform::formatText(platform::tr("'%s' is none of the allowed values -1, 0, 1, True "
+                                                              "and False"),
+                                                 {*value}));
+    choice = ticked;
 }
 
 std::string itemText(int item) { return std::to_string(item); }
@@ -242,10 +260,12 @@ void ApplySettings(const SettingsFile& settings, const std::filesystem::path& fi
     applyItem(settings, file, kSynonymHandling, run::kSynonymItems, choices.synonymHandling);
     choices.outputDir = settings.Value(kOutputDir).value_or("");
     // The grid system first: choosing one settles the German-grid group's items.
-    if (const auto grid = itemSetting(settings, file, kGridSystem)) run::SelectGridSystem(choices, *grid);
+    if (const auto grid = itemSetting(settings, file, kGridSystem, run::gridSystemItems()))
+        run::SelectGridSystem(choices, *grid);
     applyItem(settings, file, kNonGermanGridConversion, run::kConversionItems, choices.nonGermanGridConversion);
-    applyItem(settings, file, kGermanGridConversions, run::germanConversionItems(choices.gridSystem),
-              choices.germanGridConversions);
+    // A grid system without German-grid items leaves any of the group's values selecting nothing.
+    if (const auto german = itemSetting(settings, file, kGermanGridConversions, run::kConversionItems))
+        choices.germanGridConversions = run::clampItem(*german, run::germanConversionItems(choices.gridSystem));
     applyItem(settings, file, kResolveConflicts, run::kConflictItems, choices.resolveConflicts);
     applyCheck(settings, file, kDiscardQyx, choices.discardQyx);
     applyCheck(settings, file, kDiscardQqq, choices.discardQqq);

@@ -184,13 +184,47 @@ TEST_F(WizardTest, AFileWithoutAnOutputFolderOpensWithAnEmptyOneThatTheCheckReje
     EXPECT_EQ(ui.texts(), std::vector<std::string>{"Please specify a valid directory to output data into"});
 }
 
-TEST_F(WizardTest, StoredIndicesAreClampedToTheItems) {
-    writeSettings("rgOutputFileFormat=7\r\nrgSynonymHandling=-5\r\nrgResolveConflicts=-1\r\nrgOutputMode=$1\r\n");
+// A value outside its control's range once opened the dialog with another
+// choice than the file's: the last item, or a ticked box for 5.
+TEST_F(WizardTest, AValueOutsideItsRangeEndsTheOpeningNamingTheAllowedValues) {
+    struct Case {
+        const char* line;
+        const char* allowed;
+    };
+    for (const Case& c : {Case{"rgOutputFileFormat=9", "-1 (none) to 4"}, Case{"rgGridSystem=99", "-1 (none) to 4"},
+                          Case{"rgOutputMode=7", "-1 (none) to 1"}, Case{"rgSynonymHandling=-5", "-1 (none) to 1"},
+                          Case{"rgGermanGridConversions=2", "-1 (none) to 1"},
+                          Case{"chkDiscardQYX=5", "-1, 0, 1, True and False"},
+                          Case{"chkDiscardQQQ=0.5", "-1, 0, 1, True and False"}}) {
+        SCOPED_TRACE(c.line);
+        writeSettings(std::string(c.line) + "\r\n");
+        host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
+        try {
+            TdlgExportWizard::Create(environment());
+            ADD_FAILURE() << "the wizard opened";
+        } catch (const SettingsValueError& error) {
+            const std::string line = c.line;
+            const std::string message = error.what();
+            EXPECT_NE(message.find(line.substr(0, line.find('='))), std::string::npos) << message;
+            EXPECT_NE(message.find("'" + line.substr(line.find('=') + 1) + "' is none of the allowed values"),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find(c.allowed), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(WizardTest, EveryValueInsideItsRangeOpensTheDialogWithIt) {
+    writeSettings("rgOutputFileFormat=4\r\nrgSynonymHandling=-1\r\nrgOutputMode=$1\r\nrgGridSystem=3\r\n"
+                  "rgGermanGridConversions=1\r\nchkDiscardQYX=1\r\nchkDiscardQQQ=TRUE\r\n");
     TdlgExportWizard& w = open();
     EXPECT_EQ(w.rgOutputFileFormat.itemIndex(), 4);
     EXPECT_EQ(w.rgSynonymHandling.itemIndex(), -1);
-    EXPECT_EQ(w.rgResolveConflicts.itemIndex(), -1);
     EXPECT_EQ(w.rgOutputMode.itemIndex(), 1);
+    EXPECT_EQ(w.rgGridSystem.itemIndex(), 3);
+    EXPECT_EQ(w.rgGermanGridConversions.itemIndex(), 1);
+    EXPECT_TRUE(w.chkDiscardQYX.checked());
+    EXPECT_TRUE(w.chkDiscardQQQ.checked());
 }
 
 TEST_F(WizardTest, AValueThatDoesNotConvertEndsTheOpeningAndTheFileIsWrittenAnew) {
