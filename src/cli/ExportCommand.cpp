@@ -9,6 +9,7 @@
 #include "db/RecordsReport.h"
 #include "platform/AddinFolder.h"
 #include "platform/Error.h"
+#include "platform/FileKind.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"
@@ -234,10 +235,11 @@ int runExport(const ExportOptions& options) {
     platform::bindTranslations(addinFolder / "locale");
 
     Terminal terminal(std::cerr, isatty(STDERR_FILENO) == 1);
-    if (!options.settings.empty() && !fs::is_regular_file(options.settings)) {
-        terminal.tellError(
-            platform::formatText(platform::tr("The settings file %s does not exist"), {options.settings}));
-        return kBadUsage;
+    if (!options.settings.empty()) {
+        if (const std::string why = platform::whyNoFile(options.settings); !why.empty()) {
+            terminal.tellError(platform::formatText(platform::tr("The settings file %s %s."), {options.settings, why}));
+            return kBadUsage;
+        }
     }
     if (options.settings.empty()) {
         const std::pair<const char*, const std::string*> needed[] = {

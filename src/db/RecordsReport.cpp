@@ -4,10 +4,9 @@
 #include "db/OpenConnection.h"
 #include "db/PgConnection.h"
 #include "db/Statements.h"
+#include "platform/FileKind.h"
 #include "platform/I18n.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace brindle::db {
 
@@ -17,12 +16,9 @@ std::unique_ptr<Connection> openRecordsDatabase(const std::string& database) {
 
 std::string recordsDatabaseProblem(const std::string& database) {
     if (isServerAddress(database)) return {};
-    std::error_code error;
-    const auto status = std::filesystem::status(database, error);
-    if (std::filesystem::is_regular_file(status)) return {};
-    if (std::filesystem::is_directory(status))
-        return platform::formatText(platform::tr("The records database %s is a folder, not a file."), {database});
-    return platform::formatText(platform::tr("The records database %s does not exist."), {database});
+    const std::string why = platform::whyNoFile(database);
+    if (why.empty()) return {};
+    return platform::formatText(platform::tr("The records database %s %s."), {database, why});
 }
 
 void fillReportOutputAll(Connection& connection) {

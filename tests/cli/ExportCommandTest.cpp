@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -266,6 +267,8 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
     };
     const fs::path settings = scratch() / "broken.ini";
     std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
+    const fs::path outOfRange = scratch() / "out of range.ini";
+    std::ofstream(outOfRange, std::ios::binary) << "rgGridSystem=99\r\n";
     const std::vector<Case> cases = {
         {"--mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format is required without --settings"},
         {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + shellQuote(scratch().string()),
@@ -274,6 +277,7 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
          "--german applies to the grid systems MTBQQ, MTBQQQ and MTBQYX"},
         {"--settings " + shellQuote(settings.string()), "The setting rgGridSystem in the settings file"},
         {"--settings " + shellQuote((scratch() / "none.ini").string()), "does not exist"},
+        {"--settings " + shellQuote(outOfRange.string()), "'99' is none of the allowed values -1 (none) to 4"},
         {"--format xls --mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format"},
     };
     for (const Case& c : cases) {
@@ -282,6 +286,36 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// Each once read as "does not exist", which sent the user looking for a file.
+TEST_F(ExportCommandTest, ADatabaseOrSettingsPathThatIsNoFileIsToldWhatItIs) {
+    const fs::path fifo = scratch() / "pipe";
+    const fs::path loop = scratch() / "loop";
+    fs::remove(fifo);
+    fs::remove(loop);
+    fs::remove(scratch() / "loop back");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(scratch() / "loop back", loop);
+    fs::create_symlink(loop, scratch() / "loop back");
+    const fs::path out = scratch() / "never.csv";
+    for (const auto& [path, what] : std::vector<std::pair<fs::path, std::string>>{
+             {"/dev/null", "is a device, not a file"},
+             {fifo, "is a named pipe (FIFO), not a file"},
+             {scratch(), "is a folder, not a file"},
+             {loop, "is a symbolic link that leads round in a loop"},
+             {scratch() / "none.db", "does not exist"}}) {
+        SCOPED_TRACE(path.string());
+        const Result database = exportFrom(path, "--format csv --mode finest --grid MTB --out " + shellQuote(out.string()));
+        EXPECT_EQ(database.status, 2);
+        EXPECT_NE(database.err.find("The records database " + path.string() + " " + what + "."), std::string::npos)
+            << database.err;
+        const Result settings = exportWith("--settings " + shellQuote(path.string()));
+        EXPECT_EQ(settings.status, 2);
+        EXPECT_NE(settings.err.find("The settings file " + path.string() + " " + what + "."), std::string::npos)
+            << settings.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(ExportCommandTest, MessagesFollowTheUsersLanguageThroughTheBuiltCatalogue) {
