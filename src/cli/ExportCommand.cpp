@@ -9,7 +9,7 @@
 #include "db/RecordsReport.h"
 #include "platform/AddinFolder.h"
 #include "platform/Error.h"
-#include "platform/FileKind.h"
+#include "platform/FileErrors.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
 #include "platform/Registry.h"

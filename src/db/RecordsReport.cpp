@@ -4,7 +4,7 @@
 #include "db/OpenConnection.h"
 #include "db/PgConnection.h"
 #include "db/Statements.h"
-#include "platform/FileKind.h"
+#include "platform/FileErrors.h"
 #include "platform/I18n.h"
 
 

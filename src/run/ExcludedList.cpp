@@ -2,11 +2,11 @@
 #include "run/ExcludedList.h"
 
 #include "platform/Error.h"
+#include "platform/FileErrors.h"
 #include "platform/I18n.h"
 #include "preparation/Exclusions.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -35,13 +35,13 @@ std::string csvField(const std::string& text) {
 
 void WriteExcludedList(const std::filesystem::path& file, const preparation::ExclusionReport& report) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) cannotWrite(file, std::strerror(errno));
+    if (!out) cannotWrite(file, platform::whyWriteFailed(errno));
     out << "Taxon_Occurrence_Key,Step,Reason\r\n";
     for (const auto& occurrence : report.excluded())
         out << csvField(occurrence.occurrenceKey) << ',' << csvField(preparation::exclusionStep(occurrence.cause))
             << ',' << csvField(preparation::exclusionReason(occurrence.cause)) << "\r\n";
     out.close();
-    if (!out) cannotWrite(file, std::strerror(errno));
+    if (!out) cannotWrite(file, platform::whyWriteFailed(errno));
 }
 
 }  // namespace brindle::run

@@ -1,5 +1,6 @@
 #include "shapefile/BinaryFile.h"
 
+#include "platform/FileErrors.h"
 #include "platform/I18n.h"
 #include "shapefile/ShapefileErrors.h"
 
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace brindle::shapefile {
@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void Fail(const char* format, const std::filesystem::path& path,
                        FileError::Operation operation, int error) {
     std::string message = platform::formatText(platform::tr(format), {path.string()});
-    if (error != 0) message += ": " + std::string(std::strerror(error));
+    if (error != 0) message += ": " + platform::whyWriteFailed(error);
     throw FileError(message, path, operation, error);
 }
 

@@ -1,7 +1,8 @@
 #include "writers/FileStream.h"
 
+#include "platform/FileErrors.h"
+
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace brindle::writers {
@@ -29,7 +30,7 @@ void FileStream::close() {
 }
 
 void FileStream::fail(const char* what, int error) const {
-    throw FileStreamError(std::string(what) + " " + path_.string() + ": " + std::strerror(error));
+    throw FileStreamError(std::string(what) + " " + path_.string() + ": " + platform::whyWriteFailed(error));
 }
 
 }  // namespace brindle::writers

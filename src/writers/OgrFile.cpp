@@ -1,6 +1,7 @@
 // A GIS file through GDAL/OGR's C API; see OgrFile.h.
 #include "writers/OgrFile.h"
 
+#include "platform/FileErrors.h"
 #include "platform/I18n.h"
 #include "writers/WriteWatch.h"
 
@@ -9,7 +10,7 @@
 #include <ogr_api.h>
 #include <ogr_srs_api.h>
 
-#include <cstring>
+#include <cerrno>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -92,8 +93,11 @@ struct OgrFile::Impl {
         std::filesystem::remove(path, ignored);
     }
 
+    // A full disk in words, where the driver names only what it could not do then.
     [[noreturn]] void fail(const char* what, const ErrorCapture& errors, const std::string& fallback) const {
-        throw OgrWriteError(platform::formatText(platform::tr(what), {path.string(), errors.failure(fallback)}));
+        const std::string why =
+            platform::diskIsFull(path.parent_path()) ? platform::whyWriteFailed(ENOSPC) : errors.failure(fallback);
+        throw OgrWriteError(platform::formatText(platform::tr(what), {path.string(), why}));
     }
 };
 
@@ -196,7 +200,7 @@ void OgrFile::add() {
     if (!d.geometrySet) OGR_F_SetGeometryDirectly(feature, nullptr);
     if (OGR_L_CreateFeature(d.layer, feature) != OGRERR_NONE) d.fail(kCannotWrite, errors, "CreateFeature");
     // A write that failed ends the file now rather than after the last feature.
-    if (d.watch && d.watch->error() != 0) d.fail(kCannotWrite, errors, std::strerror(d.watch->error()));
+    if (d.watch && d.watch->error() != 0) d.fail(kCannotWrite, errors, platform::whyWriteFailed(d.watch->error()));
     // The next feature starts empty, keeping the geometry object for reuse.
     OGR_F_SetFID(feature, OGRNullFID);
     for (int i = 0; i < d.fieldCount; ++i) OGR_F_SetFieldNull(feature, i);
@@ -219,7 +223,7 @@ void OgrFile::close() {
     if (errors.failed() || unwritten != 0) {
         std::error_code ignored;
         std::filesystem::remove(d.path, ignored);
-        d.fail(kCannotWrite, errors, unwritten != 0 ? std::strerror(unwritten) : "GDALClose");
+        d.fail(kCannotWrite, errors, unwritten != 0 ? platform::whyWriteFailed(unwritten) : "GDALClose");
     }
 }
 

@@ -431,7 +431,8 @@ TEST_F(ExportCommandTest, AWriteThatFailsFailsTheRunInEveryFormatAndKeepsTheEarl
         EXPECT_EQ(errors, 1u) << failed.err;
         // SQLite under GDAL meets the limit on the GeoPackage's first pages and says so in its own words.
         if (std::string(format) != "gpkg") {
-            EXPECT_NE(failed.err.find("File too large"), std::string::npos) << failed.err;
+            EXPECT_NE(failed.err.find("the file has reached the largest size allowed for it"), std::string::npos)
+                << failed.err;
         }
         EXPECT_EQ(failed.err.find(".brindle-"), std::string::npos) << "names the staging folder: " << failed.err;
         EXPECT_EQ(failed.err.find("Export complete"), std::string::npos) << failed.err;
@@ -440,6 +441,26 @@ TEST_F(ExportCommandTest, AWriteThatFailsFailsTheRunInEveryFormatAndKeepsTheEarl
         for (const auto& entry : fs::directory_iterator(out))
             after[entry.path().filename().string()] = readBytes(entry.path());
         EXPECT_TRUE(after == earlier) << "the earlier output stays as it was";
+    }
+}
+
+// A small file system of its own in a mount namespace, so that nothing of it
+// outlives the test; without one the case is skipped. The dBase writer once
+// showed its internal statement, GDAL a table it could not find.
+TEST_F(ExportCommandTest, AFullDiskIsToldInWordsInEveryFormat) {
+    if (brindle_test::runCommand("unshare -rm true").status != 0) GTEST_SKIP() << "no mount namespace here";
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"}) {
+        SCOPED_TRACE(format);
+        const fs::path disk = scratch() / (std::string("full-") + format);
+        fs::create_directories(disk);
+        const Result failed = exportFrom(
+            database(), std::string("--format ") + format + " --mode finest --grid MTBQQQ --out " + shellQuote(disk.string()),
+            "unshare -rm sh -c " + shellQuote("mount -t tmpfs -o size=48k none \"$0\" && exec \"$@\"") + " " +
+                shellQuote(disk.string()) + " ");
+        EXPECT_EQ(failed.status, 1) << failed.err;
+        EXPECT_NE(failed.err.find(": the disk is full"), std::string::npos) << failed.err;
+        EXPECT_EQ(failed.err.find("INSERT"), std::string::npos) << failed.err;
+        EXPECT_TRUE(fs::is_empty(disk)) << "the mount went with its namespace";
     }
 }
 

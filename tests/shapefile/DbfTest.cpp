@@ -284,7 +284,7 @@ TEST_F(DbfCodec, AnAppendThatCannotWriteTheFullBufferFailsAndLeavesOnlyWholeReco
             EXPECT_EQ(e.operation(), FileError::Operation::Write);
             EXPECT_EQ(e.errorNumber(), EFBIG);
             EXPECT_EQ(std::string(e.what()),
-                      "Cannot write file \"" + (folder / "t.dbf").string() + "\": " + std::strerror(EFBIG));
+                      "Cannot write file \"" + (folder / "t.dbf").string() + "\": " + "the file has reached the largest size allowed for it");
         }
     }
     EXPECT_GT(appended, fits);  // buffered beyond what the file could take

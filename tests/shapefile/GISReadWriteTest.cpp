@@ -345,7 +345,7 @@ TEST_F(ShapefileWriter, AWriteThatFailsMidwayIsReportedAndNoFileClaimsMoreThanIt
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "File Error");
     EXPECT_EQ(ui.messages[0].text,
-              "Cannot write file \"" + (folder / "out.dbf").string() + "\": " + std::strerror(EFBIG));
+              "Cannot write file \"" + (folder / "out.dbf").string() + "\": " + "the file has reached the largest size allowed for it");
     EXPECT_FALSE(writer.Dbf().IsOpen());
 
     // The table is cut back to the records that reached it whole.

@@ -82,7 +82,7 @@ TEST_F(PointCodec, AnAppendThatCannotWriteAFullBufferFailsAndBothFilesKeepWholeP
         } catch (const FileError& e) {
             EXPECT_EQ(e.errorNumber(), EFBIG);
             EXPECT_EQ(std::string(e.what()),
-                      "Cannot write file \"" + (folder / "r.shp").string() + "\": " + std::strerror(EFBIG));
+                      "Cannot write file \"" + (folder / "r.shp").string() + "\": " + "the file has reached the largest size allowed for it");
         }
     }
     EXPECT_GT(appended, fits);

@@ -1,9 +1,12 @@
-// What stands at a path; see FileKind.h.
-#include "platform/FileKind.h"
+// Why a file cannot be read or written; see FileErrors.h.
+#include "platform/FileErrors.h"
 
 #include "platform/I18n.h"
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace brindle::platform {
@@ -27,6 +30,24 @@ std::string whyNoFile(const std::filesystem::path& path) {
     }
     if (error) return formatText(tr("cannot be reached: %s"), {error.message()});
     return tr("is not a file");
+}
+
+std::string whyWriteFailed(int error) {
+    switch (error) {
+        case ENOSPC: return tr("the disk is full");
+        case EDQUOT: return tr("the disk quota is used up");
+        case EFBIG: return tr("the file has reached the largest size allowed for it");
+        case EROFS: return tr("the disk can only be read");
+        default: return std::strerror(error);
+    }
+}
+
+bool diskIsFull(const std::filesystem::path& folder) {
+    // Less than a megabyte: the pages a library writes at once no longer fit.
+    constexpr unsigned long long kRoomForAWrite = 1 << 20;
+    struct statvfs room {};
+    if (statvfs(folder.c_str(), &room) != 0) return false;
+    return static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kRoomForAWrite;
 }
 
 }  // namespace brindle::platform
