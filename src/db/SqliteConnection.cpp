@@ -2,6 +2,7 @@
 #include "db/SqliteConnection.h"
 
 #include "db/ServerBehaviour.h"
+#include "platform/I18n.h"
 #include "platform/TextCompare.h"
 
 #include <sqlite3.h>
@@ -302,9 +303,17 @@ std::unique_ptr<SqliteConnection::Impl> openImpl(const std::string& name, int fl
     registerServerBehaviour(impl->database.get());
     // Reading the schema tells an SQLite file from any other file.
     if (sqlite3_exec(impl->database.get(), "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
+        SQLITE_OK) {
+        // A hot journal: only a connection that may write rolls it back, and this one only reads.
+        if (sqlite3_extended_errcode(impl->database.get()) == SQLITE_READONLY_ROLLBACK)
+            throw DatabaseError(platform::formatText(
+                platform::tr("Cannot open the database %s: the records database has an unfinished transaction of "
+                             "another program, kept in %s-journal. Open it once in that program (or any SQLite tool "
+                             "that may write it), which rolls the transaction back, then export again."),
+                {shownName, shownName}));
         throw DatabaseError("Cannot open the database " + shownName + ": " +
                             sqlite3_errmsg(impl->database.get()));
+    }
     sqlite3_exec(impl->database.get(), kCachePragmas, nullptr, nullptr, nullptr);
     return impl;
 }

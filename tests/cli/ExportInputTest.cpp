@@ -263,4 +263,31 @@ TEST_F(ExportInputTest, RepeatedHostRowsAreOneRecordAndDifferingOnesAreLeftOutSa
     }
 }
 
+// A program that died inside a transaction leaves its journal, which only a
+// connection that may write rolls back; the export only reads, and says so.
+TEST_F(ExportInputTest, ADatabaseWithAnUnfinishedTransactionIsToldSoAndLeftAsItIs) {
+    const fs::path records = scratch() / "unfinished.db";
+    fs::copy_file(database(), records, fs::copy_options::overwrite_existing);
+    const brindle_test::CommandResult died = brindle_test::runCommand(
+        "/usr/bin/python3 -c " +
+        shellQuote("import os, sqlite3, sys\nc = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                   "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
+                   "c.execute(\"UPDATE Sample SET Location_Name = 'x' || Location_Name\")\nos._exit(0)") +
+        " " + shellQuote(records.string()));
+    ASSERT_EQ(died.status, 0) << died.output;
+    const fs::path journal = records.string() + "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    const std::string before = brindle_test::readBytes(records) + brindle_test::readBytes(journal);
+    const fs::path out = scratch() / "unfinished.csv";
+    const ToolResult refused =
+        exportFrom(records, "--format csv --mode finest --grid MTB --out " + shellQuote(out.string()));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the records database has an unfinished transaction of another program, kept in " +
+                               journal.string()),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(brindle_test::readBytes(records) + brindle_test::readBytes(journal), before);
+    EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
