@@ -3,11 +3,13 @@
 
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
+#include "platform/VisibleText.h"
 #include "run/OutputLock.h"
 #include "run/Validation.h"
 #include "writers/OutputFormats.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -95,6 +97,42 @@ void checkExcludedList(const fs::path& list, const preparation::RunOptions& opti
                           list);
 }
 
+// The longest file name the folder takes; the common limit when it cannot tell.
+std::size_t longestNameIn(const fs::path& folder) {
+    constexpr std::size_t kCommonLimit = 255;
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kCommonLimit;
+}
+
+// Standard output lists the files written, one a line, and a name the folder
+// cannot hold would fail only once the export is done: both found first.
+void checkFileNames(const TargetFiles& files, const preparation::RunOptions& options) {
+    for (const fs::path& file : files.all()) {
+        if (file.string().find_first_of("\r\n") != std::string::npos)
+            throw EValidation(platform::formatText(tr("The name %s holds a line break, which no output name may "
+                                                      "hold. Choose a name without one."),
+                                                   {platform::visibleText(file.string())}),
+                              file);
+        const std::size_t limit = longestNameIn(file.parent_path());
+        const std::size_t length = file.filename().string().size();
+        if (length <= limit) continue;
+        if (file == files.settingsCopy && !options.outputFile.empty()) {
+            const std::size_t longer = length - fs::path(options.outputFile).filename().string().size();
+            throw EValidation(
+                platform::formatText(tr("The settings copy written beside the output, %s, would have a name of %s "
+                                        "bytes, more than the %s a file name may have there. Choose an output "
+                                        "name of at most %s bytes."),
+                                     {file.string(), std::to_string(length), std::to_string(limit),
+                                      std::to_string(limit > longer ? limit - longer : 0)}),
+                file);
+        }
+        throw EValidation(platform::formatText(tr("The name of %s has %s bytes, more than the %s a file name may "
+                                                  "have there. Choose a shorter name."),
+                                               {file.string(), std::to_string(length), std::to_string(limit)}),
+                          file);
+    }
+}
+
 }  // namespace
 
 std::vector<fs::path> TargetFiles::all() const {
@@ -128,6 +166,7 @@ bool inFolder(const fs::path& path, const fs::path& folder) {
 void CheckOutputTarget(const preparation::RunOptions& options, const TargetFiles& files,
                        const std::optional<fs::path>& recordsDatabase, const fs::path& addinFolder) {
     const writers::OutputFormatFacts& format = writers::outputFormat(options.format);
+    checkFileNames(files, options);
     // Another extension would put the output beside the name given (a
     // shapefile) or give it a name that says something else: either way a
     // file of somebody else's could be replaced.

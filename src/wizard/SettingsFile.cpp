@@ -6,6 +6,7 @@
 #include "platform/I18n.h"
 #include "platform/Regional.h"
 #include "platform/TextCompare.h"
+#include "platform/VisibleText.h"
 #include "run/Validation.h"
 
 #include <algorithm>
@@ -255,6 +256,18 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
 }
 
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
+    // No value may hold a NUL: none means anything with one, and a message
+    // quoting it would end there.
+    for (const char* key : {kOutputFileFormat, kOutputMode, kSynonymHandling, kOutputDir, kGridSystem,
+                            kNonGermanGridConversion, kGermanGridConversions, kResolveConflicts, kDiscardQyx,
+                            kDiscardQqq, kRegion}) {
+        const auto value = settings.Value(key);
+        if (value && value->find('\0') != std::string::npos)
+            settingCannotBeRead(file, key,
+                                platform::formatText(platform::tr("'%s' holds a NUL character, which no setting "
+                                                                  "may hold"),
+                                                     {platform::visibleText(*value)}));
+    }
     applyItem(settings, file, kOutputFileFormat, run::outputFormatItems(), choices.outputFileFormat);
     applyItem(settings, file, kOutputMode, run::kOutputModeItems, choices.outputMode);
     applyItem(settings, file, kSynonymHandling, run::kSynonymItems, choices.synonymHandling);

@@ -123,6 +123,43 @@ TEST_F(ExportJobTest, AnExclusionListWhereTheRunMustNotWriteIsRefusedBeforeAnyth
     EXPECT_FALSE(fs::exists(folder.path() / "missing"));
 }
 
+// A line break would make the list of written files on standard output lie; a
+// name the folder cannot hold once failed only after the whole export.
+TEST_F(ExportJobTest, AnOutputNameTheFolderCannotHoldIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        fs::path output;
+        std::optional<fs::path> list;
+        std::string says;
+    };
+    const std::string longest(251, 'a');  // with ".csv" the 255 bytes a name may have
+    const Case cases[] = {
+        {out("a\nb.csv"), std::nullopt, "The name " + out("a\\nb.csv").string() + " holds a line break"},
+        {out("atlas.csv"), out("left\rout.csv"), "holds a line break"},
+        {out(longest.substr(12) + ".csv"), std::nullopt,
+         "would have a name of 256 bytes, more than the 255 a file name may have there. Choose an output name of at "
+         "most 242 bytes."},
+        {out(longest + "a.csv"), std::nullopt, "has 256 bytes, more than the 255"},
+        {out("atlas.csv"), out(longest + "a.csv"), "has 256 bytes, more than the 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.string());
+        try {
+            run(OutputFormat::Csv, c.output, c.list, OverwritePolicy::Replace);
+            ADD_FAILURE() << "not refused";
+        } catch (const EValidation& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+            EXPECT_EQ(refused.step(), platform::RunStep::Options);
+        }
+    }
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_EQ(sink.starts, 0);
+    EXPECT_TRUE(fs::is_empty(out()));
+    // The longest name whose settings copy fits is written.
+    const fs::path fits = out(longest.substr(13) + ".csv");
+    EXPECT_EQ(run(OutputFormat::Csv, fits).outcome, ExportOutcome::Complete);
+    EXPECT_TRUE(fs::exists(fits.string() + ".settings.ini"));
+}
+
 TEST_F(ExportJobTest, TheExclusionListIsPublishedWithTheOutputInItsOwnFolderToo) {
     steps.leftOut = preparation::ExclusionReport(
         3, {{"NBNSYS0000000007", preparation::ExclusionCause::NoCoordinates}});
