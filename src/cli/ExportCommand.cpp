@@ -251,7 +251,6 @@ int runExport(const ExportOptions& options) {
         }
     }
 
-    Terminal::installInterruptHandler();
     const std::unique_ptr<db::Connection> connection = db::openRecordsDatabase(options.database);
     if (!fillReport(options, *connection)) {
         terminal.tellError(platform::tr("Export was cancelled"));

@@ -14,6 +14,10 @@ volatile std::sig_atomic_t interruptFlag = 0;
 
 void onSigint(int) { interruptFlag = 1; }
 
+// What SIGINT did when the process started; given back to the tools that are no export.
+struct sigaction firstDisposition {};
+bool handlerInstalled = false;
+
 const char* iconPrefix(platform::MessageIcon icon) {
     switch (icon) {
         case platform::MessageIcon::Error: return "Error: ";
@@ -75,10 +79,26 @@ void Terminal::endProgressLine() {
 }
 
 void Terminal::installInterruptHandler() {
+    sigaction(SIGINT, nullptr, &firstDisposition);
+    // A background job's shell ignores Ctrl-C for it, and so does the job.
+    if (firstDisposition.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = onSigint;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    handlerInstalled = true;
+    // One that came before the program's own code ran is taken now.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+}
+
+void Terminal::restoreInterruptHandling() {
+    if (!handlerInstalled) return;
+    sigaction(SIGINT, &firstDisposition, nullptr);
+    handlerInstalled = false;
+    if (interruptFlag != 0) std::raise(SIGINT);
 }
 
 bool Terminal::interrupted() { return interruptFlag != 0; }

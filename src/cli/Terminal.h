@@ -30,8 +30,13 @@ public:
     // Ends a progress line, so that what follows starts on a line of its own.
     void endProgressLine();
 
-    // Routes SIGINT to a flag that cancelRequested reads; call once per process.
+    // Routes SIGINT to a flag that cancelRequested reads, unless the process
+    // started with it ignored; call once, first thing in the process, so that
+    // a Ctrl-C at any moment of an export is its Cancel.
     static void installInterruptHandler();
+    // SIGINT as the process started with it, for the commands that are no
+    // export; a Ctrl-C that came meanwhile then takes effect.
+    static void restoreInterruptHandling();
     static bool interrupted();
 
 private:

@@ -1,5 +1,6 @@
 // brindle: the command-line face of the export and its tools.
 #include "cli/Commands.h"
+#include "cli/Terminal.h"
 
 #include <CLI/CLI.hpp>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv) {
     using namespace brindle::cli;
+    Terminal::installInterruptHandler();
     CLI::App app{"Brindle: taxon occurrences to distribution-atlas data on the German MTB grid"};
     app.require_subcommand(1);
     CommandRun run;
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
         const int status = app.exit(error);
         return status == 0 ? kComplete : kBadUsage;
     }
+    if (!app.got_subcommand("export")) Terminal::restoreInterruptHandling();
     try {
         return run ? run() : kBadUsage;
     } catch (const std::exception& error) {

@@ -473,6 +473,27 @@ TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {
         << refused.err;
 }
 
+// A Ctrl-C that comes before any of the program's code has run: blocked and
+// pending through exec, it is delivered as soon as the program lets it in.
+// Once, one in the first milliseconds ended the export as a killed process.
+TEST_F(ExportCommandTest, ACtrlCFromTheVeryStartIsTheExportsCancelAndEndsTheOtherTools) {
+    const std::string pending =
+        "/usr/bin/python3 -c " +
+        shellQuote("import os, signal, sys\nsignal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGINT})\n"
+                   "os.kill(os.getpid(), signal.SIGINT)\nos.execv(sys.argv[1], sys.argv[1:])") +
+        " ";
+    const fs::path out = scratch() / "cancelled-at-once.csv";
+    const Result cancelled =
+        exportFrom(database(), "--format csv --mode finest --grid MTB --out " + shellQuote(out.string()), pending);
+    EXPECT_EQ(cancelled.status, 3) << cancelled.err;
+    EXPECT_NE(cancelled.err.find("Export was cancelled"), std::string::npos) << cancelled.err;
+    EXPECT_FALSE(fs::exists(out));
+    // A tool that is no export ends as Ctrl-C ends any program.
+    const Result centre = run("centre --system QQQ 3920", pending);
+    EXPECT_EQ(centre.status, 128 + SIGINT) << centre.err;
+    EXPECT_EQ(centre.out, "");
+}
+
 // An interrupted replacing export: the earlier output of the same name stays
 // byte for byte. A signal comes once the run's writer has begun its main file
 // in the staging folder.
