@@ -103,6 +103,30 @@ protected:
         }
     }
 
+    // The sample as a file and on the server (a database of that name), both
+    // changed by the same statements; the server's as the reading role's URI.
+    static std::pair<std::string, std::string> changedSample(const std::string& name,
+                                                             const std::vector<std::string>& changes) {
+        const std::string file = (scratch_->path() / (name + ".db")).string();
+        fs::copy_file(sqlite_, file, fs::copy_options::overwrite_existing);
+        {
+            const auto connection = brindle::db::SqliteConnection::open(file, brindle::db::OpenMode::ReadWrite);
+            for (const auto& change : changes) connection->execute(change);
+        }
+        PgServer& server = *PgServer::instance();
+        server.createDatabase(name);
+        const CommandResult onServer = run(kBrindle + " sample-db --out " + shellQuote(server.uri(name)) +
+                                           " --occurrences " + std::to_string(kOccurrences) + " --seed " +
+                                           std::to_string(kSeed));
+        EXPECT_EQ(onServer.status, 0) << onServer.output;
+        {
+            const auto connection = PgConnection::open(server.uri(name));
+            for (const auto& change : changes) connection->execute(change);
+        }
+        server.grantReading(name);
+        return {file, server.uri(name, "reader")};
+    }
+
     static std::unique_ptr<ScratchFolder> scratch_;
     static std::string sqlite_;
     static std::string reader_;
@@ -182,40 +206,52 @@ TEST_F(PgExportTest, AReaderWithoutTheTemporaryRightIsToldWhatItLacks) {
 // taxa leave their occurrence out; a report that names an occurrence twice
 // names it once. The same on the server as in the file.
 TEST_F(PgExportTest, RepeatedAndDifferingRowsGiveTheFilesOfSqlite) {
-    const std::vector<std::string> changes{
-        "INSERT INTO Taxon_Determination SELECT 'S' || substr(Taxon_Determination_Key, 2), Taxon_List_Item_Key, "
-        "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
-        "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%1'",
-        "INSERT INTO Taxon_Determination SELECT 'D' || substr(Taxon_Determination_Key, 2), 'NOSUCHTAXON00000', "
-        "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
-        "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%2'",
-    };
-    const std::string file = (scratch_->path() / "repeated.db").string();
-    fs::copy_file(sqlite_, file, fs::copy_options::overwrite_existing);
-    {
-        const auto connection = brindle::db::SqliteConnection::open(file, brindle::db::OpenMode::ReadWrite);
-        for (const auto& change : changes) connection->execute(change);
-    }
-    PgServer& server = *PgServer::instance();
-    server.createDatabase("repeated");
-    const CommandResult onServer = run(kBrindle + " sample-db --out " + shellQuote(server.uri("repeated")) +
-                                       " --occurrences " + std::to_string(kOccurrences) + " --seed " +
-                                       std::to_string(kSeed));
-    ASSERT_EQ(onServer.status, 0) << onServer.output;
-    {
-        const auto connection = PgConnection::open(server.uri("repeated"));
-        for (const auto& change : changes) connection->execute(change);
-    }
-    server.grantReading("repeated");
+    const auto [file, server] = changedSample(
+        "repeated",
+        {"INSERT INTO Taxon_Determination SELECT 'S' || substr(Taxon_Determination_Key, 2), Taxon_List_Item_Key, "
+         "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
+         "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%1'",
+         "INSERT INTO Taxon_Determination SELECT 'D' || substr(Taxon_Determination_Key, 2), 'NOSUCHTAXON00000', "
+         "Taxon_Occurrence_Key, 1, Vague_Date_Start, Vague_Date_End, Vague_Date_Type FROM Taxon_Determination "
+         "WHERE Preferred = 1 AND Taxon_Determination_Key LIKE '%2'"});
     const std::string report = "--report-sql " + shellQuote("SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence UNION ALL "
                                                             "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
                                                             "WHERE Taxon_Occurrence_Key LIKE '%3'");
     for (const char* mode : {"--mode finest --grid MTBQQQ ", "--mode aggregated --grid MTBQ "}) {
         const fs::path folder = scratch_->path() / "repeated";
         const auto fromFile = exportFiles(file, folder, "csv", mode + report);
-        const auto fromServer = exportFiles(server.uri("repeated", "reader"), folder, "csv", mode + report);
+        const auto fromServer = exportFiles(server, folder, "csv", mode + report);
         ASSERT_EQ(fromFile.count("excluded.csv"), 1u);
         EXPECT_NE(fromFile.at("excluded.csv").find("differing rows of its key"), std::string::npos);
+        for (const char* name : {"out/atlas.csv", "excluded.csv"})
+            EXPECT_TRUE(fromServer.at(name) == fromFile.at(name)) << name << " differs: " << mode;
+    }
+}
+
+// The host compares system codes without letter case and trailing blanks;
+// one spelt otherwise once broke every aggregated MTBQQQ export.
+TEST_F(PgExportTest, GermanSystemCodesInAnySpellingGiveTheFilesOfSqlite) {
+    const auto [file, server] = changedSample(
+        "spellings", {"UPDATE Sample SET Spatial_Ref_System = 'qqq' WHERE Spatial_Ref_System = 'QQQ' AND "
+                      "Sample_Key LIKE '%1'",
+                      "UPDATE Sample SET Spatial_Ref_System = 'QQQ ' WHERE Spatial_Ref_System = 'QQQ' AND "
+                      "Sample_Key LIKE '%2'",
+                      "UPDATE Sample SET Spatial_Ref_System = 'qYx' WHERE Spatial_Ref_System = 'QYX' AND "
+                      "Sample_Key LIKE '%3'"});
+    const auto changed = brindle::db::SqliteConnection::open(file, brindle::db::OpenMode::ReadOnly);
+    ASSERT_GT(changed->query("SELECT COUNT(DISTINCT Spatial_Ref_System) FROM Sample WHERE Spatial_Ref_System IN "
+                             "('qqq', 'QQQ ', 'qYx')")
+                  .field(0)
+                  .asInteger(),
+              2);
+    for (const char* mode : {"--mode finest --grid MTBQQQ", "--mode aggregated --grid MTBQQQ",
+                             "--mode aggregated --grid MTBQYX"}) {
+        const fs::path folder = scratch_->path() / "spellings";
+        const auto fromFile = exportFiles(file, folder, "csv", mode);
+        const auto fromServer = exportFiles(server, folder, "csv", mode);
+        ASSERT_EQ(fromFile.count("out/atlas.csv"), 1u) << mode;
+        const std::string& rows = fromFile.at("out/atlas.csv");
+        for (const char* odd : {"\"qqq\"", "\"QQQ \"", "\"qYx\""}) EXPECT_EQ(rows.find(odd), std::string::npos) << mode;
         for (const char* name : {"out/atlas.csv", "excluded.csv"})
             EXPECT_TRUE(fromServer.at(name) == fromFile.at(name)) << name << " differs: " << mode;
     }

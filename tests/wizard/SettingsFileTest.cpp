@@ -214,6 +214,21 @@ TEST_F(WizardTest, AValueOutsideItsRangeEndsTheOpeningNamingTheAllowedValues) {
     }
 }
 
+// A message quoting such a value once ended at its NUL.
+TEST_F(WizardTest, AValueWithANulEndsTheOpeningWithTheWholeValueShown) {
+    writeSettings(std::string("rgOutputMode=1\r\neOutputDir=/data/at\0las\r\n", 41));
+    host = std::make_unique<FakeHost>(ReportTable::OccurrenceKeyAndType);
+    try {
+        TdlgExportWizard::Create(environment());
+        FAIL() << "the wizard opened";
+    } catch (const SettingsValueError& error) {
+        EXPECT_NE(std::string(error.what()).find("eOutputDir"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("'/data/at\\0las' holds a NUL character, which no setting may hold"),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
 TEST_F(WizardTest, EveryValueInsideItsRangeOpensTheDialogWithIt) {
     writeSettings("rgOutputFileFormat=4\r\nrgSynonymHandling=-1\r\nrgOutputMode=$1\r\nrgGridSystem=3\r\n"
                   "rgGermanGridConversions=1\r\nchkDiscardQYX=1\r\nchkDiscardQQQ=TRUE\r\n");
