@@ -187,6 +187,9 @@ const StatementCatalogue kPgsql{
         INTERIM_FILL("Taxon_Occurrence_Key", ""),
         "SELECT COUNT(*) FROM \"#interim\" WHERE Taxon_List_Item_Key IS NOT NULL AND "
         "(date_from NOT BETWEEN -693593 AND 2958465 OR date_to NOT BETWEEN -693593 AND 2958465)",
+        "UPDATE \"#interim\" SET date_from = CASE WHEN date_from BETWEEN -693593 AND 2958465 THEN date_from END, "
+        "date_to = CASE WHEN date_to BETWEEN -693593 AND 2958465 THEN date_to END "
+        "WHERE date_from NOT BETWEEN -693593 AND 2958465 OR date_to NOT BETWEEN -693593 AND 2958465",
         "SELECT COUNT(*), COUNT(Taxon_Occurrence_Key) - COUNT(DISTINCT Taxon_Occurrence_Key) FROM \"#interim\"",
         "DELETE FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL AND seq NOT IN (SELECT MIN(seq) "
         "FROM \"#interim\" WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY " INTERIM_ROW ")",

@@ -183,6 +183,12 @@ const StatementCatalogue kSqlite{
         "SELECT COUNT(*) FROM [#interim] WHERE Taxon_List_Item_Key IS NOT NULL AND "
         "((date_from IS NOT NULL AND NOT (typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465)) "
         "OR (date_to IS NOT NULL AND NOT (typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465)))",
+        "UPDATE [#interim] SET "
+        "date_from = CASE WHEN typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465 "
+        "THEN date_from END, "
+        "date_to = CASE WHEN typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465 THEN date_to END "
+        "WHERE (date_from IS NOT NULL AND NOT (typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465)) "
+        "OR (date_to IS NOT NULL AND NOT (typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465))",
         "SELECT COUNT(*), COUNT(Taxon_Occurrence_Key) - COUNT(DISTINCT Taxon_Occurrence_Key) FROM [#interim]",
         "DELETE FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL AND rowid NOT IN (SELECT MIN(rowid) "
         "FROM [#interim] WHERE Taxon_Occurrence_Key IS NOT NULL GROUP BY " INTERIM_ROW ")",

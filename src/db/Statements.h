@@ -57,6 +57,8 @@ struct InterimStatements {
     // The rows of #interim with a taxon whose date_from or date_to is no
     // whole day number from the year 1 to 9999: one row, one column.
     std::string_view countDatesThatAreNoDays;
+    // Such a date_from or date_to becomes NULL.
+    std::string_view clearDatesThatAreNoDays;
     // Right after the fill, one row: the rows of #interim and how many of
     // them repeat the key of an earlier one.
     std::string_view countRowsAndRepeatedKeys;

@@ -153,9 +153,15 @@ void DropInterimTable(RunContext& run) {
     run.connection().execute(run.sql().interim.drop);
 }
 
-void WarnOfDatesThatAreNoDays(RunContext& run) {
-    auto count = run.connection().query(run.sql().interim.countDatesThatAreNoDays);
-    WarnOfDatesThatAreNoDays(run, static_cast<long>(count.field(0).asInteger()));
+void ClearDatesThatAreNoDays(RunContext& run) {
+    long count = 0;
+    {
+        auto counted = run.connection().query(run.sql().interim.countDatesThatAreNoDays);
+        count = static_cast<long>(counted.field(0).asInteger());
+    }
+    if (count == 0) return;
+    run.connection().execute(run.sql().interim.clearDatesThatAreNoDays);
+    WarnOfDatesThatAreNoDays(run, count);
 }
 
 void WarnOfDatesThatAreNoDays(RunContext& run, long count) {
@@ -169,7 +175,7 @@ void WarnOfDatesThatAreNoDays(RunContext& run, long count) {
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
-    if (run.options().aggregated()) WarnOfDatesThatAreNoDays(run);
+    if (run.options().aggregated()) ClearDatesThatAreNoDays(run);
     if (run.options().aggregated())
         RunProcessingScripts(run);
     else

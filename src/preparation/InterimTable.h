@@ -32,10 +32,10 @@ void GatherRunTaxa(RunContext& run);
 // Drops #interim and #taxa; nothing happens for a table that is gone.
 void DropInterimTable(RunContext& run);
 
-// Aggregated mode: the records whose date is no day the files can hold (text,
-// a fraction, beyond the year 9999), which the aggregation takes as records
-// without a date, told once as a warning.
-void WarnOfDatesThatAreNoDays(RunContext& run);
+// Aggregated mode: a date that is no day the files can hold (text, a
+// fraction, beyond the year 9999) becomes none before the processing scripts
+// read it; the records with one are told once as a warning.
+void ClearDatesThatAreNoDays(RunContext& run);
 // The same warning for a count a writer made; nothing for none.
 void WarnOfDatesThatAreNoDays(RunContext& run, long count);
 

@@ -17,13 +17,11 @@ FROM (SELECT Taxon_List_Item_Key AS tlikey,
              CASE WHEN pg_temp.len(MTBQ) > 4 + #outputprecision#
                   THEN substring(MTBQ, 1, 4 + #outputprecision#) ELSE rtrim(MTBQ) END AS grid,
              OUTPUTSYS AS outputsys,
-             COALESCE(day_to, day_from, -2147483648) AS recency,
+             COALESCE(date_to, date_from, -2147483648) AS recency,
              STATUS AS status,
              COALESCE(RAST_UN, '') AS rast_un,
-             COALESCE(day_from, day_to) AS first_day,
-             COALESCE(day_to, day_from) AS last_day,
+             COALESCE(date_from, date_to) AS first_day,
+             COALESCE(date_to, date_from) AS last_day,
              seq
-      FROM (SELECT *, CASE WHEN date_from BETWEEN -693593 AND 2958465 THEN date_from END AS day_from,
-                   CASE WHEN date_to BETWEEN -693593 AND 2958465 THEN date_to END AS day_to
-            FROM "#interim"
-            WHERE Taxon_List_Item_Key IS NOT NULL) days) interim;
+      FROM "#interim"
+      WHERE Taxon_List_Item_Key IS NOT NULL) interim;

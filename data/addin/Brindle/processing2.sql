@@ -2,8 +2,7 @@
 -- A reference finer than the target is cut to 4 + precision characters; a
 -- coarser one keeps its own, larger square. Squares of four or five characters
 -- mean the same in both notations and take the target's system, so that every
--- square has one system. A date that is no whole day number from the year 1
--- to 9999 counts as none. A record's recency is the last day its vague date
+-- square has one system. A record's recency is the last day its vague date
 -- allows (its end, else its start); a record without a date is older than any
 -- other. Its first and last day (start, else end; end, else start; NULL without
 -- a date) give the square's years; seq is the record's place in the report. A
@@ -18,14 +17,11 @@ FROM (SELECT Taxon_List_Item_Key AS tlikey,
              CASE WHEN LEN(MTBQ) > 4 + #outputprecision#
                   THEN SUBSTRING(MTBQ, 1, 4 + #outputprecision#) ELSE RTRIM(MTBQ) END AS grid,
              OUTPUTSYS AS outputsys,
-             COALESCE(day_to, day_from, -2147483648) AS recency,
+             COALESCE(date_to, date_from, -2147483648) AS recency,
              STATUS AS status,
              COALESCE(RAST_UN, '') AS rast_un,
-             COALESCE(day_from, day_to) AS first_day,
-             COALESCE(day_to, day_from) AS last_day,
-             seq
-      FROM (SELECT *, rowid AS seq,
-                   CASE WHEN typeof(date_from) = 'integer' AND date_from BETWEEN -693593 AND 2958465 THEN date_from END AS day_from,
-                   CASE WHEN typeof(date_to) = 'integer' AND date_to BETWEEN -693593 AND 2958465 THEN date_to END AS day_to
-            FROM [#interim]
-            WHERE Taxon_List_Item_Key IS NOT NULL));
+             COALESCE(date_from, date_to) AS first_day,
+             COALESCE(date_to, date_from) AS last_day,
+             rowid AS seq
+      FROM [#interim]
+      WHERE Taxon_List_Item_Key IS NOT NULL);
