@@ -131,12 +131,13 @@ namespace {
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "         \
     "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM \"#interim\")"
 
-#define UNWRITTEN(squareMissing)                                                                              \
+#define UNWRITTEN(unnamed, squareMissing)                                                                     \
     "INSERT INTO \"#excluded\" (occurrence, cause) "                                                          \
-    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.\"Taxon_List_Item_Key\" IS NULL THEN $1::integer "        \
-    "ELSE $2::integer END "                                                                                   \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN " unnamed " THEN $1::integer ELSE $2::integer END "              \
     "FROM \"#interim\" i LEFT JOIN \"#taxa\" named ON named.\"Taxon_List_Item_Key\" = i.Taxon_List_Item_Key " \
-    "WHERE named.\"Taxon_List_Item_Key\" IS NULL OR " squareMissing " ORDER BY i.seq"
+    "WHERE " unnamed " OR " squareMissing " ORDER BY i.seq"
+#define NO_NAME "named.\"Taxon_List_Item_Key\" IS NULL"
+#define UNNAMED_UNLESS_KEPT "(" NO_NAME " AND ($4::integer = 0 OR i.Taxon_List_Item_Key IS NULL))"
 
 #define TAXON_COLUMNS "tax.\"Taxon_List_Item_Key\", tax.\"Tax_Name\", tax.\"Common_Name\", tax.\"Authority\", "
 
@@ -268,8 +269,8 @@ const StatementCatalogue kPgsql{
         "INSERT INTO \"#excluded\" (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM \"#interim\" "
         "WHERE selvalue IS NOT NULL ORDER BY selvalue = $1, seq",
         "DELETE FROM \"#interim\" WHERE selvalue IS NOT NULL",
-        UNWRITTEN("false"),
-        UNWRITTEN("(pg_temp.len(i.MTBQ) < $3 AND NOT EXISTS (SELECT 1 FROM \"#output\" o "
+        UNWRITTEN(NO_NAME, "false"),
+        UNWRITTEN(UNNAMED_UNLESS_KEPT, "(pg_temp.len(i.MTBQ) < $3 AND NOT EXISTS (SELECT 1 FROM \"#output\" o "
                   "WHERE o.tlikey = i.Taxon_List_Item_Key AND " FOLD("o.grid") " = " FOLD("i.MTBQ") "))"),
         "CREATE INDEX \"#output_cell\" ON \"#output\" (tlikey, " FOLD("grid") ")",
         "DROP INDEX IF EXISTS pg_temp.\"#output_cell\"",
@@ -316,7 +317,8 @@ const StatementCatalogue kPgsql{
                                       "op.last_day AS \"last_day\""),
     },
     ResultStatements{
-        "SELECT COUNT(*) FROM \"#output\" op INNER JOIN \"#taxa\" tax ON op.tlikey = tax.\"Taxon_List_Item_Key\"",
+        "SELECT COUNT(*) FROM \"#output\" op WHERE $1::integer = 1 OR op.tlikey IN "
+        "(SELECT \"Taxon_List_Item_Key\" FROM \"#taxa\")",
     },
 };
 

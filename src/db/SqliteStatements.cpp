@@ -126,11 +126,13 @@ namespace {
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
     "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim])"
 
-#define UNWRITTEN(squareMissing)                                                                      \
+#define UNWRITTEN(unnamed, squareMissing)                                                              \
     "INSERT INTO [#excluded] (occurrence, cause) "                                                    \
-    "SELECT i.Taxon_Occurrence_Key, CASE WHEN named.Taxon_List_Item_Key IS NULL THEN ?1 ELSE ?2 END " \
+    "SELECT i.Taxon_Occurrence_Key, CASE WHEN " unnamed " THEN ?1 ELSE ?2 END "                        \
     "FROM [#interim] i LEFT JOIN [#taxa] named ON named.Taxon_List_Item_Key = i.Taxon_List_Item_Key " \
-    "WHERE named.Taxon_List_Item_Key IS NULL OR " squareMissing
+    "WHERE " unnamed " OR " squareMissing
+#define NO_NAME "named.Taxon_List_Item_Key IS NULL"
+#define UNNAMED_UNLESS_KEPT "(" NO_NAME " AND (?4 = 0 OR i.Taxon_List_Item_Key IS NULL))"
 
 // CROSS JOIN is SQLite's way to keep the join order as written: the big table
 // outside, each row looking its taxon up by the key of the small #taxa.
@@ -276,10 +278,10 @@ const StatementCatalogue kSqlite{
         "WHERE selvalue IS NOT NULL ORDER BY selvalue = ?1, rowid",
         "DELETE FROM [#interim] WHERE selvalue IS NOT NULL",
         // The taxa with a name are those the output's name query finds.
-        UNWRITTEN("0"),
+        UNWRITTEN(NO_NAME, "0"),
         // Only a square coarser than the output's can give way to smaller ones,
         // so only a record of one is looked up, by its square as it stands.
-        UNWRITTEN("(LEN(i.MTBQ) < ?3 AND NOT EXISTS (SELECT 1 FROM [#output] o "
+        UNWRITTEN(UNNAMED_UNLESS_KEPT, "(LEN(i.MTBQ) < ?3 AND NOT EXISTS (SELECT 1 FROM [#output] o "
                   "WHERE o.tlikey = i.Taxon_List_Item_Key AND o.grid = RTRIM(i.MTBQ)))"),
         // The key of #output is (tlikey, grid).
         "",
@@ -330,7 +332,7 @@ const StatementCatalogue kSqlite{
                    "op.records, op.first_day, op.last_day"),
     },
     ResultStatements{
-        "SELECT COUNT(*) FROM [#output] op CROSS JOIN [#taxa] tax ON op.tlikey = tax.Taxon_List_Item_Key",
+        "SELECT COUNT(*) FROM [#output] op WHERE ?1 = 1 OR op.tlikey IN (SELECT Taxon_List_Item_Key FROM [#taxa])",
     },
 };
 

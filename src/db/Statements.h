@@ -142,7 +142,9 @@ struct ExclusionStatements {
     std::string_view removeReportLeftOut;
     // The occurrences of #interim without a file row: ?1 the cause for a taxon
     // missing from #taxa; in aggregated mode also ?2 the cause for a square
-    // missing from #output, whose own squares have ?3 characters.
+    // missing from #output, whose own squares have ?3 characters, and ?4 1
+    // where a row with a taxon key is written whether its taxon has a name or
+    // not (the dBase files, whose names wait in TAXA.DBF), else 0.
     std::string_view recordUnwrittenFinest;
     std::string_view recordUnwrittenAggregated;
     // The index the aggregated record looks squares up in, made for it and
@@ -303,7 +305,7 @@ struct OgrStatements {
 // What a complete run gives back besides its files.
 struct ResultStatements {
     // The squares the aggregated writers write, a row for each taxon with a
-    // name in each square: one row, one column.
+    // name in each square, or with ?1 1 each taxon's (DATA.DBF): one row, one column.
     std::string_view countSquares;
 };
 

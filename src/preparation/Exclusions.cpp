@@ -121,13 +121,16 @@ void RecordUnwritten(RunContext& run) {
     const RunOptions& options = run.options();
     const auto& sql = run.sql().exclusions;
     auto& connection = run.connection();
+    // DATA.DBF holds its rows whether TAXA.DBF names their taxa or not: in
+    // finest mode every row of #interim, aggregated every square of #output.
+    const bool dbase = options.format == OutputFormat::Dbf;
     if (!options.aggregated()) {
-        connection.execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
+        if (!dbase) connection.execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
         return;
     }
     const std::vector<db::Value> params{causeValue(ExclusionCause::TaxonWithoutName),
                                         causeValue(ExclusionCause::LargerSquareGaveWay),
-                                        4 + options.gridSystem().precision};
+                                        4 + options.gridSystem().precision, dbase ? 1 : 0};
     if (sql.indexOutput.empty()) {
         connection.execute(sql.recordUnwrittenAggregated, params);
         return;

@@ -18,7 +18,9 @@ preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run
 }
 
 long PipelineSteps::SquaresWritten(preparation::RunContext& run) {
-    return static_cast<long>(run.connection().query(run.sql().result.countSquares).field(0).asInteger());
+    // DATA.DBF holds the squares of every taxon, named in TAXA.DBF or not.
+    const int everyTaxon = run.options().format == preparation::OutputFormat::Dbf ? 1 : 0;
+    return static_cast<long>(run.connection().query(run.sql().result.countSquares, {everyTaxon}).field(0).asInteger());
 }
 
 }  // namespace brindle::run

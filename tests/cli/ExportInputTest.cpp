@@ -290,4 +290,41 @@ TEST_F(ExportInputTest, ADatabaseWithAnUnfinishedTransactionIsToldSoAndLeftAsItI
     EXPECT_FALSE(fs::exists(out));
 }
 
+// DATA.DBF holds its rows whether TAXA.DBF names their taxa or not, the other
+// formats only those with a name: either way the summary counts the rows the
+// file holds. dBase once held rows the summary called left out.
+TEST_F(ExportInputTest, EveryFinestFileHoldsTheRowsTheSummaryCountsWhenTaxaHaveNoName) {
+    const fs::path records = changedDatabase("unnamed.db", "DELETE FROM Index_Taxon_Name WHERE rowid % 3 = 0");
+    const auto count = [](const std::string& err, const std::string& before) {
+        const auto at = err.find(before);
+        return at == std::string::npos ? -1L : std::stol(err.substr(at + before.size()));
+    };
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"}) {
+        SCOPED_TRACE(format);
+        const fs::path out = scratch() / (std::string("unnamed-") + format);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const bool dbf = std::string(format) == "dbf";
+        const fs::path file = dbf ? out : out / (std::string("atlas.") + format);
+        const ToolResult done =
+            exportFrom(records, std::string("--format ") + format + " --mode finest --grid MTBQQQ --out " +
+                                    shellQuote(file.string()));
+        ASSERT_EQ(done.status, 0) << done.err;
+        const long written = count(done.err, "occurrences in the report, ");
+        long held = 0;
+        if (dbf) {
+            held = static_cast<long>(brindle_test::readDbf(out / "DATA.DBF").size()) - 1;
+            EXPECT_EQ(done.err.find("its taxon has no name"), std::string::npos) << done.err;
+        } else if (std::string(format) == "csv") {
+            held = static_cast<long>(brindle_test::readCsv(file, ',').size()) - 1;
+            EXPECT_NE(done.err.find("its taxon has no name"), std::string::npos) << done.err;
+        } else {
+            const auto info = brindle_test::runCommand(std::string(BRINDLE_OGRINFO) + " -ro -so -al " +
+                                                       shellQuote(file.string()));
+            held = count(info.output, "Feature Count: ");
+        }
+        EXPECT_EQ(held, written) << done.err;
+    }
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(ExclusionsTest, AnAggregatedRunRecordsEachOccurrenceItLeavesOutWithItsCau
     add({.id = "k2", .spatialRef = "39211", .dateStart = day(2010), .dateEnd = day(2010)});
     add({.id = "e9", .taxon = "TLI0000000000009", .spatialRef = "3920"});  // no name in the index
     setGrid("MTBQ");
+    options.format = OutputFormat::Csv;  // DATA.DBF would hold e9's square
     options.mode = OutputMode::Aggregated;
     options.nonGermanGrids = GridHandling::Discard;
     options.discardQyx = true;
@@ -176,7 +177,8 @@ TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingThe
 }
 
 // A common name whose recommended name the index lacks leads to no taxon:
-// its records have no file row and no square of their own.
+// its records have no file row and no square of their own, but for the
+// finest DATA.DBF, which holds every record, these without a taxon key.
 TEST_F(ExclusionsTest, ARecordWhoseNameLeadsToNoTaxonIsLeftOutAsUnnamedInBothModes) {
     db::TaxonNameRow name;
     name.taxonKey = "TAX0000000000002";
@@ -192,14 +194,23 @@ TEST_F(ExclusionsTest, ARecordWhoseNameLeadsToNoTaxonIsLeftOutAsUnnamedInBothMod
     options.synonyms = SynonymHandling::DistinctNames;
     setUseRecommendedNames(true);
     setGrid("MTBQ");
-    for (const OutputMode mode : {OutputMode::Finest, OutputMode::Aggregated}) {
-        options.mode = mode;
-        RunContext& context = run();
-        BuildInterimTable(context, converter({}));
-        const ExclusionReport report = ReadExclusionLog(context);
-        EXPECT_EQ(report.written(), 1);
-        EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
-                                                                        {"e2", ExclusionCause::TaxonWithoutName}}));
+    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::Dbf}) {
+        for (const OutputMode mode : {OutputMode::Finest, OutputMode::Aggregated}) {
+            SCOPED_TRACE(static_cast<int>(format) * 10 + static_cast<int>(mode));
+            options.format = format;
+            options.mode = mode;
+            RunContext& context = run();
+            BuildInterimTable(context, converter({}));
+            const ExclusionReport report = ReadExclusionLog(context);
+            if (format == OutputFormat::Dbf && mode == OutputMode::Finest) {
+                EXPECT_EQ(report.written(), 3);
+                EXPECT_TRUE(report.excluded().empty());
+                continue;
+            }
+            EXPECT_EQ(report.written(), 1);
+            EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
+                                                                            {"e2", ExclusionCause::TaxonWithoutName}}));
+        }
     }
 }
 
