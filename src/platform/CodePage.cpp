@@ -82,25 +82,6 @@ std::size_t wellFormedLength(std::string_view text, std::size_t& subpart) {
     return length;
 }
 
-// The text with each maximal subpart of an ill-formed sequence replaced by "?",
-// so that the conversion only ever meets whole characters.
-std::string wellFormed(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t subpart = 0;
-    while (!text.empty()) {
-        const std::size_t length = wellFormedLength(text, subpart);
-        if (length > 0) {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-        } else {
-            out += '?';
-            text.remove_prefix(subpart);
-        }
-    }
-    return out;
-}
-
 // Converts, replacing whatever the target cannot hold (or the source does not
 // encode) by "?": a whole character when converting from well-formed UTF-8,
 // else one byte.
@@ -170,6 +151,25 @@ std::optional<std::string> latin1Bytes(std::string_view utf8) {
 
 }  // namespace
 
+// The text with each maximal subpart of an ill-formed sequence replaced by "?",
+// so that the conversion only ever meets whole characters.
+std::string wellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t subpart = 0;
+    while (!text.empty()) {
+        const std::size_t length = wellFormedLength(text, subpart);
+        if (length > 0) {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+        } else {
+            out += '?';
+            text.remove_prefix(subpart);
+        }
+    }
+    return out;
+}
+
 const std::string& ansiCodePage() {
     static const std::string name = codePageFromEnvironment("BRINDLE_ANSI_CODEPAGE", "WINDOWS-1252");
     return name;
@@ -184,7 +184,7 @@ std::string fromUtf8(std::string_view utf8, const std::string& codePage) {
     if (isAscii(utf8)) return std::string(utf8);
     if (holdsLatin1AsIs(codePage))
         if (auto bytes = latin1Bytes(utf8)) return std::move(*bytes);
-    return convert(wellFormed(utf8), "UTF-8", codePage, true);
+    return convert(wellFormedUtf8(utf8), "UTF-8", codePage, true);
 }
 
 std::string toUtf8(std::string_view bytes, const std::string& codePage) {

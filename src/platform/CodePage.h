@@ -31,6 +31,9 @@ std::string fromOem(std::string_view oem);
 // bytes) becomes one "?" per maximal subpart, as Unicode recommends; the
 // character after it is always kept.
 std::string fromUtf8(std::string_view utf8, const std::string& codePage);
+// Text meant as UTF-8 made well-formed the same way: each maximal subpart of
+// an ill-formed sequence becomes "?".
+std::string wellFormedUtf8(std::string_view text);
 std::string toUtf8(std::string_view bytes, const std::string& codePage);
 
 }  // namespace brindle::platform

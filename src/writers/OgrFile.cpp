@@ -1,6 +1,7 @@
 // A GIS file through GDAL/OGR's C API; see OgrFile.h.
 #include "writers/OgrFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileErrors.h"
 #include "platform/I18n.h"
 #include "writers/WriteWatch.h"
@@ -154,7 +155,11 @@ OgrFile::OgrFile(const std::filesystem::path& file, const char* driverName, cons
 OgrFile::~OgrFile() = default;
 
 void OgrFile::setText(int field, const std::string& utf8) {
-    OGR_F_SetFieldString(impl_->feature.get(), field, utf8.c_str());
+    // The host's bytes need not be UTF-8; the file's must.
+    if (platform::isAscii(utf8))
+        OGR_F_SetFieldString(impl_->feature.get(), field, utf8.c_str());
+    else
+        OGR_F_SetFieldString(impl_->feature.get(), field, platform::wellFormedUtf8(utf8).c_str());
 }
 
 void OgrFile::setReal(int field, double value) { OGR_F_SetFieldDouble(impl_->feature.get(), field, value); }

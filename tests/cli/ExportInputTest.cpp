@@ -65,6 +65,35 @@ TEST_F(ExportInputTest, AnIllFormedNameKeepsEveryRowOfTheCsvWhole) {
     EXPECT_NE(rows[1].find("?\""), std::string::npos) << "the name ends in the replacement: " << rows[1];
 }
 
+// GeoJSON and GeoPackage are UTF-8 through and through: the host's bytes that
+// are none (a lone lead byte, an encoded surrogate) once went in as they were.
+TEST_F(ExportInputTest, IllFormedTextOfTheHostIsWellFormedInTheUtf8Formats) {
+    const fs::path records = changedDatabase(
+        "ill-formed-utf8.db", "UPDATE Index_Taxon_Name SET Actual_Name = Actual_Name || CAST(X'C3' AS TEXT), "
+                              "Common_Name = CAST(X'EDA080' AS TEXT) || 'x'");
+    for (const char* format : {"geojson", "gpkg"}) {
+        for (const char* mode : {"finest", "aggregated"}) {
+            SCOPED_TRACE(std::string(format) + " " + mode);
+            const fs::path file = scratch() / (std::string("ill-formed-") + mode + "." + format);
+            const ToolResult done = exportFrom(records, std::string("--format ") + format + " --mode " + mode +
+                                                            " --grid MTBQ --overwrite --out " + shellQuote(file.string()));
+            ASSERT_EQ(done.status, 0) << done.err;
+            // Python decodes strictly: any ill-formed byte fails the read.
+            const std::string read =
+                std::string(format) == "geojson"
+                    ? "import json, sys\nf = json.load(open(sys.argv[1], encoding='utf-8'))['features']\n"
+                      "print(f[0]['properties']['TAXNAME'])"
+                    : "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
+                      "t = [r[0] for r in c.execute(\"SELECT table_name FROM gpkg_contents\")][0]\n"
+                      "rows = c.execute('SELECT TAXNAME, TAXNAME_D FROM \"%s\"' % t).fetchall()\nprint(rows[0][0])";
+            const auto checked = brindle_test::runCommand("/usr/bin/python3 -c " + shellQuote(read) + " " +
+                                                          shellQuote(file.string()));
+            EXPECT_EQ(checked.status, 0) << checked.output;
+            EXPECT_NE(checked.output.find("?\n"), std::string::npos) << checked.output;
+        }
+    }
+}
+
 // The finest export used to complete and leave out every record that needed a
 // transformation; an aggregated one needs the grid for every centre.
 TEST_F(ExportInputTest, WithoutTheBeta2007GridAnExportFailsSaysWhatToInstallAndWritesNothing) {
