@@ -2,6 +2,7 @@
 #include "run/OutputTarget.h"
 
 #include "platform/Feedback.h"
+#include "platform/FileErrors.h"
 #include "platform/I18n.h"
 #include "platform/VisibleText.h"
 #include "run/OutputLock.h"
@@ -133,6 +134,19 @@ void checkFileNames(const TargetFiles& files, const preparation::RunOptions& opt
     }
 }
 
+// Putting a file in place renames it over the name: over a device, a named
+// pipe or a folder's entry that would take something that is no earlier output.
+void refuseWhatIsNoFile(const TargetFiles& files) {
+    for (const fs::path& file : files.all()) {
+        std::error_code error;
+        const fs::file_status entry = fs::symlink_status(file, error);
+        if (error || !fs::exists(entry) || fs::is_regular_file(entry) || fs::is_symlink(entry)) continue;
+        throw EValidation(platform::formatText(tr("The output %s %s; an export replaces only files. Choose another name."),
+                                               {file.string(), platform::whyNoFile(file)}),
+                          file);
+    }
+}
+
 }  // namespace
 
 std::vector<fs::path> TargetFiles::all() const {
@@ -167,6 +181,7 @@ void CheckOutputTarget(const preparation::RunOptions& options, const TargetFiles
                        const std::optional<fs::path>& recordsDatabase, const fs::path& addinFolder) {
     const writers::OutputFormatFacts& format = writers::outputFormat(options.format);
     checkFileNames(files, options);
+    refuseWhatIsNoFile(files);
     // Another extension would put the output beside the name given (a
     // shapefile) or give it a name that says something else: either way a
     // file of somebody else's could be replaced.

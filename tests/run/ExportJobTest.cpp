@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -158,6 +160,37 @@ TEST_F(ExportJobTest, AnOutputNameTheFolderCannotHoldIsRefusedBeforeAnythingRuns
     const fs::path fits = out(longest.substr(13) + ".csv");
     EXPECT_EQ(run(OutputFormat::Csv, fits).outcome, ExportOutcome::Complete);
     EXPECT_TRUE(fs::exists(fits.string() + ".settings.ini"));
+}
+
+// Putting the files in place renames them over what stands there: once, with
+// overwriting allowed, over a named pipe, a folder or (as root) a device.
+TEST_F(ExportJobTest, AnOutputNameThatIsNoFileIsRefusedAndLeftAsItIs) {
+    ASSERT_EQ(mkfifo(out("pipe.csv").c_str(), 0600), 0);
+    fs::create_directories(out("folder.csv.settings.ini"));
+    fs::create_directories(out("lists"));
+    struct Case {
+        fs::path output;
+        std::optional<fs::path> list;
+        std::string says;
+    };
+    const Case cases[] = {
+        {out("pipe.csv"), std::nullopt, "The output " + out("pipe.csv").string() + " is a named pipe (FIFO), not a file"},
+        {out("folder.csv"), std::nullopt, "folder.csv.settings.ini is a folder, not a file"},
+        {out("atlas.csv"), out("pipe.csv"), "is a named pipe (FIFO), not a file"},
+        {out("atlas.csv"), out("lists"), "lists is a folder, not a file; an export replaces only files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        try {
+            run(OutputFormat::Csv, c.output, c.list, OverwritePolicy::Replace);
+            ADD_FAILURE() << "not refused";
+        } catch (const EValidation& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.says), std::string::npos) << refused.what();
+        }
+    }
+    EXPECT_TRUE(steps.calls.empty());
+    EXPECT_TRUE(fs::is_fifo(out("pipe.csv")));
+    EXPECT_TRUE(fs::is_directory(out("folder.csv.settings.ini")));
 }
 
 TEST_F(ExportJobTest, TheExclusionListIsPublishedWithTheOutputInItsOwnFolderToo) {
