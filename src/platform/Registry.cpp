@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
 #include "platform/Error.h"
+#include "platform/FileErrors.h"
+#include "platform/I18n.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -71,6 +73,9 @@ Registry Registry::openDefault() { return Registry(defaultPath()); }
 Registry::Registry(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;
     if (!std::filesystem::exists(path_, error)) return;
+    // A device such as /dev/zero would be read without end.
+    if (const std::string why = whyNoFile(path_); !why.empty())
+        throw platform::Error(formatText(tr("The registry file %s %s."), {path_.string(), why}), path_);
     std::ifstream in(path_, std::ios::binary);
     if (!in) throw platform::Error("Cannot read the registry file " + path_.string() + ".");
     std::ostringstream content;

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/Error.h"
+
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,20 @@ TEST(Registry, AMissingFileIsEmptyAndSavingRoundTrips) {
     EXPECT_EQ(reread.readDword(kHostMachineKey, "Flag"), 0xFFFFFFFFu);
     reread.deleteKey(kHostMachineKey);
     EXPECT_FALSE(reread.keyExists(std::string(kHostMachineKey) + "\\Sub"));
+}
+
+// /dev/zero was read until the memory ran out.
+TEST(Registry, ARegistryPathThatIsNoFileIsRefusedSayingWhatItIs) {
+    const ScratchFolder folder;
+    for (const auto& [path, what] : {std::pair<std::filesystem::path, std::string>{"/dev/zero", "is a device, not a file"},
+                                     {folder.path(), "is a folder, not a file"}}) {
+        try {
+            const Registry registry(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), "The registry file " + path.string() + " " + what + ".");
+        }
+    }
 }
 
 TEST(Registry, ListsTheKeysDirectlyBelowAKeyOnceEach) {
