@@ -30,13 +30,23 @@ struct DlClose {
 };
 using LibraryHandle = std::unique_ptr<void, DlClose>;
 
-// The preferred folder first, so the add-in's own copy wins over any other on the search path.
-LibraryHandle openLibrary(const std::filesystem::path& preferredFolder, const std::string& fileName) {
+// The preferred folder first, so the add-in's own copy wins over any other on
+// the search path. Failing, why: the loader's words for the add-in's copy,
+// which is the one meant.
+LibraryHandle openLibrary(const std::filesystem::path& preferredFolder, const std::string& fileName,
+                          std::string& failure) {
+    std::string preferredFailure;
     if (!preferredFolder.empty()) {
         const std::string full = (preferredFolder / fileName).string();
         if (void* handle = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL)) return LibraryHandle(handle);
+        if (const char* why = dlerror()) preferredFailure = why;
     }
-    return LibraryHandle(dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL));
+    LibraryHandle handle(dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!handle) {
+        const char* why = dlerror();
+        failure = !preferredFailure.empty() ? preferredFailure : why != nullptr ? why : "";
+    }
+    return handle;
 }
 
 template <typename Fn>
@@ -47,6 +57,7 @@ Fn resolve(void* handle, const char* name) {
 }  // namespace
 
 struct GeodeticBinding::Impl {
+    std::string loadFailure;  // the loader's reason when the library did not load
     LibraryHandle handle;
     platform::Feedback& feedback;
     // Null when the library did not load or lacks the symbol; the fallback answers then.
@@ -58,7 +69,7 @@ struct GeodeticBinding::Impl {
 
     Impl(const std::filesystem::path& preferredFolder, const std::string& fileName,
          platform::Feedback& feedback_)
-        : handle(openLibrary(preferredFolder, fileName)), feedback(feedback_) {
+        : handle(openLibrary(preferredFolder, fileName, loadFailure)), feedback(feedback_) {
         if (!handle) {
             feedback.tell(kUnableToLoad);
             return;
@@ -134,9 +145,9 @@ std::int32_t GeodeticBinding::setusercoordsys1(const UserProjection& projection)
                                    p[6], p[7]);
 }
 
-// Without the library there is no error text to give; the callers show an empty one.
+// Without the library its error text is the loader's reason, which names the file.
 std::string GeodeticBinding::geterrorcode() {
-    if (!impl_->geterrorcode) return {};
+    if (!impl_->geterrorcode) return impl_->loadFailure;
     const char* text = nullptr;
     impl_->geterrorcode(&text);
     return text ? std::string(text) : std::string();

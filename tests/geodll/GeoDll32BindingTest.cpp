@@ -104,7 +104,9 @@ TEST(GeodeticBinding, AMissingLibraryIsReportedOnceAndEveryCallFallsBack) {
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(library.setusercoordsys1({1, {9, 0, 1, 500000, 0, 0, 0, 0}}), 0);
-    EXPECT_EQ(library.geterrorcode(), "");
+    // The loader's reason, naming the add-in's copy that was meant.
+    EXPECT_EQ(library.geterrorcode(),
+              (folder.path() / kMissingFile).string() + ": cannot open shared object file: No such file or directory");
     EXPECT_EQ(library.setlanguage(2), 0);
     EXPECT_THAT(ui.texts(), ElementsAre("GeoDLL32 : Function setlanguage() not bound ",
                                         "GeoDLL32 : Function coordtrans() not bound ",

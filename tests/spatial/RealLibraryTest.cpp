@@ -209,7 +209,9 @@ TEST(MissingLibrary, ShowsTheFallbackMessagesAndFailsTheList) {
         TSpatialSystemList list(folder.path(), library, ui);
         FAIL() << "a list was built without the library";
     } catch (const EGridloreException& error) {
-        EXPECT_STREQ(error.what(), "Failed to initialise Gridlore addin. Error:\r\n");
+        // Once it ended there; now with the loader's reason.
+        EXPECT_STREQ(error.what(), "Failed to initialise Gridlore addin. Error:\r\n/nonexistent-folder/libno-such-geodll.so: "
+                                   "cannot open shared object file: No such file or directory");
     }
     EXPECT_THROW(CentreToOutputLatLong(library, 9, 52), EGridloreException);
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Unable to load GeoDLL32.DLL",
