@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -215,8 +216,16 @@ bool fillReport(const ExportOptions& options, db::Connection& connection) {
 
 // The files a finished run put in place on stdout, and the summary of what it
 // left out on stderr.
+// The list of files goes first and at once, so that a failure to write it is
+// seen with its reason (stderr flushes stdout before it writes).
 void reportResult(const run::ExportResult& result) {
     for (const fs::path& file : result.published) std::cout << file.string() << '\n';
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout)
+        throw platform::Error(platform::formatText(
+            platform::tr("The files are in place, but their list could not be written to standard output: %s"),
+            {platform::whyWriteFailed(errno)}));
     std::cerr << result.exclusions.summaryText() << '\n';
 }
 

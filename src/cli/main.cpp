@@ -1,9 +1,12 @@
 // brindle: the command-line face of the export and its tools.
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
+#include "platform/FileErrors.h"
+#include "platform/I18n.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 
@@ -26,10 +29,23 @@ int main(int argc, char** argv) {
         return status == 0 ? kComplete : kBadUsage;
     }
     if (!app.got_subcommand("export")) Terminal::restoreInterruptHandling();
+    int status = kBadUsage;
     try {
-        return run ? run() : kBadUsage;
+        status = run ? run() : kBadUsage;
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << '\n';
         return kFailed;
     }
+    // What a command printed is its result (an export's files, a conversion's
+    // references): one that did not reach standard output is no success.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout && status == kComplete) {
+        std::cerr << "Error: "
+                  << brindle::platform::formatText(brindle::platform::tr("Standard output could not be written: %s"),
+                                                   {brindle::platform::whyWriteFailed(errno != 0 ? errno : EIO)})
+                  << '\n';
+        return kFailed;
+    }
+    return status;
 }

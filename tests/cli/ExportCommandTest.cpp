@@ -473,6 +473,28 @@ TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {
         << refused.err;
 }
 
+// The lines on standard output are the result; a run whose list of files is
+// lost once exited 0.
+TEST_F(ExportCommandTest, AListOfFilesThatCannotBeWrittenFailsTheRun) {
+    const fs::path out = scratch() / "listed.csv";
+    const fs::path err = scratch() / "listed.err";
+    // In a group, so that the runner's own 2>&1 leaves stderr in its file.
+    const auto failed = brindle_test::runCommand(
+        "{ HOME=" + shellQuote(scratch().string()) + " LC_ALL=C LANGUAGE= " + kBrindle + " export --database " +
+        shellQuote(database().string()) + " --format csv --mode finest --grid MTB --overwrite --out " +
+        shellQuote(out.string()) + " >/dev/full 2>" + shellQuote(err.string()) + "; }");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(readBytes(err).find("Error: The files are in place, but their list could not be written to standard "
+                                  "output: the disk is full"),
+              std::string::npos)
+        << readBytes(err);
+    EXPECT_TRUE(fs::exists(out));
+    const auto centre = brindle_test::runCommand("{ " + kBrindle + " centre --system QQQ 3920 >/dev/full 2>" +
+                                                 shellQuote(err.string()) + "; }");
+    EXPECT_EQ(centre.status, 1);
+    EXPECT_EQ(readBytes(err), "Error: Standard output could not be written: the disk is full\n");
+}
+
 // A Ctrl-C that comes before any of the program's code has run: blocked and
 // pending through exec, it is delivered as soon as the program lets it in.
 // Once, one in the first milliseconds ended the export as a killed process.
