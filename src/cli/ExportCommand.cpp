@@ -350,7 +350,15 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
                         "The report as a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type: a single "
                         "statement that changes nothing. Default: every taxon occurrence")
         ->type_name("SQL")
-        ->excludes(report);
+        ->excludes(report)
+        // An empty value once exported every occurrence, as if the option were not there.
+        ->check(CLI::Validator(
+            [](const std::string& sql) -> std::string {
+                if (sql.find_first_not_of(" \t\r\n") != std::string::npos) return {};
+                return platform::tr("The report query is empty. Give the query, or leave --report-sql out to "
+                                    "export every taxon occurrence.");
+            },
+            "SQL"));
     choice(command, "--format", options->format, formatKeys(),
            "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
            "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file. Required unless --settings gives it");

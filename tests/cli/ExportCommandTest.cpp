@@ -279,6 +279,9 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         {"--settings " + shellQuote((scratch() / "none.ini").string()), "does not exist"},
         {"--settings " + shellQuote(outOfRange.string()), "'99' is none of the allowed values -1 (none) to 4"},
         {"--format xls --mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format"},
+        // Once it exported every occurrence.
+        {"--report-sql '' --format csv --mode finest --grid MTBQ --out " + shellQuote(scratch().string()),
+         "The report query is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
