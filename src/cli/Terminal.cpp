@@ -5,18 +5,26 @@
 #include "platform/I18n.h"
 
 #include <csignal>
+#include <iterator>
 #include <ostream>
 
 namespace brindle::cli {
 namespace {
 
+// The first signal that asked the run to stop, or 0.
 volatile std::sig_atomic_t interruptFlag = 0;
 
-void onSigint(int) { interruptFlag = 1; }
+void onStopSignal(int signal) {
+    if (interruptFlag == 0) interruptFlag = signal;
+}
 
-// What SIGINT did when the process started; given back to the tools that are no export.
-struct sigaction firstDisposition {};
-bool handlerInstalled = false;
+// Ctrl-C, and the requests to stop of a service manager or a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::size_t kStopSignalCount = std::size(kStopSignals);
+
+// What each did when the process started; given back to the tools that are no export.
+struct sigaction firstDisposition[kStopSignalCount] = {};
+bool handlerInstalled[kStopSignalCount] = {};
 
 const char* iconPrefix(platform::MessageIcon icon) {
     switch (icon) {
@@ -79,27 +87,34 @@ void Terminal::endProgressLine() {
 }
 
 void Terminal::installInterruptHandler() {
-    sigaction(SIGINT, nullptr, &firstDisposition);
-    // A background job's shell ignores Ctrl-C for it, and so does the job.
-    if (firstDisposition.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = onSigint;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    handlerInstalled = true;
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) {
+        sigaction(kStopSignals[i], nullptr, &firstDisposition[i]);
+        // A background job's shell ignores Ctrl-C for it, nohup a closed
+        // terminal, and so does the job.
+        if (firstDisposition[i].sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(kStopSignals[i], &action, nullptr);
+        handlerInstalled[i] = true;
+        sigaddset(&stops, kStopSignals[i]);
+    }
     // One that came before the program's own code ran is taken now.
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 void Terminal::restoreInterruptHandling() {
-    if (!handlerInstalled) return;
-    sigaction(SIGINT, &firstDisposition, nullptr);
-    handlerInstalled = false;
-    if (interruptFlag != 0) std::raise(SIGINT);
+    for (std::size_t i = 0; i < kStopSignalCount; ++i) {
+        if (!handlerInstalled[i]) continue;
+        sigaction(kStopSignals[i], &firstDisposition[i], nullptr);
+        handlerInstalled[i] = false;
+    }
+    if (interruptFlag != 0) std::raise(interruptFlag);
 }
+
+int Terminal::interruptSignal() { return interruptFlag; }
 
 bool Terminal::interrupted() { return interruptFlag != 0; }
 

@@ -30,14 +30,17 @@ public:
     // Ends a progress line, so that what follows starts on a line of its own.
     void endProgressLine();
 
-    // Routes SIGINT to a flag that cancelRequested reads, unless the process
-    // started with it ignored; call once, first thing in the process, so that
-    // a Ctrl-C at any moment of an export is its Cancel.
+    // Routes SIGINT, SIGTERM and SIGHUP to a flag that cancelRequested reads,
+    // each unless the process started with it ignored; call once, first thing
+    // in the process, so that a Ctrl-C at any moment of an export is its Cancel.
     static void installInterruptHandler();
-    // SIGINT as the process started with it, for the commands that are no
-    // export; a Ctrl-C that came meanwhile then takes effect.
+    // The signals as the process started with them, for the commands that are
+    // no export and for an export that a signal other than Ctrl-C stopped: one
+    // that came meanwhile then takes effect, and ends the process.
     static void restoreInterruptHandling();
     static bool interrupted();
+    // The first of the signals that came, or 0.
+    static int interruptSignal();
 
 private:
     void drawProgress();

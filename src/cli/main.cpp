@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
         std::cerr << "Error: " << error.what() << '\n';
         return kFailed;
     }
+    // An export that SIGTERM or SIGHUP stopped has cleaned up as a cancelled
+    // one; the process then ends by that signal, as its sender expects.
+    if (Terminal::interruptSignal() != 0 && Terminal::interruptSignal() != SIGINT)
+        Terminal::restoreInterruptHandling();
     // What a command printed is its result (an export's files, a conversion's
     // references): one that did not reach standard output is no success.
     errno = 0;

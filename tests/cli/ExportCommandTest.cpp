@@ -584,9 +584,17 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     ASSERT_FALSE(exited) << readBytes(err);
     kill(child, c.signal);
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    // Ctrl-C is Cancel; SIGTERM and SIGHUP cancel too, then end the process as
+    // their senders expect. Once they left the staging folder and the lock.
+    const bool cancels = c.signal != SIGKILL;
     if (c.signal == SIGINT) {
         ASSERT_TRUE(WIFEXITED(status)) << readBytes(err);
         EXPECT_EQ(WEXITSTATUS(status), 3) << readBytes(err);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << readBytes(err);
+        EXPECT_EQ(WTERMSIG(status), c.signal) << readBytes(err);
+    }
+    if (cancels) {
         EXPECT_NE(readBytes(err).find("Export was cancelled"), std::string::npos) << readBytes(err);
     }
     for (const auto& [file, bytes] : earlier) EXPECT_EQ(readBytes(file), bytes) << file;
@@ -596,7 +604,7 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     for (const auto& entry : fs::directory_iterator(out))
         files += entry.is_regular_file() && entry.path() != lockFile ? 1 : 0;
     EXPECT_EQ(files, earlier.size()) << "no other file is in the output's place";
-    if (c.signal == SIGINT) {
+    if (cancels) {
         EXPECT_FALSE(staged(out, mainFile)) << "a cancelled run leaves no temporary file";
         EXPECT_FALSE(fs::exists(lockFile)) << "a cancelled run leaves no lock file";
     }
@@ -610,9 +618,15 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
 INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
                          ::testing::Values(Interruption{"dbf", SIGINT}, Interruption{"csv", SIGINT},
                                            Interruption{"shp", SIGINT}, Interruption{"dbf", SIGKILL},
-                                           Interruption{"csv", SIGKILL}, Interruption{"shp", SIGKILL}),
+                                           Interruption{"csv", SIGKILL}, Interruption{"shp", SIGKILL},
+                                           Interruption{"gpkg", SIGTERM}, Interruption{"geojson", SIGHUP}),
                          [](const auto& info) {
-                             return std::string(info.param.format) + (info.param.signal == SIGINT ? "_sigint" : "_sigkill");
+                             const int signal = info.param.signal;
+                             return std::string(info.param.format) + "_" +
+                                    (signal == SIGINT    ? "sigint"
+                                     : signal == SIGKILL ? "sigkill"
+                                     : signal == SIGTERM ? "sigterm"
+                                                         : "sighup");
                          });
 
 // Work that would never end: a report query, and a processing script of an
