@@ -238,6 +238,19 @@ int exitStatusOf(const run::ExportResult& result) {
     return kFailed;
 }
 
+// A file named on the command line that holds no setting at all is the wrong
+// file, or one in an encoding the settings file never has; applying it would
+// only leave each choice at the dialog's first.
+void applySettingsFile(const fs::path& file, run::ExportChoices& choices) {
+    const wizard::SettingsFile settings = wizard::SettingsFile::Read(file);
+    if (!wizard::HoldsAnySetting(settings))
+        throw UsageError(platform::formatText(
+            platform::tr("The settings file %s holds none of the settings, such as a line rgOutputMode=0. It is in "
+                         "Windows-1252 or UTF-8; one saved as UTF-16 must be saved again in one of those."),
+            {file.string()}));
+    wizard::ApplySettings(settings, file, choices);
+}
+
 int runExport(const ExportOptions& options) {
     const platform::Registry registry = platform::hostRegistry(platform::Registry::openDefault(), options.addinPath);
     const fs::path addinFolder = platform::resolveAddinFolder(options.addinPath, registry);
@@ -280,7 +293,7 @@ int runExport(const ExportOptions& options) {
         if (options.settings.empty())
             choices.outputDir = wizard::GetSpecialFolder(wizard::SpecialFolder::Personal);
         else
-            wizard::ApplySettings(wizard::SettingsFile::Read(options.settings), options.settings, choices);
+            applySettingsFile(options.settings, choices);
         applyFlags(options, choices);
         outputFile = applyOutput(options, choices);
     } catch (const wizard::SettingsValueError& error) {

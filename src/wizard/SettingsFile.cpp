@@ -233,6 +233,11 @@ void applyCheck(const SettingsFile& settings, const std::filesystem::path& file,
 
 std::string itemText(int item) { return std::to_string(item); }
 
+constexpr const char* kKeysInApplyOrder[] = {kOutputFileFormat, kOutputMode,         kSynonymHandling,
+                                             kOutputDir,        kGridSystem,         kNonGermanGridConversion,
+                                             kGermanGridConversions, kResolveConflicts, kDiscardQyx,
+                                             kDiscardQqq,       kRegion};
+
 }  // namespace
 
 SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
@@ -258,9 +263,7 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
     // No value may hold a NUL: none means anything with one, and a message
     // quoting it would end there.
-    for (const char* key : {kOutputFileFormat, kOutputMode, kSynonymHandling, kOutputDir, kGridSystem,
-                            kNonGermanGridConversion, kGermanGridConversions, kResolveConflicts, kDiscardQyx,
-                            kDiscardQqq, kRegion}) {
+    for (const char* key : kKeysInApplyOrder) {
         const auto value = settings.Value(key);
         if (value && value->find('\0') != std::string::npos)
             settingCannotBeRead(file, key,
@@ -283,6 +286,12 @@ void ApplySettings(const SettingsFile& settings, const std::filesystem::path& fi
     applyCheck(settings, file, kDiscardQyx, choices.discardQyx);
     applyCheck(settings, file, kDiscardQqq, choices.discardQqq);
     if (auto value = settings.Value(kRegion)) choices.region = run::joinedLines(*value);
+}
+
+bool HoldsAnySetting(const SettingsFile& settings) {
+    for (const char* key : kKeysInApplyOrder)
+        if (settings.Value(key)) return true;
+    return false;
 }
 
 }  // namespace brindle::wizard

@@ -79,12 +79,16 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
 
 // Applies each key the file has to choices, in the order that lets the
 // output mode and the grid system settle what depends on them first: a
-// radio group's value becomes its selected item (below -1 none, beyond the
-// last the last), a check box's value a tick, the folder and the region list
-// their texts; a missing key leaves its choice, but the output folder, which
-// becomes empty. Throws SettingsValueError naming file for a value that does
-// not convert.
+// radio group's value (-1 for none up to its last item) becomes its selected
+// item, a check box's value (-1, 0, 1, True, False) a tick, the folder and the
+// region list their texts; a missing key leaves its choice, but the output
+// folder, which becomes empty. Throws SettingsValueError naming file and key
+// for a value that does not convert, lies outside those or holds a NUL.
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices);
+// Whether the file has a line for any of the eleven keys: one that has none
+// (empty, in UTF-16, no settings file at all) can only be a mistake when a
+// user names it.
+bool HoldsAnySetting(const SettingsFile& settings);
 
 // The settings conversions. Both throw platform::ConversionError.
 // A whole number: decimal, or hexadecimal after "$" or "0x".

@@ -269,6 +269,9 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
     std::ofstream(settings, std::ios::binary) << "rgGridSystem=fine\r\n";
     const fs::path outOfRange = scratch() / "out of range.ini";
     std::ofstream(outOfRange, std::ios::binary) << "rgGridSystem=99\r\n";
+    // UTF-16 was read as no settings at all, and the run told only what it lacked.
+    const fs::path utf16 = scratch() / "utf-16.ini";
+    std::ofstream(utf16, std::ios::binary) << std::string("\xFF\xFEr\0g\0O\0u\0t\0=\0" "1\0", 16);
     const std::vector<Case> cases = {
         {"--mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format is required without --settings"},
         {"--format dbf --mode finest --grid MTBQ --region 12a4 --out " + shellQuote(scratch().string()),
@@ -278,6 +281,7 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         {"--settings " + shellQuote(settings.string()), "The setting rgGridSystem in the settings file"},
         {"--settings " + shellQuote((scratch() / "none.ini").string()), "does not exist"},
         {"--settings " + shellQuote(outOfRange.string()), "'99' is none of the allowed values -1 (none) to 4"},
+        {"--settings " + shellQuote(utf16.string()) + " --format csv", "holds none of the settings"},
         {"--format xls --mode finest --grid MTBQ --out " + shellQuote(scratch().string()), "--format"},
         // Once it exported every occurrence.
         {"--report-sql '' --format csv --mode finest --grid MTBQ --out " + shellQuote(scratch().string()),
