@@ -197,11 +197,17 @@ std::string ScriptEngine::runCoordsFunction(const char* name, double y, double x
     if (watched([&] { return duk_pcall(context, 3); }) != 0) throw ScriptError(takeError(context));
 
     std::string result;
-    if (duk_is_number(context, -1))
+    if (duk_is_number(context, -1)) {
         result = platform::formatGeneral(duk_get_number(context, -1));
-    else if (!duk_is_null_or_undefined(context, -1))
-        result = duk_safe_to_string(context, -1);
+    } else if (!duk_is_null_or_undefined(context, -1)) {
+        // Whole, not up to a NUL: a reference that holds one names nothing.
+        duk_size_t length = 0;
+        const char* text = duk_safe_to_lstring(context, -1, &length);
+        result.assign(text, length);
+    }
     duk_pop(context);
+    if (result.find('\0') != std::string::npos)
+        throw ScriptError(std::string("The function ") + name + " gave a text with a NUL character.");
     return result;
 }
 

@@ -113,4 +113,18 @@ TEST(ScriptEngine, AScriptThatEndsIsUnaffectedByTheCheck) {
     EXPECT_THROW(engine.runCoordsFunction("Broken", 0, 0, ","), ScriptError);
 }
 
+// A text with a NUL once came back cut at it: "3920" for "3920\0" "324".
+TEST(ScriptEngine, AResultWithANulIsAScriptErrorNotATextCutShort) {
+    ScriptEngine engine(kNoLimit);
+    engine.addCode("function Nul(y, x, sep) { return '3920\\u0000324'; }");
+    engine.addCode("function Whole(y, x, sep) { return '3920' + sep + '324'; }");
+    try {
+        engine.runCoordsFunction("Nul", 0, 0, ",");
+        FAIL() << "returned";
+    } catch (const ScriptError& error) {
+        EXPECT_STREQ(error.what(), "The function Nul gave a text with a NUL character.");
+    }
+    EXPECT_EQ(engine.runCoordsFunction("Whole", 0, 0, "/"), "3920/324");
+}
+
 }  // namespace
