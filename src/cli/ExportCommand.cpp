@@ -50,6 +50,7 @@ struct ExportOptions {
     std::string addinPath;
     bool overwrite = false;
     std::string excluded;
+    std::optional<std::string> periods, ringStatus, projection;
 };
 
 // The item of a choice: its position among the names, which the flag's check
@@ -125,6 +126,25 @@ void checkRegionSeparators(const std::string& region) {
 
 // Sets the choices from the flags, in the order the dialog's dependencies
 // need: the grid system settles the German-grid choices before they are set.
+bool drawsMaps(const run::ExportChoices& choices) {
+    const auto formats = writers::outputFormats();
+    const int index = choices.outputFileFormat;
+    return index >= 0 && index < static_cast<int>(formats.size()) && formats[index].drawsMaps;
+}
+
+void applyMapFlags(const ExportOptions& options, run::ExportChoices& choices) {
+    const std::pair<const std::optional<std::string>*, const char*> flags[] = {
+        {&options.periods, "--periods"}, {&options.ringStatus, "--ring-status"}, {&options.projection, "--projection"}};
+    for (const auto& [value, name] : flags)
+        if (*value && !drawsMaps(choices))
+            throw UsageError(platform::formatText(platform::tr("%s applies to the distribution maps: --format pdf, "
+                                                               "png or svg"),
+                                                  {name}));
+    if (options.periods) choices.mapPeriods = *options.periods;
+    if (options.ringStatus) choices.mapRingStatus = *options.ringStatus;
+    if (options.projection) choices.mapProjection = *options.projection;
+}
+
 void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
     if (!options.format.empty()) choices.outputFileFormat = itemOf(formatKeys(), options.format);
     if (!options.mode.empty()) choices.outputMode = itemOf(kModes, options.mode);
@@ -144,6 +164,7 @@ void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
         checkRegionSeparators(*options.region);
         choices.region = run::joinedLines(*options.region);
     }
+    applyMapFlags(options, choices);
 }
 
 const writers::OutputFormatFacts& chosenFormat(const run::ExportChoices& choices) {
@@ -374,7 +395,9 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
             "SQL"));
     choice(command, "--format", options->format, formatKeys(),
            "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
-           "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file. Required unless --settings gives it");
+           "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file; pdf: an atlas of distribution maps, a page "
+           "per taxon; png, svg: a folder with a distribution map per taxon (PNG with a world file). Required "
+           "unless --settings gives it");
     choice(command, "--mode", options->mode, kModes,
            "finest: every record at the finest resolution it has; aggregated: the records gathered into the "
            "squares of --grid. Required unless --settings gives it");
@@ -382,7 +405,7 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
            "The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
            "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it");
     command->add_option("--out", options->out,
-                        "Where the output goes: the folder for dbf, the file for the other formats, ending in their "
+                        "Where the output goes: the folder for dbf, png and svg, the file for the other formats, ending in their "
                         "extension or given without one (given a folder, they take their usual file name in it); "
                         "never the records database nor the add-in folder. Required unless --settings gives it")
         ->type_name("PATH");
@@ -424,6 +447,19 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
                         "Write the occurrences the export leaves out, with the step and the reason, to this UTF-8 "
                         "CSV file. Default: none; the summary on standard error still counts them")
         ->type_name("FILE");
+    command->add_option("--periods", options->periods,
+                        "Maps: the first years of the periods after the first, ascending, at most four: 1950,1980 "
+                        "colours each square's latest record as before 1950, 1950 to 1979 or from 1980. Default: "
+                        "1950,1980")
+        ->type_name("YEARS");
+    command->add_option("--ring-status", options->ringStatus,
+                        "Maps: the status letters whose latest record draws its square as a ring, not a dot. "
+                        "Default: ESUKA (established alien, synanthropic, casual, cultivated, planted)")
+        ->type_name("LETTERS");
+    command->add_option("--projection", options->projection,
+                        "Maps: EPSG:25832 (ETRS89 / UTM zone 32N) or EPSG:31467 (Gauss-Krueger zone 3). Default: "
+                        "EPSG:25832")
+        ->type_name("EPSG");
     command->callback([&run, options] { run = [options] { return runExport(*options); }; });
 }
 

@@ -316,6 +316,19 @@ const StatementCatalogue kPgsql{
         AGGREGATED(CENTRES_AS_NUMBERS ", op.records AS \"records\", op.first_day AS \"first_day\", "
                                       "op.last_day AS \"last_day\""),
     },
+    MapStatements{
+        "SELECT " TAXON_COLUMNS
+        "i.MTBQ AS \"MTBQ\", i.OUTPUTSYS AS \"OUTPUTSYS\", i.STATUS AS \"STATUS\", i.Lat AS \"Lat\", "
+        "i.Long AS \"Long\", COALESCE(i.date_from, i.date_to) AS \"first_day\", "
+        "COALESCE(i.date_to, i.date_from) AS \"last_day\" "
+        "FROM \"#interim\" i "
+        "INNER JOIN \"#taxa\" tax ON i.Taxon_List_Item_Key = tax.\"Taxon_List_Item_Key\"",
+        "SELECT " TAXON_COLUMNS
+        "op.grid AS \"grid\", op.outputsys AS \"outputsys\", op.status AS \"status\", "
+        "op.records AS \"records\", op.first_day AS \"first_day\", op.last_day AS \"last_day\" "
+        "FROM \"#output\" op "
+        "INNER JOIN \"#taxa\" tax ON op.tlikey = tax.\"Taxon_List_Item_Key\"",
+    },
     ResultStatements{
         "SELECT COUNT(*) FROM \"#output\" op WHERE $1::integer = 1 OR op.tlikey IN "
         "(SELECT \"Taxon_List_Item_Key\" FROM \"#taxa\")",

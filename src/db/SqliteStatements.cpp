@@ -331,6 +331,17 @@ const StatementCatalogue kSqlite{
         AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy, "
                    "op.records, op.first_day, op.last_day"),
     },
+    MapStatements{
+        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
+        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.Lat, i.Long, "
+        "COALESCE(i.date_from, i.date_to) AS first_day, COALESCE(i.date_to, i.date_from) AS last_day "
+        "FROM [#interim] i "
+        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
+        "op.grid, op.outputsys, op.status, op.records, op.first_day, op.last_day "
+        "FROM [#output] op "
+        "CROSS JOIN [#taxa] tax ON op.tlikey = tax.Taxon_List_Item_Key",
+    },
     ResultStatements{
         "SELECT COUNT(*) FROM [#output] op WHERE ?1 = 1 OR op.tlikey IN (SELECT Taxon_List_Item_Key FROM [#taxa])",
     },

@@ -302,6 +302,33 @@ struct OgrStatements {
     std::string_view aggregated;  // kOgrAggregatedLayout, from #output and #gridcenter
 };
 
+// The rows of MapStatements::finest: a record with its taxon's names, its
+// reference, status and point, and its first and last day.
+inline constexpr auto kMapFinestLayout = joined(
+    kTaxonLayout, std::array<OutputField, 7>{{{OutputSource::Mtbq, "MTBQ"},
+                                              {OutputSource::OutputSys, "OUTPUTSYS"},
+                                              {OutputSource::Status, "STATUS"},
+                                              {OutputSource::Lat, "Lat"},
+                                              {OutputSource::Long, "Long"},
+                                              {OutputSource::FirstDay, "first_day"},
+                                              {OutputSource::LastDay, "last_day"}}});
+// The rows of MapStatements::aggregated: a grid square of a taxon with the
+// status of its latest record, how many records it stands for and their
+// first and last day.
+inline constexpr auto kMapAggregatedLayout =
+    joined(kTaxonLayout, std::array<OutputField, 6>{{{OutputSource::Grid, "grid"},
+                                                     {OutputSource::OutputSys, "outputsys"},
+                                                     {OutputSource::Status, "status"},
+                                                     {OutputSource::Records, "records"},
+                                                     {OutputSource::FirstDay, "first_day"},
+                                                     {OutputSource::LastDay, "last_day"}}});
+
+// What the distribution maps read.
+struct MapStatements {
+    std::string_view finest;      // kMapFinestLayout, from #interim
+    std::string_view aggregated;  // kMapAggregatedLayout, from #output
+};
+
 // What a complete run gives back besides its files.
 struct ResultStatements {
     // The squares the aggregated writers write, a row for each taxon with a
@@ -323,6 +350,7 @@ struct StatementCatalogue {
     GridCentreStatements gridCentres;
     OutputStatements output;
     OgrStatements ogr;
+    MapStatements maps;
     ResultStatements result;
 };
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brindle::db {
 class Connection;
@@ -70,6 +71,11 @@ public:
     void setReportedOccurrences(long count) { reportedOccurrences_ = count; }
 
     bool cancelRequested() const;
+
+    // Files a writer names only as it writes them (a map per taxon), by their
+    // final paths: published with the format's named files.
+    void addPublishedFile(std::filesystem::path finalFile) { publishedFiles_.push_back(std::move(finalFile)); }
+    const std::vector<std::filesystem::path>& publishedFiles() const { return publishedFiles_; }
     // Recorded once however often it is added; shown sorted after a complete export.
     void addRunWarning(const std::string& text);
     // Shows the (already translated) caption and pumps messages.
@@ -97,6 +103,7 @@ private:
     spatial::GeodeticCalls* geodesy_ = nullptr;
     GridCentreBuilder gridCentreBuilder_;
     long reportedOccurrences_ = 0;
+    std::vector<std::filesystem::path> publishedFiles_;
     int progress_ = 0;
     int expected_ = 0;
     std::chrono::steady_clock::time_point lastMove_;

@@ -15,10 +15,25 @@ namespace brindle::preparation {
 enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey };
 
 enum class OutputMode { Finest, Aggregated };                // rgOutputMode
-enum class OutputFormat { Dbf, Csv, Shapefile, GeoPackage, GeoJson };  // rgOutputFileFormat, in item order
+// rgOutputFileFormat, in item order; the command line also writes SVG maps.
+enum class OutputFormat { Dbf, Csv, Shapefile, GeoPackage, GeoJson, Pdf, Png, Svg };
 enum class SynonymHandling { DistinctNames, PreferredOnly };  // rgSynonymHandling
 enum class GridHandling { Convert, Discard };                 // rgNonGermanGridConversion, rgGermanGridConversions
 enum class ConflictResolution { KeepLarger, DiscardLarger };  // rgResolveConflicts
+
+// The projection a distribution map is drawn in.
+enum class MapProjection { Utm32, GaussKrueger3 };  // EPSG:25832, EPSG:31467
+
+// How a distribution map classes and draws its squares.
+struct MapOptions {
+    // The first years of the periods after the first: {1950, 1980} makes
+    // "before 1950", "1950-1979" and "from 1980". Ascending, without repeats.
+    std::vector<int> periods{1950, 1980};
+    // The status letters a square's latest record is drawn as a ring for (upper case).
+    std::string ringStatus = "ESUKA";
+    MapProjection projection = MapProjection::Utm32;
+    bool operator==(const MapOptions&) const = default;
+};
 
 struct RunOptions {
     OutputMode mode = OutputMode::Finest;
@@ -35,6 +50,7 @@ struct RunOptions {
     ConflictResolution conflicts = ConflictResolution::KeepLarger;
     // mmMTBsToInclude: the four-digit sheets to keep; empty keeps the German part of the grid.
     std::vector<std::string> regionSheets;
+    MapOptions maps;  // the map formats only
     // The folder of the output, ending in "/" (OutputFolder), and for the
     // formats that write one file, that file (OutputFile).
     std::string outputFolder;

@@ -4,9 +4,12 @@
 #include "platform/I18n.h"
 #include "preparation/GridSystem.h"
 #include "run/Validation.h"
+#include "writers/MapData.h"
+#include "writers/MapProjection.h"
 #include "writers/OutputFormats.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -21,6 +24,67 @@ using namespace preparation;
 template <typename Choice>
 Choice choiceOf(int item, Choice first, Choice second) {
     return item == 1 ? second : first;
+}
+
+// "1950,1980": years in ascending order; none for anything else.
+std::optional<std::vector<int>> periodsOf(const std::string& text) {
+    std::vector<int> years;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        std::string part = text.substr(at, end - at);
+        part.erase(0, part.find_first_not_of(' '));
+        part.erase(part.find_last_not_of(' ') + 1);
+        if (part.empty() || part.size() > 4 || !std::all_of(part.begin(), part.end(), ::isdigit)) return std::nullopt;
+        const int year = std::stoi(part);
+        if (year < 1 || (!years.empty() && year <= years.back())) return std::nullopt;
+        years.push_back(year);
+        at = end + 1;
+    }
+    if (years.empty() || years.size() > static_cast<std::size_t>(writers::kMaxPeriodStarts)) return std::nullopt;
+    return years;
+}
+
+// "ESUKA" in any letter case as upper-case letters, each once; none for another character.
+std::optional<std::string> ringStatusOf(const std::string& text) {
+    std::string letters;
+    for (const char c : text) {
+        if (!std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (letters.find(upper) == std::string::npos) letters += upper;
+    }
+    return letters;
+}
+
+MapOptions mapOptionsOf(const ExportChoices& choices) {
+    MapOptions maps;
+    if (choices.mapPeriods) {
+        const auto periods = periodsOf(*choices.mapPeriods);
+        if (!periods)
+            throw EValidation(platform::formatText(
+                tr("The periods '%s' are not what they may be: the first years of the periods after the first, "
+                   "ascending, separated by commas, at most %s of them, such as 1950,1980"),
+                {*choices.mapPeriods, std::to_string(writers::kMaxPeriodStarts)}));
+        maps.periods = *periods;
+    }
+    if (choices.mapRingStatus) {
+        const auto letters = ringStatusOf(*choices.mapRingStatus);
+        if (!letters)
+            throw EValidation(platform::formatText(
+                tr("The statuses drawn as a ring, '%s', are not letters of the status column, such as ESUKA"),
+                {*choices.mapRingStatus}));
+        maps.ringStatus = *letters;
+    }
+    if (choices.mapProjection) {
+        const auto projection = writers::projectionOfText(*choices.mapProjection);
+        if (!projection)
+            throw EValidation(platform::formatText(
+                tr("The map projection '%s' is none of EPSG:25832 (ETRS89 / UTM zone 32N) and EPSG:31467 "
+                   "(Gauss-Krueger zone 3)"),
+                {*choices.mapProjection}));
+        maps.projection = *projection;
+    }
+    return maps;
 }
 
 }  // namespace
@@ -73,11 +137,14 @@ void ValidateRegionPage(const ExportChoices& choices) {
     if (!IsValidMtbList(choices.region)) throw EValidation(tr("Region MTB Squares are not specified in a valid format"));
 }
 
+void ValidateMapChoices(const ExportChoices& choices) { mapOptionsOf(choices); }
+
 void ValidateChoices(const ExportChoices& choices) {
     ValidateOutputPage(choices);
     ValidateGridPage(choices);
     if (choices.outputMode == 1) ValidateConversionPage(choices);
     ValidateRegionPage(choices);
+    ValidateMapChoices(choices);
 }
 
 RunOptions FreezeChoices(const ExportChoices& choices) {
@@ -100,6 +167,7 @@ RunOptions FreezeChoices(const ExportChoices& choices) {
     options.conflicts =
         choiceOf(choices.resolveConflicts, ConflictResolution::KeepLarger, ConflictResolution::DiscardLarger);
     options.regionSheets = splitMtbList(CleanMtbList(choices.region));
+    options.maps = mapOptionsOf(choices);
     return options;
 }
 

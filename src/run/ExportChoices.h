@@ -8,6 +8,7 @@
 
 #include "preparation/RunOptions.h"
 
+#include <optional>
 #include <string>
 
 namespace brindle::run {
@@ -24,6 +25,11 @@ struct ExportChoices {
     bool discardQyx = false;         // chkDiscardQYX
     bool discardQqq = false;         // chkDiscardQQQ
     std::string region;              // mmMTBsToInclude: its lines joined without separators
+    // The maps' own choices, which only the command line and the settings
+    // file give (as text: "1950,1980", "ESUKA", "EPSG:25832"); none takes the default.
+    std::optional<std::string> mapPeriods;
+    std::optional<std::string> mapRingStatus;
+    std::optional<std::string> mapProjection;
 };
 
 // The number of items each radio group offers; the German-grid group has
@@ -53,7 +59,10 @@ void ValidateOutputPage(const ExportChoices& choices);
 void ValidateGridPage(const ExportChoices& choices);
 void ValidateConversionPage(const ExportChoices& choices);
 void ValidateRegionPage(const ExportChoices& choices);
-// Every page's check, as Finish runs them (the conversion page's in aggregated mode only).
+// The maps' choices; throws EValidation naming the value and what it may be.
+void ValidateMapChoices(const ExportChoices& choices);
+// Every page's check, as Finish runs them (the conversion page's in aggregated
+// mode only), and the maps' choices.
 void ValidateChoices(const ExportChoices& choices);
 
 // The choices as a run's options, without an output target. An item not

@@ -261,6 +261,8 @@ ExportResult ExportJob::runChecked() {
             // --- the publication and the outcome ---
             step = RunStep::Publishing;
             std::vector<fs::path> published = files.output;
+            const std::vector<fs::path>& named = run.publishedFiles();
+            published.insert(published.end(), named.begin(), named.end());
             published.push_back(files.settingsCopy);
             if (files.excludedList && !listStaging) published.push_back(*files.excludedList);
             result.published = staging.publish(published);

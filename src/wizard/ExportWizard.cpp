@@ -83,7 +83,7 @@ void TdlgExportWizard::BuildForm() {
 
     rgOutputFileFormat.setCaption(tr("Please select the output file format"));
     std::vector<std::string> formats;
-    for (const writers::OutputFormatFacts& format : writers::outputFormats()) formats.push_back(tr(format.item));
+    for (const writers::OutputFormatFacts& format : writers::wizardFormats()) formats.push_back(tr(format.item));
     rgOutputFileFormat.setItems(std::move(formats));
     rgOutputFileFormat.setItemIndex(0);
 

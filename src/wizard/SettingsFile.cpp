@@ -179,6 +179,10 @@ constexpr const char* kResolveConflicts = "rgResolveConflicts";
 constexpr const char* kDiscardQyx = "chkDiscardQYX";
 constexpr const char* kDiscardQqq = "chkDiscardQQQ";
 constexpr const char* kRegion = "mmMTBsToInclude";
+// The maps' choices, which no control of the dialog has: written only when given.
+constexpr const char* kMapPeriods = "MapPeriods";
+constexpr const char* kMapRingStatus = "MapRingStatus";
+constexpr const char* kMapProjection = "MapProjection";
 
 [[noreturn]] void settingCannotBeRead(const std::filesystem::path& file, const std::string& key,
                                       const std::string& why) {
@@ -236,7 +240,8 @@ std::string itemText(int item) { return std::to_string(item); }
 constexpr const char* kKeysInApplyOrder[] = {kOutputFileFormat, kOutputMode,         kSynonymHandling,
                                              kOutputDir,        kGridSystem,         kNonGermanGridConversion,
                                              kGermanGridConversions, kResolveConflicts, kDiscardQyx,
-                                             kDiscardQqq,       kRegion};
+                                             kDiscardQqq,       kRegion,             kMapPeriods,
+                                             kMapRingStatus,    kMapProjection};
 
 }  // namespace
 
@@ -245,7 +250,7 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
     std::string region = choices.region;
     region.erase(0, std::min(region.find_first_not_of(" \t"), region.size()));
     region.erase(region.find_last_not_of(" \t") + 1);
-    return {
+    SettingsEntries entries{
         {kOutputMode, itemText(choices.outputMode)},
         {kOutputFileFormat, itemText(choices.outputFileFormat)},
         {kSynonymHandling, itemText(choices.synonymHandling)},
@@ -258,6 +263,10 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
         {kDiscardQqq, choices.discardQqq ? "-1" : "0"},
         {kRegion, region},
     };
+    if (choices.mapPeriods) entries.emplace_back(kMapPeriods, *choices.mapPeriods);
+    if (choices.mapRingStatus) entries.emplace_back(kMapRingStatus, *choices.mapRingStatus);
+    if (choices.mapProjection) entries.emplace_back(kMapProjection, *choices.mapProjection);
+    return entries;
 }
 
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
@@ -286,6 +295,9 @@ void ApplySettings(const SettingsFile& settings, const std::filesystem::path& fi
     applyCheck(settings, file, kDiscardQyx, choices.discardQyx);
     applyCheck(settings, file, kDiscardQqq, choices.discardQqq);
     if (auto value = settings.Value(kRegion)) choices.region = run::joinedLines(*value);
+    if (auto value = settings.Value(kMapPeriods)) choices.mapPeriods = *value;
+    if (auto value = settings.Value(kMapRingStatus)) choices.mapRingStatus = *value;
+    if (auto value = settings.Value(kMapProjection)) choices.mapProjection = *value;
 }
 
 bool HoldsAnySetting(const SettingsFile& settings) {

@@ -1,5 +1,5 @@
 // The settings file: its text form (key=value lines, CR LF, in the ANSI code
-// page) and what its eleven keys mean, the choices of an export. The dialog
+// page) and what its keys mean (the dialog's eleven and the maps' three), the choices of an export. The dialog
 // keeps its own file and writes a copy beside each output; the command line
 // starts from such a file.
 #pragma once
@@ -74,7 +74,7 @@ std::string SettingsFileText(const SettingsEntries& entries);
 // cannot be written.
 void WriteSettingsFile(const std::filesystem::path& file, const SettingsEntries& entries);
 
-// The eleven lines of the choices, in the file's order.
+// The eleven lines of the choices, in the file's order, then those of the maps' choices that are given.
 SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
 
 // Applies each key the file has to choices, in the order that lets the
@@ -85,7 +85,7 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
 // folder, which becomes empty. Throws SettingsValueError naming file and key
 // for a value that does not convert, lies outside those or holds a NUL.
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices);
-// Whether the file has a line for any of the eleven keys: one that has none
+// Whether the file has a line for any of the keys: one that has none
 // (empty, in UTF-16, no settings file at all) can only be a mistake when a
 // user names it.
 bool HoldsAnySetting(const SettingsFile& settings);

@@ -6,9 +6,11 @@
 #include "preparation/RunContext.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
+#include "writers/MapOutput.h"
 #include "writers/OgrOutput.h"
 #include "writers/ShapeOutput.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,6 +30,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .item = N_("dBase 3 (dbf)"),
          .overwriteQuestion =
              N_("The destination folder already contains exported atlas data. Are you sure you want to overwrite it?"),
+         .folderFiles = {kDataFile, kTaxaFile},
          .write = ExportDbf},
         // The CSV filter is a fixed German text of the save dialog.
         {.format = OutputFormat::Csv,
@@ -71,6 +74,31 @@ const std::vector<OutputFormatFacts>& formats() {
          .proposedFileName = "Brindle.geojson",
          .overwriteQuestion = N_("GeoJSON File already exists. Are you sure you want to overwrite it?"),
          .write = ExportOgr},
+        {.format = OutputFormat::Pdf,
+         .key = "pdf",
+         .item = N_("Distribution maps (PDF)"),
+         .filterDescription = "PDF",
+         .extension = "pdf",
+         .proposedFileName = "Brindle.pdf",
+         .overwriteQuestion = N_("The atlas PDF file already exists. Are you sure you want to overwrite it?"),
+         .drawsMaps = true,
+         .write = ExportPdfMaps},
+        {.format = OutputFormat::Png,
+         .key = "png",
+         .item = N_("Distribution maps (PNG)"),
+         .overwriteQuestion = N_("The destination folder already contains distribution maps (PNG). Are you sure "
+                                 "you want to overwrite them?"),
+         .perTaxonExtension = "png",
+         .drawsMaps = true,
+         .write = ExportPngMaps},
+        {.format = OutputFormat::Svg,
+         .key = "svg",
+         .item = nullptr,
+         .overwriteQuestion = N_("The destination folder already contains distribution maps (SVG). Are you sure "
+                                 "you want to overwrite them?"),
+         .perTaxonExtension = "svg",
+         .drawsMaps = true,
+         .write = ExportSvgMaps},
     };
     return kFormats;
 }
@@ -78,6 +106,13 @@ const std::vector<OutputFormatFacts>& formats() {
 }  // namespace
 
 std::span<const OutputFormatFacts> outputFormats() { return formats(); }
+
+std::span<const OutputFormatFacts> wizardFormats() {
+    const std::span<const OutputFormatFacts> all = formats();
+    std::size_t offered = 0;
+    while (offered < all.size() && all[offered].item != nullptr) ++offered;
+    return all.first(offered);
+}
 
 const OutputFormatFacts& outputFormat(OutputFormat format) {
     for (const OutputFormatFacts& facts : formats())
@@ -93,10 +128,31 @@ const OutputFormatFacts* findOutputFormat(std::string_view key) {
 
 void WriteOutput(preparation::RunContext& run) { outputFormat(run.options().format).write(run); }
 
+namespace {
+
+std::vector<fs::path> namedFolderFiles(const OutputFormatFacts& facts, const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const std::string_view name : facts.folderFiles) files.push_back(folder / name);
+    return files;
+}
+
+// The files of a folder that a format writes one of per taxon.
+std::vector<fs::path> perTaxonFiles(const OutputFormatFacts& facts, const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (facts.perTaxonExtension.empty()) return files;
+    const std::string extension = "." + std::string(facts.perTaxonExtension);
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (entry->path().extension() == extension) files.push_back(entry->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
 std::vector<fs::path> outputFiles(const preparation::RunOptions& options) {
     const OutputFormatFacts& facts = outputFormat(options.format);
-    if (facts.writesIntoFolder())
-        return {fs::path(options.outputFolder) / kDataFile, fs::path(options.outputFolder) / kTaxaFile};
+    if (facts.writesIntoFolder()) return namedFolderFiles(facts, options.outputFolder);
     std::vector<fs::path> files{options.outputFile};
     for (const std::string_view extension : facts.companionExtensions)
         files.push_back(fs::path(options.outputFile).replace_extension(extension));
@@ -105,8 +161,11 @@ std::vector<fs::path> outputFiles(const preparation::RunOptions& options) {
 
 std::vector<fs::path> earlierOutputMarkers(const preparation::RunOptions& options) {
     const OutputFormatFacts& facts = outputFormat(options.format);
-    if (facts.writesIntoFolder())
-        return {fs::path(options.outputFolder) / kDataFile, fs::path(options.outputFolder) / kTaxaFile};
+    if (facts.writesIntoFolder()) {
+        std::vector<fs::path> files = namedFolderFiles(facts, options.outputFolder);
+        for (fs::path& file : perTaxonFiles(facts, options.outputFolder)) files.push_back(std::move(file));
+        return files;
+    }
     std::vector<fs::path> files{options.outputFile};
     for (const std::string_view extension : facts.markerExtensions)
         files.push_back(fs::path(options.outputFile).replace_extension(extension));
@@ -129,7 +188,9 @@ std::optional<fs::path> outputOfSettingsCopy(const fs::path& copy, const OutputF
         if (name != kFolderSettingsCopy) return std::nullopt;
         const fs::path folder = copy.parent_path();
         std::error_code error;
-        if (!fs::exists(folder / kDataFile, error) && !fs::exists(folder / kTaxaFile, error)) return std::nullopt;
+        bool holdsOutput = !perTaxonFiles(format, folder).empty();
+        for (const fs::path& file : namedFolderFiles(format, folder)) holdsOutput = holdsOutput || fs::exists(file, error);
+        if (!holdsOutput) return std::nullopt;
         return folder;
     }
     const std::string_view suffix = kFileSettingsCopySuffix;

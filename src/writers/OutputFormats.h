@@ -28,11 +28,13 @@ struct LoneCompanion {
 struct OutputFormatFacts {
     preparation::OutputFormat format;
     std::string_view key;  // the command line's value: "csv"
-    const char* item;      // the wizard's item (a message id)
+    // The wizard's item (a message id); null for a format of the command line
+    // only, which comes after every format of the wizard.
+    const char* item;
     // For formats that write one file (and its companions): the save dialog's
     // filter text (never translated), the extension without its dot, the name
-    // proposed, and the companions' extensions; all empty for the dBase
-    // output, which writes DATA.DBF and TAXA.DBF into a folder.
+    // proposed, and the companions' extensions; all empty for the formats
+    // that write into a folder.
     std::string_view filterDescription{};
     std::string_view extension{};
     std::string_view proposedFileName{};
@@ -43,13 +45,22 @@ struct OutputFormatFacts {
     const char* overwriteQuestion;
     std::vector<std::string_view> markerExtensions{};
     std::optional<LoneCompanion> loneCompanion{};
+    // For formats that write into a folder: the files of fixed names (the
+    // dBase output's DATA.DBF and TAXA.DBF), and the extension of a file per
+    // taxon (the maps), whose names the writer gives as it writes them.
+    std::vector<std::string_view> folderFiles{};
+    std::string_view perTaxonExtension{};
+    bool drawsMaps = false;  // takes the maps' own choices
     void (*write)(preparation::RunContext& run);
 
     bool writesIntoFolder() const { return extension.empty(); }
 };
 
-// Every format in the order of the wizard's items (and the settings file's rgOutputFileFormat).
+// Every format in the order of the wizard's items (and the settings file's
+// rgOutputFileFormat), those of the command line only at the end.
 std::span<const OutputFormatFacts> outputFormats();
+// The formats the wizard offers: the first of outputFormats().
+std::span<const OutputFormatFacts> wizardFormats();
 const OutputFormatFacts& outputFormat(preparation::OutputFormat format);
 // The format of a command-line key, letter case ignored; null when there is none.
 const OutputFormatFacts* findOutputFormat(std::string_view key);
@@ -57,7 +68,8 @@ const OutputFormatFacts* findOutputFormat(std::string_view key);
 // Runs the writer of the run's format.
 void WriteOutput(preparation::RunContext& run);
 
-// The files the run's writer creates, in the order they are listed to the user.
+// The files the run's writer creates, in the order they are listed to the
+// user; without those a writer names as it writes them (RunContext::publishedFiles).
 std::vector<std::filesystem::path> outputFiles(const preparation::RunOptions& options);
 // The files whose presence means earlier output of the run's format.
 std::vector<std::filesystem::path> earlierOutputMarkers(const preparation::RunOptions& options);
@@ -69,7 +81,8 @@ std::filesystem::path settingsCopyFile(const preparation::RunOptions& options);
 // The output a settings copy belongs to, by the copy's name, in the given
 // format: "x.csv.settings.ini" belongs to "x.csv" (another format's file
 // takes that format's extension: "x.gpkg"); a folder's "settings.ini" beside
-// DATA.DBF or TAXA.DBF belongs to that folder. None for another name.
+// the output of its format (DATA.DBF or TAXA.DBF, maps) belongs to that
+// folder. None for another name.
 std::optional<std::filesystem::path> outputOfSettingsCopy(const std::filesystem::path& copy,
                                                           const OutputFormatFacts& format);
 
