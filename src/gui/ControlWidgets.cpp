@@ -83,11 +83,13 @@ void WrappingRadioButton::paintEvent(QPaintEvent*) {
     }
 }
 
-RadioGroupBox::RadioGroupBox(wizard::RadioGroup& group, std::function<void(int item)> clicked, QWidget* parent)
-    : QGroupBox(parent), group_(group), itemLayout_(new QVBoxLayout(this)) {
+RadioGroupBox::RadioGroupBox(wizard::RadioGroup& group, std::function<void(int item)> clicked, QWidget* parent,
+                             int columns)
+    : QGroupBox(parent), group_(group), itemLayout_(new QGridLayout(this)), columns_(std::max(columns, 1)) {
     setObjectName(uiText(group.name()));
     itemLayout_->setContentsMargins(6, 2, 6, 2);
     itemLayout_->setSpacing(0);
+    itemLayout_->setHorizontalSpacing(12);
     connect(&buttons_, &QButtonGroup::idClicked, this, [clicked = std::move(clicked)](int item) { clicked(item); });
     showItems();
     shown_ = follow(group_, *this, [this] { setTitle(literalText(group_.caption())); });
@@ -106,11 +108,13 @@ void RadioGroupBox::showItems() {
         button->deleteLater();
     }
     const auto& items = group_.items();
+    const int rows = (static_cast<int>(items.size()) + columns_ - 1) / columns_;
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto* button = new WrappingRadioButton(literalText(items[i]), this);
         button->setObjectName(objectName() + QString::number(i));
         buttons_.addButton(button, static_cast<int>(i));
-        itemLayout_->addWidget(button);
+        const int at = static_cast<int>(i);
+        itemLayout_->addWidget(button, at % rows, at / rows);
         // Shown now, not at the next turn of the event loop, so a picture taken
         // at once has the new items.
         button->show();

@@ -7,6 +7,7 @@
 #include "wizard/Controls.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QString>
@@ -59,8 +60,10 @@ private:
 // only when the model says so.
 class RadioGroupBox final : public QGroupBox {
 public:
-    // group must outlive the box.
-    RadioGroupBox(wizard::RadioGroup& group, std::function<void(int item)> clicked, QWidget* parent = nullptr);
+    // group must outlive the box. The items fill the columns from the top,
+    // the first column first, as many in each as the items need.
+    RadioGroupBox(wizard::RadioGroup& group, std::function<void(int item)> clicked, QWidget* parent = nullptr,
+                  int columns = 1);
 
     // The button of an item; null for an item the group does not have.
     QAbstractButton* itemButton(int item) const { return buttons_.button(item); }
@@ -72,7 +75,8 @@ private:
 
     wizard::RadioGroup& group_;
     QButtonGroup buttons_;
-    QVBoxLayout* itemLayout_;
+    QGridLayout* itemLayout_;
+    int columns_;
     wizard::Subscription shown_;
     wizard::Subscription items_;
 };

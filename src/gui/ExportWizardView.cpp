@@ -28,12 +28,12 @@ namespace brindle::gui {
 namespace {
 
 // Places in the dialog's client area, as the form lays them out.
-constexpr int kPageControlHeight = 267;
+constexpr int kPageControlHeight = 307;
 constexpr QRect kProgressCaption{8, 115, 481, 15};
 constexpr QRect kProgressBar{8, 130, 481, 31};
 // The progress caption and bar keep this distance to the right edge.
 constexpr int kProgressRightMargin = ExportWizardView::kOuterSize.width() - (kProgressBar.x() + kProgressBar.width());
-constexpr int kButtonTop = 278;
+constexpr int kButtonTop = 318;
 constexpr QSize kButtonSize{75, 25};
 constexpr int kCancelLeft = 232;
 constexpr int kPrevLeft = 331;
@@ -82,9 +82,9 @@ ExportWizardView::~ExportWizardView() = default;
 
 void ExportWizardView::buildPages() {
     auto& w = wizard_;
-    const auto radioGroup = [this](wizard::RadioGroup& group, QWidget* page) {
+    const auto radioGroup = [this](wizard::RadioGroup& group, QWidget* page, int columns = 1) {
         return new RadioGroupBox(
-            group, [this, &group](int item) { act([&group, item] { group.click(item); }); }, page);
+            group, [this, &group](int item) { act([&group, item] { group.click(item); }); }, page, columns);
     };
     const auto label = [this](wizard::Label& control, QWidget* page, bool wrap) {
         auto* widget = new QLabel(page);
@@ -113,18 +113,18 @@ void ExportWizardView::buildPages() {
         return widget;
     };
 
-    // tsOutput: the mode and the synonyms across the page; the format beside
-    // the output folder.
+    // tsOutput: the mode, the synonyms and the formats (in two columns)
+    // across the page; the output folder below, its label beside it.
     QWidget* output = page(w.tsOutput);
     auto* outputLayout = compact(new QVBoxLayout(output), 6, 4);
     outputLayout->addWidget(radioGroup(w.rgOutputMode, output));
     outputLayout->addWidget(radioGroup(w.rgSynonymHandling, output));
-    auto* formatRow = new QHBoxLayout;
-    formatRow->setSpacing(8);
-    formatRow->addWidget(radioGroup(w.rgOutputFileFormat, output), 1);
-    auto* folderColumn = new QVBoxLayout;
-    folderColumn->addStretch(1);
-    folderColumn->addWidget(label(w.Label1, output, true));
+    outputLayout->addWidget(radioGroup(w.rgOutputFileFormat, output, 2));
+    auto* folderColumn = new QHBoxLayout;
+    folderColumn->setSpacing(6);
+    auto* folderLabel = label(w.Label1, output, false);
+    folderLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    folderColumn->addWidget(folderLabel);
     auto* folderRow = new QHBoxLayout;
     folderRow->setSpacing(0);
     auto* eOutputDir = new QLineEdit(output);
@@ -145,10 +145,8 @@ void ExportWizardView::buildPages() {
     connect(btnSelectDir, &QPushButton::clicked, this, [this] { act([this] { wizard_.btnSelectDirClick(); }); });
     folderRow->addWidget(eOutputDir, 1);
     folderRow->addWidget(btnSelectDir);
-    folderColumn->addLayout(folderRow);
-    folderColumn->addStretch(1);
-    formatRow->addLayout(folderColumn, 1);
-    outputLayout->addLayout(formatRow);
+    folderColumn->addLayout(folderRow, 1);
+    outputLayout->addLayout(folderColumn);
     outputLayout->addStretch(1);
 
     // tsGrid: the two instructions in one place at the left, the grid systems beside them.

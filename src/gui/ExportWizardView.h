@@ -26,8 +26,9 @@ namespace brindle::gui {
 
 class ExportWizardView final : public QDialog {
 public:
-    // The dialog's size.
-    static constexpr QSize kOuterSize{515, 344};
+    // The dialog's size: 40 pixels taller than the form it follows, for the
+    // formats of the maps in two columns.
+    static constexpr QSize kOuterSize{515, 384};
 
     // Binds to wizard, which must outlive the view. The widgets carry the
     // names of the model's controls as object names.

@@ -271,7 +271,7 @@ void TdlgExportWizard::LoadSettings() {
     }
     run::ExportChoices choices = Choices();
     try {
-        ApplySettings(SettingsFile::Read(path), path, choices);
+        ApplySettings(SettingsFile::Read(path), path, choices, run::wizardFormatItems());
     } catch (const SettingsValueError&) {
         // The controls show what was read up to the value that did not convert,
         // as the settings the destruction then writes anew.

@@ -269,7 +269,8 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
     return entries;
 }
 
-void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices,
+                   int formatItems) {
     // No value may hold a NUL: none means anything with one, and a message
     // quoting it would end there.
     for (const char* key : kKeysInApplyOrder) {
@@ -280,7 +281,7 @@ void ApplySettings(const SettingsFile& settings, const std::filesystem::path& fi
                                                                   "may hold"),
                                                      {platform::visibleText(*value)}));
     }
-    applyItem(settings, file, kOutputFileFormat, run::outputFormatItems(), choices.outputFileFormat);
+    applyItem(settings, file, kOutputFileFormat, formatItems, choices.outputFileFormat);
     applyItem(settings, file, kOutputMode, run::kOutputModeItems, choices.outputMode);
     applyItem(settings, file, kSynonymHandling, run::kSynonymItems, choices.synonymHandling);
     choices.outputDir = settings.Value(kOutputDir).value_or("");

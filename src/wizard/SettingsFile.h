@@ -84,7 +84,9 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
 // region list their texts; a missing key leaves its choice, but the output
 // folder, which becomes empty. Throws SettingsValueError naming file and key
 // for a value that does not convert, lies outside those or holds a NUL.
-void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices);
+// The dialog offers fewer formats than the command line (formatItems).
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices,
+                   int formatItems = run::outputFormatItems());
 // Whether the file has a line for any of the keys: one that has none
 // (empty, in UTF-16, no settings file at all) can only be a mistake when a
 // user names it.

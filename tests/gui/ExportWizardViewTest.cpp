@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QScreen>
@@ -35,13 +36,13 @@ QString qs(const fs::path& path) { return QString::fromStdString(path.string());
 
 TEST_F(WizardViewTest, IsLaidOutAsTheFormPlacesIt) {
     ExportWizardView& dialog = open();
-    EXPECT_EQ(dialog.size(), QSize(515, 344));
+    EXPECT_EQ(dialog.size(), QSize(515, 384));
     EXPECT_EQ(dialog.windowTitle(), "Brindle");
     EXPECT_EQ(dialog.windowIcon().availableSizes(), QList<QSize>{QSize(16, 16)});
     const QRect screen = dialog.screen()->availableGeometry();
     EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 1);
 
-    EXPECT_EQ(pages().geometry(), QRect(0, 0, 515, 267));
+    EXPECT_EQ(pages().geometry(), QRect(0, 0, 515, 307));
     EXPECT_EQ(widget("lblExportProgress").pos(), QPoint(8, 115));
     EXPECT_EQ(widget("ProgressBar").geometry(), QRect(8, 130, 481, 31));
     // Covered by the page control until a run hides it.
@@ -53,7 +54,7 @@ TEST_F(WizardViewTest, IsLaidOutAsTheFormPlacesIt) {
     };
     for (const Place& place : {Place{"btnCancel", 232, "Cancel"}, Place{"btnPrev", 331, "Previous"},
                                Place{"btnNext", 416, "Next"}, Place{"btnFinish", 416, "Finish"}}) {
-        EXPECT_EQ(widget(place.button).geometry(), QRect(place.left, 278, 75, 25)) << place.button;
+        EXPECT_EQ(widget(place.button).geometry(), QRect(place.left, 318, 75, 25)) << place.button;
         EXPECT_EQ(widget<QAbstractButton>(place.button).text(), place.caption);
     }
     EXPECT_TRUE(widget<QLabel>("Label4").wordWrap());
@@ -64,11 +65,11 @@ TEST_F(WizardViewTest, IsLaidOutAsTheFormPlacesIt) {
 
 TEST_F(WizardViewTest, ThePageControlAndTheProgressBarStretchWithTheWidth) {
     ExportWizardView& dialog = open();
-    dialog.setFixedSize(600, 344);
-    EXPECT_EQ(pages().geometry(), QRect(0, 0, 600, 267));
+    dialog.setFixedSize(600, 384);
+    EXPECT_EQ(pages().geometry(), QRect(0, 0, 600, 307));
     EXPECT_EQ(widget("ProgressBar").geometry(), QRect(8, 130, 566, 31));
     EXPECT_EQ(widget("lblExportProgress").width(), 566);
-    EXPECT_EQ(widget("btnFinish").geometry(), QRect(416, 278, 75, 25));
+    EXPECT_EQ(widget("btnFinish").geometry(), QRect(416, 318, 75, 25));
 }
 
 TEST_F(WizardViewTest, TabOrderRunsFromThePageControlToCancelPreviousNextAndFinish) {
@@ -438,15 +439,22 @@ std::map<QString, QString> textsOf(QWidget& dialog, const QTabWidget& pages) {
     return texts;
 }
 
-// The captions of the dialog's own buttons that do not fit their button, and
-// whether all four tabs fit in one row.
+// The captions of the dialog's own buttons that do not fit their button, the
+// items of the first page squeezed below their height, and whether all four
+// tabs fit in one row.
 struct Crowding {
     std::vector<QString> tightButtons;
+    std::vector<QString> squeezedItems;
     bool tabsFit = false;
 };
 
 Crowding crowdingOf(ExportWizardView& dialog, QTabWidget& pages) {
     Crowding crowding;
+    pages.setCurrentIndex(0);
+    for (QRadioButton* item : pages.widget(0)->findChildren<QRadioButton*>()) {
+        const int needed = item->hasHeightForWidth() ? item->heightForWidth(item->width()) : item->sizeHint().height();
+        if (item->height() < needed) crowding.squeezedItems.push_back(item->objectName());
+    }
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
         if (button->parentWidget() != &dialog) continue;
         QStyleOptionButton option;
@@ -497,6 +505,7 @@ TEST_F(WizardViewTest, UnderAGermanLocaleEveryTextIsGermanAndWithoutACatalogueTh
 
     const Crowding englishCrowding = crowdingOf(*view, pages());
     EXPECT_TRUE(englishCrowding.tightButtons.empty());
+    EXPECT_EQ(englishCrowding.squeezedItems, std::vector<QString>{});
     EXPECT_TRUE(englishCrowding.tabsFit);
     std::map<QString, QString> german;
     {
@@ -504,6 +513,7 @@ TEST_F(WizardViewTest, UnderAGermanLocaleEveryTextIsGermanAndWithoutACatalogueTh
         german = allTexts();
         const Crowding germanCrowding = crowdingOf(*view, pages());
         EXPECT_EQ(germanCrowding.tightButtons, std::vector<QString>{});
+        EXPECT_EQ(germanCrowding.squeezedItems, std::vector<QString>{});
         EXPECT_TRUE(germanCrowding.tabsFit);
         // The save dialog's fixed German texts stay as they are.
         chooseValidOptions(0, 1);

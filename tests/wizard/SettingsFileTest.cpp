@@ -191,7 +191,9 @@ TEST_F(WizardTest, AValueOutsideItsRangeEndsTheOpeningNamingTheAllowedValues) {
         const char* line;
         const char* allowed;
     };
-    for (const Case& c : {Case{"rgOutputFileFormat=9", "-1 (none) to 4"}, Case{"rgGridSystem=99", "-1 (none) to 4"},
+    // The dialog offers no SVG maps, which the command line writes as format 7.
+    for (const Case& c : {Case{"rgOutputFileFormat=9", "-1 (none) to 6"}, Case{"rgOutputFileFormat=7", "-1 (none) to 6"},
+                          Case{"rgGridSystem=99", "-1 (none) to 4"},
                           Case{"rgOutputMode=7", "-1 (none) to 1"}, Case{"rgSynonymHandling=-5", "-1 (none) to 1"},
                           Case{"rgGermanGridConversions=2", "-1 (none) to 1"},
                           Case{"chkDiscardQYX=5", "-1, 0, 1, True and False"},
