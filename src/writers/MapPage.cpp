@@ -19,7 +19,7 @@ constexpr Rgb kQuiet{0.4, 0.4, 0.4};
 constexpr double kDotShare = 0.42;
 constexpr double kSmallestRadius = 0.45;
 // A ring's line is this share of its radius.
-constexpr double kRingShare = 0.32;
+constexpr double kRingShare = 0.4;
 
 // The index: lines on the first page and on each further page, two columns each.
 constexpr double kIndexLine = 10;

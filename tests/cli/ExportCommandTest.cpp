@@ -286,6 +286,17 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         // Once it exported every occurrence.
         {"--report-sql '' --format csv --mode finest --grid MTBQ --out " + shellQuote(scratch().string()),
          "The report query is empty"},
+        {"--format csv --mode finest --grid MTBQ --periods 1950 --out " + shellQuote(scratch().string()),
+         "--periods applies to the distribution maps"},
+        {"--format pdf --mode finest --grid MTBQ --periods 1980,1950 --out " + shellQuote(scratch().string()),
+         "The periods '1980,1950' are not what they may be"},
+        {"--format pdf --mode finest --grid MTBQ --periods 1900,1920,1940,1960,1980 --out " +
+             shellQuote(scratch().string()),
+         "at most 4 of them"},
+        {"--format png --mode finest --grid MTBQ --ring-status 'E*' --out " + shellQuote(scratch().string()),
+         "The statuses drawn as a ring, 'E*', are not letters"},
+        {"--format svg --mode finest --grid MTBQ --projection EPSG:4326 --out " + shellQuote(scratch().string()),
+         "The map projection 'EPSG:4326' is none of EPSG:25832"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -293,6 +304,40 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
+}
+
+// A folder of maps: every map with its world file and reference system is
+// listed and published, and the settings copy beside them repeats the run,
+// its map choices included, once --overwrite lets it replace them.
+TEST_F(ExportCommandTest, AFolderOfMapsIsPublishedWholeAndItsSettingsCopyRepeatsIt) {
+    const fs::path maps = scratch() / "maps";
+    fs::remove_all(maps);
+    fs::create_directories(maps);
+    const Result first = exportWith("--format png --mode aggregated --grid MTB --periods 1900,1960 --ring-status ek "
+                                    "--projection epsg:31467 --out " + shellQuote(maps.string()));
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::vector<std::string> listed = brindle_test::lines(first.out);
+    std::vector<std::string> inFolder;
+    for (const auto& entry : fs::directory_iterator(maps)) inFolder.push_back(entry.path().string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(inFolder.begin(), inFolder.end());
+    EXPECT_EQ(listed, inFolder);
+    const auto pictures = std::count_if(inFolder.begin(), inFolder.end(), [](const std::string& f) { return f.ends_with(".png"); });
+    EXPECT_GT(pictures, 10);
+    EXPECT_EQ(std::count_if(inFolder.begin(), inFolder.end(), [](const std::string& f) { return f.ends_with(".pgw"); }),
+              pictures);
+    const std::string copy = readBytes(maps / "settings.ini");
+    for (const char* line : {"MapPeriods=1900,1960\r\n", "MapRingStatus=ek\r\n", "MapProjection=epsg:31467\r\n"})
+        EXPECT_NE(copy.find(line), std::string::npos) << copy;
+    std::map<std::string, std::string> bytes;
+    for (const std::string& file : inFolder) bytes[file] = readBytes(file);
+
+    const Result kept = exportWith("--settings " + shellQuote((maps / "settings.ini").string()));
+    EXPECT_EQ(kept.status, 1) << kept.err;
+    EXPECT_NE(kept.err.find("already contains distribution maps (PNG)"), std::string::npos) << kept.err;
+    const Result again = exportWith("--settings " + shellQuote((maps / "settings.ini").string()) + " --overwrite");
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const auto& [file, content] : bytes) EXPECT_EQ(readBytes(file), content) << file;
 }
 
 // Each once read as "does not exist", which sent the user looking for a file.
