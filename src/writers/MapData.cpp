@@ -47,7 +47,8 @@ bool drawnAsRing(const std::string& status, const std::string& ringStatus) {
 struct SquareSoFar {
     MapSquare square;
     double latestDay = -INFINITY;
-    bool hasStatus = false;
+    std::string status;  // of the latest record, trimmed and in lower case; empty for none or "*"
+    bool any = false;
 };
 
 struct TaxonSoFar {
@@ -60,16 +61,23 @@ void countYears(TaxonMap& map, const std::optional<int>& first, const std::optio
     if (last && (!map.lastYear || *last > *map.lastYear)) map.lastYear = last;
 }
 
-// A record takes over its square when it is later, or as late and has a status where the square has none.
+// A record takes over its square when it is later; of equally recent ones, as
+// the aggregation keeps them, a real status goes before none and the least
+// status before the others, so the order of the rows never matters.
 void addRecord(SquareSoFar& square, const std::optional<double>& lastDay, const std::string& status, bool ring) {
     const double day = lastDay.value_or(-INFINITY);
-    const bool hasStatus = !trimmed(status).empty() && trimmed(status) != "*";
-    if (day > square.latestDay || (day == square.latestDay && hasStatus && !square.hasStatus)) {
-        square.latestDay = day;
-        square.hasStatus = hasStatus;
-        square.square.latestYear = lastDay ? yearOfDay(*lastDay) : std::nullopt;
-        square.square.ring = ring;
-    }
+    std::string own = trimmed(status);
+    if (own == "*") own.clear();
+    for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool takes = !square.any || day > square.latestDay;
+    if (!takes && day == square.latestDay)
+        takes = !own.empty() && (square.status.empty() || own < square.status);
+    if (!takes) return;
+    square.any = true;
+    square.latestDay = day;
+    square.status = own;
+    square.square.latestYear = lastDay ? yearOfDay(*lastDay) : std::nullopt;
+    square.square.ring = ring;
 }
 
 double cellArea(const MapSquare& square) {

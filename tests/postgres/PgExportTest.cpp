@@ -80,7 +80,8 @@ protected:
                                                           const std::string& format, const std::string& arguments) {
         fs::remove_all(folder);
         fs::create_directories(folder / "out");
-        const fs::path out = format == "dbf" ? folder / "out" : folder / "out" / ("atlas." + format);
+        const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
+        const fs::path out = intoFolder ? folder / "out" : folder / "out" / ("atlas." + format);
         const CommandResult result =
             run(kBrindle + " export --database " + shellQuote(database) + " --format " + format + " --out " +
                 shellQuote(out.string()) + " --excluded " + shellQuote((folder / "excluded.csv").string()) + " " +
@@ -152,6 +153,11 @@ TEST_F(PgExportTest, EveryFormatModeAndGridGivesTheFilesOfSqlite) {
         for (const char* mode : {"finest", "aggregated"})
             for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"})
                 expectSameFiles(format, std::string("--mode ") + mode + " --grid " + grid);
+}
+
+// The maps read the squares through statements of their own.
+TEST_F(PgExportTest, TheMapsOfEachModeAreTheMapsOfSqlite) {
+    for (const char* mode : {"finest", "aggregated"}) expectSameFiles("svg", std::string("--mode ") + mode + " --grid MTBQ");
 }
 
 TEST_F(PgExportTest, EveryChoiceOfThePreparationGivesTheFilesOfSqlite) {
