@@ -35,23 +35,23 @@ struct FeatureDestroyer {
     void operator()(void* feature) const { OGR_F_Destroy(static_cast<OGRFeatureH>(feature)); }
 };
 
+// The rings of a polygon, or of every polygon of a collection.
 void addRings(OGRGeometryH geometry, MapProjector& projector, const PageLayout& layout, std::vector<PageRing>& rings) {
     const OGRwkbGeometryType type = wkbFlatten(OGR_G_GetGeometryType(geometry));
-    if (type == wkbMultiPolygon || type == wkbPolygon || type == wkbGeometryCollection) {
-        if (type == wkbPolygon) {
-            for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i) {
-                OGRGeometryH ring = OGR_G_GetGeometryRef(geometry, i);
-                PageRing points;
-                for (int p = 0; p < OGR_G_GetPointCount(ring); ++p) {
-                    const MapPoint point = projector.fromWgs84(OGR_G_GetX(ring, p), OGR_G_GetY(ring, p));
-                    points.emplace_back(layout.pageX(point.x), layout.pageY(point.y));
-                }
-                rings.push_back(std::move(points));
-            }
-            return;
-        }
+    if (type == wkbMultiPolygon || type == wkbGeometryCollection) {
         for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i)
             addRings(OGR_G_GetGeometryRef(geometry, i), projector, layout, rings);
+        return;
+    }
+    if (type != wkbPolygon) return;
+    for (int i = 0; i < OGR_G_GetGeometryCount(geometry); ++i) {
+        OGRGeometryH ring = OGR_G_GetGeometryRef(geometry, i);
+        PageRing points;
+        for (int p = 0; p < OGR_G_GetPointCount(ring); ++p) {
+            const MapPoint point = projector.fromWgs84(OGR_G_GetX(ring, p), OGR_G_GetY(ring, p));
+            points.emplace_back(layout.pageX(point.x), layout.pageY(point.y));
+        }
+        rings.push_back(std::move(points));
     }
 }
 

@@ -44,6 +44,26 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     return files;
 }
 
+// An add-in folder without the maps' borders: the run names the file and what to do.
+TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
+    const fs::path addin = freshFolder("addin-without-maps");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove_all(addin / "maps");
+    const fs::path pdf = scratch() / "no-background.pdf";
+    const ToolResult done = ToolTest::exportFrom(database(), "--addin-path " + shellQuote(addin.string()) +
+                                                                 " --format pdf --mode aggregated --grid MTBQ --out " +
+                                                                 shellQuote(pdf.string()));
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(done.err.find("The map background " + (addin / "maps" / "countries.geojson").string() +
+                            " cannot be read. It belongs to the add-in folder; install Brindle again."),
+              std::string::npos)
+        << done.err;
+    EXPECT_FALSE(fs::exists(pdf));
+    const std::vector<fs::path> left = filesIn(scratch());
+    EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                             [](const fs::path& f) { return f.filename().string().starts_with(".brindle-"); }));
+}
+
 // A lone lead byte before the closing quote once took the quote with it, and
 // the rest of the file shifted by a field.
 TEST_F(ExportInputTest, AnIllFormedNameKeepsEveryRowOfTheCsvWhole) {
