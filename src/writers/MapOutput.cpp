@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace brindle::writers {
@@ -74,6 +75,19 @@ bool forEachTaxon(preparation::RunContext& run, const std::vector<TaxonMap>& tax
         run.setProgress(static_cast<int>((i + 1) * 100 / taxa.size()));
     }
     return true;
+}
+
+// The stems of the taxa's files, each once: keys the host never gives (with
+// characters a file name cannot hold) could otherwise meet in one name.
+std::vector<std::string> uniqueStems(const std::vector<TaxonMap>& taxa) {
+    std::vector<std::string> stems;
+    std::set<std::string> used;
+    for (const TaxonMap& taxon : taxa) {
+        std::string stem = mapFileStem(taxon.name, taxon.key);
+        for (int n = 2; !used.insert(stem).second; ++n) stem = mapFileStem(taxon.name, taxon.key) + "_" + std::to_string(n);
+        stems.push_back(std::move(stem));
+    }
+    return stems;
 }
 
 fs::path folderFile(preparation::RunContext& run, const std::string& name) {
@@ -155,8 +169,9 @@ void ExportPdfMaps(preparation::RunContext& run) {
 void ExportSvgMaps(preparation::RunContext& run) {
     const std::vector<TaxonMap> taxa = readMaps(run);
     MapRun maps(run);
-    forEachTaxon(run, taxa, [&](const TaxonMap& taxon, std::size_t) {
-        CairoFileSink sink(folderFile(run, mapFileStem(taxon.name, taxon.key) + ".svg"));
+    const std::vector<std::string> stems = uniqueStems(taxa);
+    forEachTaxon(run, taxa, [&](const TaxonMap& taxon, std::size_t i) {
+        CairoFileSink sink(folderFile(run, stems[i] + ".svg"));
         SurfacePtr surface(cairo_svg_surface_create_for_stream(&CairoFileSink::write, &sink, kPageWidth, kPageHeight));
         cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PT);
         {
@@ -193,9 +208,10 @@ void ExportPngMaps(preparation::RunContext& run) {
     // The projection stays on this thread; the pages are drawn and written on every core.
     std::vector<std::vector<PageDot>> dots;
     std::vector<fs::path> pictures;
-    for (const TaxonMap& taxon : taxa) {
-        dots.push_back(maps.dots.of(taxon));
-        const std::string stem = mapFileStem(taxon.name, taxon.key);
+    const std::vector<std::string> stems = uniqueStems(taxa);
+    for (std::size_t i = 0; i < taxa.size(); ++i) {
+        dots.push_back(maps.dots.of(taxa[i]));
+        const std::string& stem = stems[i];
         pictures.push_back(folderFile(run, stem + ".png"));
         writeTextFile(folderFile(run, stem + kWorldFileExtension), worldFile);
         writeTextFile(folderFile(run, stem + kAuxXmlExtension), auxXml);

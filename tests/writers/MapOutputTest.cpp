@@ -220,6 +220,20 @@ TEST_F(MapOutputTest, EachSvgIsXmlWithASymbolPerSquareBesidesTheLegendsOwn) {
     EXPECT_EQ(count, std::vector<std::string>{"9"});
 }
 
+// Keys that become one file name still give a map each.
+TEST_F(MapOutputTest, TaxaWhoseNamesMeetInOneFileNameEachGetTheirMap) {
+    addTaxonWithRecord({"NBNSYS00000/0002", "Bellis perennis", db::Value(), db::Value(), db::Value()});
+    addTaxonWithRecord({"NBNSYS00000_0002", "Bellis perennis", db::Value(), db::Value(), db::Value()});
+    addSquare("NBNSYS00000/0002", "39221", day(1930));
+    addSquare("NBNSYS00000_0002", "40244", day(1930));
+    options.format = OutputFormat::Svg;
+    preparation::RunContext& context = run();
+    ExportSvgMaps(context);
+    ASSERT_EQ(context.publishedFiles().size(), 2u);
+    EXPECT_NE(context.publishedFiles()[0], context.publishedFiles()[1]);
+    for (const fs::path& file : context.publishedFiles()) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
 TEST(MapFileStem, IsTheNameInSafeLettersThenTheKey) {
     struct Case {
         const char* name;
