@@ -668,7 +668,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
                          ::testing::Values(Interruption{"dbf", SIGINT}, Interruption{"csv", SIGINT},
                                            Interruption{"shp", SIGINT}, Interruption{"dbf", SIGKILL},
                                            Interruption{"csv", SIGKILL}, Interruption{"shp", SIGKILL},
-                                           Interruption{"gpkg", SIGTERM}, Interruption{"geojson", SIGHUP}),
+                                           Interruption{"gpkg", SIGTERM}, Interruption{"geojson", SIGHUP},
+                                           Interruption{"pdf", SIGINT}),
                          [](const auto& info) {
                              const int signal = info.param.signal;
                              return std::string(info.param.format) + "_" +
