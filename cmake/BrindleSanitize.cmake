@@ -15,8 +15,11 @@ add_link_options(-fsanitize=address,undefined)
 # library is then found by the normal search as in a plain build.
 add_link_options(-Wl,--disable-new-dtags)
 message(STATUS "Sanitizers: address, undefined")
+# What the font and text libraries of the maps keep for the process's life is no leak.
+add_library(brindle_leak_suppressions OBJECT ${CMAKE_CURRENT_LIST_DIR}/LeakSuppressions.c)
+link_libraries(brindle_leak_suppressions)
 
-# What the sanitizers need of targets made in src/; called once src/ is added.
+# What the sanitizers need of the targets; called once src/ and tests/ are added.
 function(brindle_sanitize_targets)
   # GCC 12 instruments a call through a pointer to a non-virtual member
   # function with a dynamic type check of an object pointer it never loaded
@@ -36,4 +39,12 @@ function(brindle_sanitize_targets)
     target_link_options(brindle PRIVATE
       LINKER:--push-state,--no-as-needed ${BRINDLE_GOMP_LIBRARY} LINKER:--pop-state)
   endif()
+  # The same for the libraries the add-in draws its maps with, which register
+  # GLib types for good: the programs and tests that load the add-in keep them loaded.
+  foreach(loader brindle brindle-host host_tests addin_tests)
+    if(TARGET ${loader} AND TARGET Brindle)
+      target_link_options(${loader} PRIVATE
+        LINKER:--push-state,--no-as-needed ${MAPDRAWING_LINK_LIBRARIES} LINKER:--pop-state)
+    endif()
+  endforeach()
 endfunction()
