@@ -94,9 +94,10 @@ void drawGrid(cairo_t* cr, MapProjector& projector, const PageLayout& layout) {
     const int parts = sheets.region ? 2 : 1;
     const int rows = (sheets.lastRow - sheets.firstRow + 1) * parts;
     const int columns = (sheets.lastColumn - sheets.firstColumn + 1) * parts;
+    // A parallel bends by a tenth of a point at most between points four columns apart.
     for (int r = 0; r <= rows; ++r) {
         const double lat = north - r * mtb::kSheetHeight / parts;
-        graticuleLine(cr, projector, layout, west, lat, east, lat, std::max(columns, 8));
+        graticuleLine(cr, projector, layout, west, lat, east, lat, std::max(columns / 4, 8));
     }
     for (int c = 0; c <= columns; ++c) {
         const double lon = west + c * mtb::kSheetWidth / parts;
@@ -175,7 +176,9 @@ MapBackground::MapBackground(const std::filesystem::path& addinFolder, MapProjec
     cairo_clip(c);
     setColour(c, kSea);
     cairo_paint(c);
-    cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+    // Bevelled joins look as round ones at these widths, and a PDF page costs
+    // far less with them: its viewer and Cairo stroke every border again for it.
+    cairo_set_line_join(c, CAIRO_LINE_JOIN_BEVEL);
     cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
 
     std::vector<PageRing> germany;
