@@ -6,10 +6,13 @@
 #include "platform/I18n.h"
 #include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
+#include "writers/FileStream.h"
 #include "writers/GridCentres.h"
 #include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
+#include "writers/ShapeOutput.h"
 
+#include <filesystem>
 #include <span>
 
 namespace brindle::writers {
@@ -101,6 +104,16 @@ void warnOfCutValues(preparation::RunContext& run, const std::string& table,
     }
 }
 
+namespace {
+
+void writeCodePageFile(const std::filesystem::path& file, const std::string& iconvName) {
+    FileStream stream(file);
+    stream.write(codePageFileText(iconvName));
+    stream.close();
+}
+
+}  // namespace
+
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.dbfFinest);
@@ -146,6 +159,8 @@ void ExportDbf(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting taxon table"));
     CreateDbfTaxa(run, dbf);
     dbf.close();
+    writeCodePageFile(std::filesystem::path(run.options().writtenFolder()) / kDataCodePageFile, platform::ansiCodePage());
+    writeCodePageFile(std::filesystem::path(run.options().writtenFolder()) / kTaxaCodePageFile, platform::oemCodePage());
     for (const DbfConnection::Cut& cut : dbf.cutValues())
         warnOfCutValues(run, platform::upperCase(cut.table) + ".DBF", {cut.column}, {cut.width}, {cut.values});
 }

@@ -19,6 +19,10 @@ namespace brindle::writers {
 // The file names in the output folder.
 inline constexpr const char* kDataFile = "DATA.DBF";
 inline constexpr const char* kTaxaFile = "TAXA.DBF";
+// Beside each table its code page, as a GIS reads it: DATA.DBF's is the ANSI
+// code page, TAXA.DBF's the OEM one, and neither table says which.
+inline constexpr const char* kDataCodePageFile = "DATA.CPG";
+inline constexpr const char* kTaxaCodePageFile = "TAXA.CPG";
 
 // The whole output in the run's OutputFolder: the caption of each table, both
 // tables in the run's mode, and the files closed. What the preparation left on

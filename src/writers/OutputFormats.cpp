@@ -31,6 +31,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .overwriteQuestion =
              N_("The destination folder already contains exported atlas data. Are you sure you want to overwrite it?"),
          .folderFiles = {kDataFile, kTaxaFile},
+         .folderCompanions = {kDataCodePageFile, kTaxaCodePageFile},
          .write = ExportDbf},
         // The CSV filter is a fixed German text of the save dialog.
         {.format = OutputFormat::Csv,
@@ -152,7 +153,11 @@ std::vector<fs::path> perTaxonFiles(const OutputFormatFacts& facts, const fs::pa
 
 std::vector<fs::path> outputFiles(const preparation::RunOptions& options) {
     const OutputFormatFacts& facts = outputFormat(options.format);
-    if (facts.writesIntoFolder()) return namedFolderFiles(facts, options.outputFolder);
+    if (facts.writesIntoFolder()) {
+        std::vector<fs::path> files = namedFolderFiles(facts, options.outputFolder);
+        for (const std::string_view name : facts.folderCompanions) files.push_back(fs::path(options.outputFolder) / name);
+        return files;
+    }
     std::vector<fs::path> files{options.outputFile};
     for (const std::string_view extension : facts.companionExtensions)
         files.push_back(fs::path(options.outputFile).replace_extension(extension));

@@ -49,6 +49,7 @@ struct OutputFormatFacts {
     // dBase output's DATA.DBF and TAXA.DBF), and the extension of a file per
     // taxon (the maps), whose names the writer gives as it writes them.
     std::vector<std::string_view> folderFiles{};
+    std::vector<std::string_view> folderCompanions{};  // written and listed with them; never earlier output alone
     std::string_view perTaxonExtension{};
     bool drawsMaps = false;  // takes the maps' own choices
     void (*write)(preparation::RunContext& run);

@@ -225,7 +225,7 @@ TEST_F(ExportCommandTest, AReplayFromASettingsCopyWritesTheOutputItBelongsTo) {
         std::vector<std::string> files;
     } cases[] = {
         {"csv", "x.csv", "x.csv.settings.ini", {"x.csv", "x.csv.settings.ini"}},
-        {"dbf", "", "settings.ini", {"DATA.DBF", "TAXA.DBF", "settings.ini"}},
+        {"dbf", "", "settings.ini", {"DATA.DBF", "TAXA.DBF", "DATA.CPG", "TAXA.CPG", "settings.ini"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);

@@ -44,6 +44,19 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     return files;
 }
 
+// Neither table says its code page, so a GIS showed "G?nsebl?mchen"; a .CPG beside each tells it.
+TEST_F(ExportInputTest, EachDbaseTableHasItsCodePageBesideItAndAGisDecodesItsUmlauts) {
+    const fs::path out = freshFolder("code-pages");
+    const ToolResult done = exportFrom(database(), "--format dbf --mode finest --grid MTBQ --out " + shellQuote(out.string()));
+    ASSERT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(brindle_test::readBytes(out / "DATA.CPG"), "1252");
+    EXPECT_EQ(brindle_test::readBytes(out / "TAXA.CPG"), "850");
+    const brindle_test::CommandResult taxa =
+        brindle_test::runCommand(std::string(BRINDLE_OGRINFO) + " -ro -al " + shellQuote((out / "TAXA.DBF").string()));
+    ASSERT_EQ(taxa.status, 0) << taxa.output;
+    EXPECT_NE(taxa.output.find("= Gänseblümchen"), std::string::npos) << taxa.output.substr(0, 2000);
+}
+
 // An add-in folder without the maps' borders: the run names the file and what to do.
 TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
     const fs::path addin = freshFolder("addin-without-maps");

@@ -277,7 +277,7 @@ TEST_F(OutputSafetyTest, ALockFileAKilledRunLeftBehindHoldsNothingUp) {
     brindle_test::writeBytes(folder / ".brindle.lock", "999999\n");
     const ToolResult done = exportFrom(database(), "--format dbf --out " + shellQuote(folder.string()));
     ASSERT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"DATA.DBF", "TAXA.DBF", "settings.ini"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"DATA.CPG", "DATA.DBF", "TAXA.CPG", "TAXA.DBF", "settings.ini"}));
 }
 
 // The list of what a run leaves out is one of its outputs: refused where the
