@@ -87,6 +87,28 @@ void appendCsvAggregatedLine(std::string& line, std::span<const std::string_view
     line += "\r\n";
 }
 
+std::string csvtText(OutputMode mode, char decimalSeparator) {
+    const db::OutputLayout layout =
+        mode == OutputMode::Finest ? db::OutputLayout(db::kFinestLayout) : db::OutputLayout(db::kAggregatedLayout);
+    std::string text;
+    for (const WrittenColumn& written : writtenColumns(mode, kCsv, layout)) {
+        const char* type = "String";
+        switch (written.column->type) {
+            case ColumnType::Text:
+            case ColumnType::Date: break;
+            case ColumnType::Integer:
+            case ColumnType::Year: type = "Integer"; break;
+            case ColumnType::Coordinate: type = "Real"; break;  // always with a decimal point
+            case ColumnType::Real: type = decimalSeparator == '.' ? "Real" : "String"; break;
+        }
+        if (!text.empty()) text += ',';
+        text += '"';
+        text += type;
+        text += '"';
+    }
+    return text + "\r\n";
+}
+
 void ExportCsv(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting csv data table"));
     const std::filesystem::path file = run.options().writtenPath(run.options().outputFile);
@@ -94,6 +116,9 @@ void ExportCsv(preparation::RunContext& run) {
         ExportCsvAggregated(run, file);
     else
         ExportCsvFinest(run, file);
+    FileStream types(std::filesystem::path(file).replace_extension(kCsvtExtension));
+    types.write(csvtText(run.options().mode, platform::regionalSettings().decimalSeparator));
+    types.close();
 }
 
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {

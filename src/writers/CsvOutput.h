@@ -2,6 +2,8 @@
 // record, in finest or aggregated mode.
 #pragma once
 
+#include "preparation/RunOptions.h"
+
 #include <filesystem>
 #include <span>
 #include <string>
@@ -19,6 +21,12 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
 // Aggregated mode from #output and #gridcenter (built by the run's centre
 // builder and dropped afterwards): 10 columns, quoted only where a value needs it.
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile);
+
+// The .csvt beside a CSV file: GDAL's type of every column, so that a GIS keeps
+// a sheet's leading zero and reads the numbers as numbers. A number written
+// with the regional decimal comma stays text, which GDAL reads only so.
+std::string csvtText(preparation::OutputMode mode, char decimalSeparator);
+inline constexpr const char* kCsvtExtension = ".csvt";
 
 // The line layouts, ending in "\r\n", still in UTF-8, appended to line.
 // Finest: "a"<sep> "b"<sep> "c", inner double quotes doubled.

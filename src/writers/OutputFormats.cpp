@@ -40,6 +40,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .filterDescription = "Komma getrennter Text (csv)",
          .extension = "csv",
          .proposedFileName = "Brindle.csv",
+         .companionExtensions = {"csvt"},
          .overwriteQuestion = N_("CSV File already exists. Are you sure you want to overwrite it?"),
          .write = ExportCsv},
         // An index without its main file is earlier output too; a lone table may be anybody's.

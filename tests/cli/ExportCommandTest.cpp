@@ -224,7 +224,7 @@ TEST_F(ExportCommandTest, AReplayFromASettingsCopyWritesTheOutputItBelongsTo) {
         const char* copy;
         std::vector<std::string> files;
     } cases[] = {
-        {"csv", "x.csv", "x.csv.settings.ini", {"x.csv", "x.csv.settings.ini"}},
+        {"csv", "x.csv", "x.csv.settings.ini", {"x.csv", "x.csvt", "x.csv.settings.ini"}},
         {"dbf", "", "settings.ini", {"DATA.DBF", "TAXA.DBF", "DATA.CPG", "TAXA.CPG", "settings.ini"}},
     };
     for (const auto& c : cases) {

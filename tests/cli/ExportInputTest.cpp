@@ -57,6 +57,23 @@ TEST_F(ExportInputTest, EachDbaseTableHasItsCodePageBesideItAndAGisDecodesItsUml
     EXPECT_NE(taxa.output.find("= Gänseblümchen"), std::string::npos) << taxa.output.substr(0, 2000);
 }
 
+// GDAL read the aggregated CSV's MTBQ as a number, so 09164 became 9164.
+TEST_F(ExportInputTest, ACsvHasTheTypesOfItsColumnsBesideItForAGis) {
+    for (const std::string mode : {"finest", "aggregated"}) {
+        SCOPED_TRACE(mode);
+        const fs::path csv = scratch() / ("typed-" + mode + ".csv");
+        const ToolResult done =
+            exportFrom(database(), "--format csv --mode " + mode + " --grid MTBQ --out " + shellQuote(csv.string()));
+        ASSERT_EQ(done.status, 0) << done.err;
+        EXPECT_NE(done.out.find(fs::path(csv).replace_extension(".csvt").string() + "\n"), std::string::npos) << done.out;
+        const brindle_test::CommandResult read =
+            brindle_test::runCommand(std::string(BRINDLE_OGRINFO) + " -ro -so -al " + shellQuote(csv.string()));
+        ASSERT_EQ(read.status, 0) << read.output;
+        EXPECT_NE(read.output.find("MTBQ: String"), std::string::npos) << read.output;
+        EXPECT_NE(read.output.find(mode == "finest" ? "LAT: Real" : "CENTER_X: Real"), std::string::npos) << read.output;
+    }
+}
+
 // An add-in folder without the maps' borders: the run names the file and what to do.
 TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
     const fs::path addin = freshFolder("addin-without-maps");

@@ -269,7 +269,7 @@ TEST_F(OutputSafetyTest, ASecondRunIntoTheSameOutputWaitsThenFailsNamingTheFirst
     // Once the first has ended, the output is free again.
     const ToolResult third = exportFrom(database(), "--format csv --out " + shellQuote(target.string()));
     EXPECT_EQ(third.status, 0) << third.err;
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini", "atlas.csvt"}));
 }
 
 TEST_F(OutputSafetyTest, ALockFileAKilledRunLeftBehindHoldsNothingUp) {
@@ -317,7 +317,7 @@ TEST_F(OutputSafetyTest, AnExclusionListWhereNoOutputMayGoIsRefusedAndChangesNot
     EXPECT_EQ(readBytes(records), database);
     EXPECT_EQ(readBytes(csv), earlier);
     EXPECT_EQ(readBytes(addin / "Brindle" / "processing1.sql"), script);
-    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini", "link.db", "records.db"}));
+    EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"atlas.csv", "atlas.csv.settings.ini", "atlas.csvt", "link.db", "records.db"}));
 }
 
 TEST_F(OutputSafetyTest, AnExistingExclusionListIsReplacedOnlyWithOverwriteAndListedWithTheFiles) {

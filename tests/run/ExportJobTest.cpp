@@ -202,7 +202,7 @@ TEST_F(ExportJobTest, TheExclusionListIsPublishedWithTheOutputInItsOwnFolderToo)
         const ExportResult result = run(OutputFormat::Csv, out("atlas.csv"), list, OverwritePolicy::Replace);
         ASSERT_EQ(result.outcome, ExportOutcome::Complete);
         EXPECT_EQ(result.published,
-                  (std::vector<fs::path>{out("atlas.csv"), out("atlas.csv.settings.ini"), list}));
+                  (std::vector<fs::path>{out("atlas.csv"), out("atlas.csvt"), out("atlas.csv.settings.ini"), list}));
         const std::string bytes = readBytes(list);
         EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")), "Taxon_Occurrence_Key,Step,Reason");
         EXPECT_NE(bytes.find("NBNSYS0000000007,"), std::string::npos) << bytes;
