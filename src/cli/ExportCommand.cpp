@@ -247,7 +247,9 @@ void reportResult(const run::ExportResult& result) {
         throw platform::Error(platform::formatText(
             platform::tr("The files are in place, but their list could not be written to standard output: %s"),
             {platform::whyWriteFailed(errno)}));
-    std::cerr << result.exclusions.summaryText() << '\n';
+    std::cerr << result.exclusions.summaryText(result.options && result.options->aggregated() ? std::optional<long>(result.squares)
+                                                                           : std::nullopt)
+              << '\n';
 }
 
 int exitStatusOf(const run::ExportResult& result) {

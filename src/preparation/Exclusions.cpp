@@ -77,10 +77,15 @@ std::vector<ExclusionCount> ExclusionReport::counts() const {
     return result;
 }
 
-std::string ExclusionReport::summaryText() const {
-    std::string text = platform::formatText(
-        platform::tr(N_("%s occurrences in the report, %s written to the files, %s left out")),
-        {std::to_string(reported_), std::to_string(written()), std::to_string(excluded_.size())});
+std::string ExclusionReport::summaryText(std::optional<long> squares) const {
+    std::string text =
+        squares ? platform::formatText(
+                      platform::tr(N_("%s occurrences in the report, %s written as %s squares, %s left out")),
+                      {std::to_string(reported_), std::to_string(written()), std::to_string(*squares),
+                       std::to_string(excluded_.size())})
+                : platform::formatText(
+                      platform::tr(N_("%s occurrences in the report, %s written to the files, %s left out")),
+                      {std::to_string(reported_), std::to_string(written()), std::to_string(excluded_.size())});
     const auto byCause = counts();
     std::size_t width = 0;
     for (const auto& entry : byCause) width = std::max(width, std::to_string(entry.count).size());

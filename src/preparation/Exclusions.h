@@ -8,6 +8,7 @@
 
 #include "db/Value.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,9 @@ public:
     const std::vector<ExcludedOccurrence>& excluded() const { return excluded_; }
     // Each cause that left something out, in the order of the causes.
     std::vector<ExclusionCount> counts() const;
-    // The summary a user reads after a run, one cause per line after the first.
-    std::string summaryText() const;
+    // The summary a user reads after a run, one cause per line after the
+    // first; an aggregated run names the squares its occurrences became.
+    std::string summaryText(std::optional<long> squares = std::nullopt) const;
 
 private:
     long reported_ = 0;

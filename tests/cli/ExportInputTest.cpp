@@ -74,6 +74,16 @@ TEST_F(ExportInputTest, ACsvHasTheTypesOfItsColumnsBesideItForAGis) {
     }
 }
 
+// The summary once said "6448 written to the files" of files that held 5853 squares.
+TEST_F(ExportInputTest, AnAggregatedSummaryNamesTheSquaresTheFilesHold) {
+    const fs::path csv = scratch() / "squares.csv";
+    const ToolResult done =
+        exportFrom(database(), "--format csv --mode aggregated --grid MTBQ --out " + shellQuote(csv.string()));
+    ASSERT_EQ(done.status, 0) << done.err;
+    const std::size_t squares = brindle_test::readCsv(csv, ',').size() - 1;
+    EXPECT_NE(done.err.find(" written as " + std::to_string(squares) + " squares, "), std::string::npos) << done.err;
+}
+
 // An add-in folder without the maps' borders: the run names the file and what to do.
 TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
     const fs::path addin = freshFolder("addin-without-maps");

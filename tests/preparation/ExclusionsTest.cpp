@@ -256,6 +256,7 @@ TEST(ExclusionReport, SummarySaysWhatTheReportHadWhatWasWrittenAndWhyTheRestWasL
               "  1  its sample has no latitude and longitude (Reading the report)\n"
               "  2  outside the chosen region (Removing out of range data)");
     EXPECT_EQ(ExclusionReport(4, {}).summaryText(), "4 occurrences in the report, 4 written to the files, 0 left out");
+    EXPECT_EQ(ExclusionReport(4, {}).summaryText(3), "4 occurrences in the report, 4 written as 3 squares, 0 left out");
 }
 
 }  // namespace
