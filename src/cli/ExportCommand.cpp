@@ -126,17 +126,15 @@ void checkRegionSeparators(const std::string& region) {
 
 // Sets the choices from the flags, in the order the dialog's dependencies
 // need: the grid system settles the German-grid choices before they are set.
-bool drawsMaps(const run::ExportChoices& choices) {
-    const auto formats = writers::outputFormats();
-    const int index = choices.outputFileFormat;
-    return index >= 0 && index < static_cast<int>(formats.size()) && formats[index].drawsMaps;
+const writers::OutputFormatFacts& chosenFormat(const run::ExportChoices& choices) {
+    return writers::outputFormatOfItem(choices.outputFileFormat);
 }
 
 void applyMapFlags(const ExportOptions& options, run::ExportChoices& choices) {
     const std::pair<const std::optional<std::string>*, const char*> flags[] = {
         {&options.periods, "--periods"}, {&options.ringStatus, "--ring-status"}, {&options.projection, "--projection"}};
     for (const auto& [value, name] : flags)
-        if (*value && !drawsMaps(choices))
+        if (*value && !chosenFormat(choices).drawsMaps)
             throw UsageError(platform::formatText(platform::tr("%s applies to the distribution maps: --format pdf, "
                                                                "png or svg"),
                                                   {name}));
@@ -165,12 +163,6 @@ void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
         choices.region = run::joinedLines(*options.region);
     }
     applyMapFlags(options, choices);
-}
-
-const writers::OutputFormatFacts& chosenFormat(const run::ExportChoices& choices) {
-    const auto formats = writers::outputFormats();
-    const int index = choices.outputFileFormat;
-    return index >= 0 && index < static_cast<int>(formats.size()) ? formats[index] : formats.front();
 }
 
 // The output file --out names, or the folder it names into choices; a

@@ -29,6 +29,13 @@ constexpr int compareIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+// The text without the blanks at its ends (fixed-width columns pad with them).
+inline std::string withoutBlanksAround(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 inline std::string upperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Statements.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GridSquareCentre.h"
@@ -15,12 +16,6 @@ namespace brindle::preparation {
 namespace {
 
 constexpr std::size_t kCentreWidth = 16;  // VARCHAR(16) of center_x and center_y
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 struct GridRow {
     std::string grid;  // as stored, and stored so again
@@ -54,7 +49,7 @@ void BuildGridCentres(RunContext& run) {
     // transaction of its own, whose cost grows with the temporary tables.
     db::Transaction transaction(connection);
     for (const auto& row : rows) {
-        const auto centre = spatial::GridSquareCentre(trimmed(row.grid), spatial::NotationOfSystem(row.outputsys));
+        const auto centre = spatial::GridSquareCentre(platform::withoutBlanksAround(row.grid), spatial::NotationOfSystem(row.outputsys));
         const auto latLong = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
         connection.execute(sql.insert, {row.grid, row.outputsys, centreText(latLong.Long), centreText(latLong.Lat)});
     }

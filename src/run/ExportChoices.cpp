@@ -35,7 +35,9 @@ std::optional<std::vector<int>> periodsOf(const std::string& text) {
         std::string part = text.substr(at, end - at);
         part.erase(0, part.find_first_not_of(' '));
         part.erase(part.find_last_not_of(' ') + 1);
-        if (part.empty() || part.size() > 4 || !std::all_of(part.begin(), part.end(), ::isdigit)) return std::nullopt;
+        if (part.empty() || part.size() > 4 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
         const int year = std::stoi(part);
         if (year < 1 || (!years.empty() && year <= years.back())) return std::nullopt;
         years.push_back(year);
@@ -151,11 +153,8 @@ void ValidateChoices(const ExportChoices& choices) {
 RunOptions FreezeChoices(const ExportChoices& choices) {
     RunOptions options;
     options.mode = choiceOf(choices.outputMode, OutputMode::Finest, OutputMode::Aggregated);
-    const auto formats = writers::outputFormats();
-    const int format = choices.outputFileFormat;
     // No selection writes dBase, as the dialog's first item.
-    options.format = format >= 0 && format < static_cast<int>(formats.size()) ? formats[format].format
-                                                                             : formats.front().format;
+    options.format = writers::outputFormatOfItem(choices.outputFileFormat).format;
     options.synonyms =
         choiceOf(choices.synonymHandling, SynonymHandling::DistinctNames, SynonymHandling::PreferredOnly);
     if (choices.gridSystem < 0 || choices.gridSystem >= gridSystemItems())

@@ -60,10 +60,8 @@ GridCell GridSquareCell(std::string_view reference, GridNotation notation) {
     if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
     const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
     const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
-    // The origin latitude is the north edge of its row, the south edge of the row above.
-    GridCell cell{mtb::kOriginLatitude - (row - (mtb::kOriginRow - 1)) * mtb::kSheetHeight,
-                  mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth, mtb::kSheetHeight,
-                  mtb::kSheetWidth};
+    // A sheet's south edge is the north edge of the row below it.
+    GridCell cell{mtb::sheetRowNorth(row + 1), mtb::sheetColumnWest(column), mtb::kSheetHeight, mtb::kSheetWidth};
 
     if (reference.size() >= 5) enterQuadrant(cell, quadrantAt(reference, 4));
     if (notation == GridNotation::Quadrant) {

@@ -32,6 +32,10 @@ inline constexpr int kMinuteColumnsPerSheet = 10;
 inline constexpr int kMinuteRowsPerQuadrant = kMinuteRowsPerSheet / 2;
 inline constexpr int kMinuteColumnsPerQuadrant = kMinuteColumnsPerSheet / 2;
 
+// The north edge of a sheet row and the west edge of a sheet column.
+constexpr double sheetRowNorth(int row) { return kOriginLatitude - (row - kOriginRow) * kSheetHeight; }
+constexpr double sheetColumnWest(int column) { return kOriginLongitude + (column - kOriginColumn) * kSheetWidth; }
+
 static_assert(kSheetHeight * kMinutesPerDegree == kMinuteRowsPerSheet);
 static_assert(kSheetWidth * kMinutesPerDegree == kMinuteColumnsPerSheet);
 

@@ -22,9 +22,7 @@ using platform::tr;
 constexpr const char* kSaveDialogTitle = "Daten speichern";
 
 const writers::OutputFormatFacts& chosenFormat(const RadioGroup& group) {
-    const auto formats = writers::outputFormats();
-    const int index = group.itemIndex();
-    return index >= 0 && index < static_cast<int>(formats.size()) ? formats[index] : formats.front();
+    return writers::outputFormatOfItem(group.itemIndex());
 }
 
 }  // namespace

@@ -116,9 +116,8 @@ void ExportCsv(preparation::RunContext& run) {
         ExportCsvAggregated(run, file);
     else
         ExportCsvFinest(run, file);
-    FileStream types(std::filesystem::path(file).replace_extension(kCsvtExtension));
-    types.write(csvtText(run.options().mode, platform::regionalSettings().decimalSeparator));
-    types.close();
+    writeWholeFile(std::filesystem::path(file).replace_extension(kCsvtExtension),
+                   csvtText(run.options().mode, platform::regionalSettings().decimalSeparator));
 }
 
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {

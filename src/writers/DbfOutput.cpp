@@ -104,16 +104,6 @@ void warnOfCutValues(preparation::RunContext& run, const std::string& table,
     }
 }
 
-namespace {
-
-void writeCodePageFile(const std::filesystem::path& file, const std::string& iconvName) {
-    FileStream stream(file);
-    stream.write(codePageFileText(iconvName));
-    stream.close();
-}
-
-}  // namespace
-
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.dbfFinest);
@@ -159,8 +149,9 @@ void ExportDbf(preparation::RunContext& run) {
     run.setProgressCaption(platform::tr("Exporting taxon table"));
     CreateDbfTaxa(run, dbf);
     dbf.close();
-    writeCodePageFile(std::filesystem::path(run.options().writtenFolder()) / kDataCodePageFile, platform::ansiCodePage());
-    writeCodePageFile(std::filesystem::path(run.options().writtenFolder()) / kTaxaCodePageFile, platform::oemCodePage());
+    const std::filesystem::path folder = run.options().writtenFolder();
+    writeWholeFile(folder / kDataCodePageFile, codePageFileText(platform::ansiCodePage()));
+    writeWholeFile(folder / kTaxaCodePageFile, codePageFileText(platform::oemCodePage()));
     for (const DbfConnection::Cut& cut : dbf.cutValues())
         warnOfCutValues(run, platform::upperCase(cut.table) + ".DBF", {cut.column}, {cut.width}, {cut.values});
 }

@@ -29,6 +29,12 @@ void FileStream::close() {
     if (std::fclose(f) != 0) fail("Cannot write", errno);
 }
 
+void writeWholeFile(const std::filesystem::path& file, std::string_view text) {
+    FileStream stream(file);
+    stream.write(text);
+    stream.close();
+}
+
 void FileStream::fail(const char* what, int error) const {
     throw FileStreamError(std::string(what) + " " + path_.string() + ": " + platform::whyWriteFailed(error));
 }

@@ -40,4 +40,8 @@ private:
     std::unique_ptr<std::FILE, Closer> file_;
 };
 
+// A small file (a companion: .prj, .cpg, .csvt, a world file) written whole,
+// replacing one of that name; throws FileStreamError as FileStream does.
+void writeWholeFile(const std::filesystem::path& file, std::string_view text);
+
 }  // namespace brindle::writers

@@ -64,8 +64,6 @@ void tracePath(cairo_t* cr, const std::vector<PageRing>& rings) {
     }
 }
 
-double rowNorth(int row) { return mtb::kOriginLatitude - (row - mtb::kOriginRow) * mtb::kSheetHeight; }
-double columnWest(int column) { return mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth; }
 
 // A graticule line from (lon0, lat0) to (lon1, lat1), followed in steps: it bends in the projection.
 void graticuleLine(cairo_t* cr, MapProjector& projector, const PageLayout& layout, double lon0, double lat0,
@@ -88,8 +86,8 @@ std::string twoDigits(int number) {
 
 void drawGrid(cairo_t* cr, MapProjector& projector, const PageLayout& layout) {
     const SheetRange& sheets = layout.sheets();
-    const double north = rowNorth(sheets.firstRow), south = rowNorth(sheets.lastRow + 1);
-    const double west = columnWest(sheets.firstColumn), east = columnWest(sheets.lastColumn + 1);
+    const double north = mtb::sheetRowNorth(sheets.firstRow), south = mtb::sheetRowNorth(sheets.lastRow + 1);
+    const double west = mtb::sheetColumnWest(sheets.firstColumn), east = mtb::sheetColumnWest(sheets.lastColumn + 1);
     // A region shows its quadrants too.
     const int parts = sheets.region ? 2 : 1;
     const int rows = (sheets.lastRow - sheets.firstRow + 1) * parts;
@@ -111,12 +109,12 @@ void drawGrid(cairo_t* cr, MapProjector& projector, const PageLayout& layout) {
     const double size = sheets.region ? 6.5 : 4.2;
     setColour(cr, kGridLabel);
     for (int row = sheets.firstRow; row <= sheets.lastRow; ++row) {
-        const MapPoint at = projector.fromGraticule(west, rowNorth(row) - mtb::kSheetHeight / 2);
+        const MapPoint at = projector.fromGraticule(west, mtb::sheetRowNorth(row) - mtb::kSheetHeight / 2);
         drawText(cr, twoDigits(row), layout.pageX(at.x) - 1.5, layout.pageY(at.y) - size * 0.62,
                  {.size = size, .align = TextAlign::Right});
     }
     for (int column = sheets.firstColumn; column <= sheets.lastColumn; ++column) {
-        const MapPoint at = projector.fromGraticule(columnWest(column) + mtb::kSheetWidth / 2, north);
+        const MapPoint at = projector.fromGraticule(mtb::sheetColumnWest(column) + mtb::kSheetWidth / 2, north);
         drawText(cr, twoDigits(column), layout.pageX(at.x), layout.pageY(at.y) - size * 1.35,
                  {.size = size, .align = TextAlign::Centre});
     }
@@ -124,8 +122,8 @@ void drawGrid(cairo_t* cr, MapProjector& projector, const PageLayout& layout) {
     // A county atlas: each sheet's number inside it, at its top left.
     for (int row = sheets.firstRow; row <= sheets.lastRow; ++row)
         for (int column = sheets.firstColumn; column <= sheets.lastColumn; ++column) {
-            const MapPoint at = projector.fromGraticule(columnWest(column) + mtb::kSheetWidth * 0.04,
-                                                        rowNorth(row) - mtb::kSheetHeight * 0.04);
+            const MapPoint at = projector.fromGraticule(mtb::sheetColumnWest(column) + mtb::kSheetWidth * 0.04,
+                                                        mtb::sheetRowNorth(row) - mtb::kSheetHeight * 0.04);
             drawText(cr, twoDigits(row) + twoDigits(column), layout.pageX(at.x), layout.pageY(at.y),
                      {.size = 6});
         }
@@ -215,8 +213,7 @@ MapBackground::MapBackground(const std::filesystem::path& addinFolder, MapProjec
     setColour(c, kNationalBorder);
     cairo_set_line_width(c, 0.5);
     cairo_stroke(c);
-    if (cairo_status(c) != CAIRO_STATUS_SUCCESS)
-        throw platform::Error(std::string("Cairo: ") + cairo_status_to_string(cairo_status(c)));
+    checkCairo(cairo_status(c));
 }
 
 void MapBackground::paint(cairo_t* cr) const {

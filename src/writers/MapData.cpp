@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Statements.h"
 #include "platform/Error.h"
+#include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
 #include "shapefile/DateNumbers.h"
 #include "writers/RowLoop.h"
@@ -18,12 +19,6 @@ namespace {
 
 using db::OutputSource;
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::optional<int> yearOf(const db::Value& value) {
     if (!value.isNumber()) return std::nullopt;
     return yearOfDay(value.asFloat());
@@ -37,7 +32,7 @@ std::optional<double> numberOf(const db::Value& value) {
 }
 
 bool drawnAsRing(const std::string& status, const std::string& ringStatus) {
-    const std::string letter = trimmed(status);
+    const std::string letter = platform::withoutBlanksAround(status);
     if (letter.size() != 1) return false;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
     return ringStatus.find(upper) != std::string::npos;
@@ -66,7 +61,7 @@ void countYears(TaxonMap& map, const std::optional<int>& first, const std::optio
 // status before the others, so the order of the rows never matters.
 void addRecord(SquareSoFar& square, const std::optional<double>& lastDay, const std::string& status, bool ring) {
     const double day = lastDay.value_or(-INFINITY);
-    std::string own = trimmed(status);
+    std::string own = platform::withoutBlanksAround(status);
     if (own == "*") own.clear();
     for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     bool takes = !square.any || day > square.latestDay;
@@ -133,8 +128,8 @@ std::vector<TaxonMap> ReadTaxonMaps(preparation::RunContext& run, std::vector<st
         const auto lastDay = numberOf(row.field(kLast));
         countYears(taxon.map, yearOf(row.field(kFirst)), lastDay ? yearOfDay(*lastDay) : std::nullopt);
 
-        const std::string reference = trimmed(row.field(kReference).asText());
-        const std::string system = trimmed(row.field(kSystem).asText());
+        const std::string reference = platform::withoutBlanksAround(row.field(kReference).asText());
+        const std::string system = platform::withoutBlanksAround(row.field(kSystem).asText());
         std::optional<spatial::GridCell> cell;
         try {
             if (!reference.empty()) cell = spatial::GridSquareCell(reference, spatial::NotationOfSystem(system));
@@ -156,7 +151,8 @@ std::vector<TaxonMap> ReadTaxonMaps(preparation::RunContext& run, std::vector<st
         }
         auto [at, added] = taxon.squares.try_emplace(place);
         if (added) at->second.square = square;
-        addRecord(at->second, lastDay, row.field(kStatus).asText(), drawnAsRing(row.field(kStatus).asText(), ringStatus));
+        const std::string status = row.field(kStatus).asText();
+        addRecord(at->second, lastDay, status, drawnAsRing(status, ringStatus));
     });
 
     std::vector<TaxonMap> maps;

@@ -103,15 +103,8 @@ cairo_status_t CairoFileSink::write(void* sink, const unsigned char* data, unsig
 
 void CairoFileSink::finish(cairo_status_t status) {
     if (failure_) std::rethrow_exception(failure_);
-    if (status != CAIRO_STATUS_SUCCESS)
-        throw platform::Error(std::string("Cairo: ") + cairo_status_to_string(status));
+    checkCairo(status);
     stream_.close();
-}
-
-void writeTextFile(const std::filesystem::path& file, const std::string& text) {
-    FileStream stream(file);
-    stream.write(text);
-    stream.close();
 }
 
 }  // namespace brindle::writers

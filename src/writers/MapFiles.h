@@ -38,7 +38,4 @@ private:
     std::exception_ptr failure_;
 };
 
-// Writes text to file, every failure an exception naming it.
-void writeTextFile(const std::filesystem::path& file, const std::string& text);
-
 }  // namespace brindle::writers

@@ -1,6 +1,7 @@
 // The page of a map; see MapLayout.h.
 #include "writers/MapLayout.h"
 
+#include "platform/Error.h"
 #include "spatial/MtbGraticule.h"
 
 #include <algorithm>
@@ -18,8 +19,6 @@ constexpr Rgb kPeriodColours[] = {
     {0.902, 0.647, 0.196}, {0.416, 0.659, 0.310}, {0.231, 0.545, 0.761}, {0.557, 0.369, 0.635}, {0.753, 0.153, 0.176}};
 constexpr Rgb kNoDateColour{0.55, 0.55, 0.55};
 
-double rowNorth(int row) { return mtb::kOriginLatitude - (row - mtb::kOriginRow) * mtb::kSheetHeight; }
-double columnWest(int column) { return mtb::kOriginLongitude + (column - mtb::kOriginColumn) * mtb::kSheetWidth; }
 
 }  // namespace
 
@@ -47,8 +46,8 @@ PageLayout::PageLayout(MapProjector& projector, const SheetRange& sheets) : shee
     // The extent of the sheets' outline, followed along every edge: graticule
     // lines bend in the projection.
     double west = std::numeric_limits<double>::max(), east = -west, south = west, north = -west;
-    const double top = rowNorth(sheets.firstRow), bottom = rowNorth(sheets.lastRow + 1);
-    const double left = columnWest(sheets.firstColumn), right = columnWest(sheets.lastColumn + 1);
+    const double top = mtb::sheetRowNorth(sheets.firstRow), bottom = mtb::sheetRowNorth(sheets.lastRow + 1);
+    const double left = mtb::sheetColumnWest(sheets.firstColumn), right = mtb::sheetColumnWest(sheets.lastColumn + 1);
     constexpr int kSteps = 32;
     for (int i = 0; i <= kSteps; ++i) {
         const double t = static_cast<double>(i) / kSteps;
@@ -77,6 +76,10 @@ Rgb classColour(int periodClass, int periods) {
     if (classes == 1) return kPeriodColours[kLast];
     const int at = static_cast<int>(std::lround(static_cast<double>(periodClass) * kLast / (classes - 1)));
     return kPeriodColours[std::clamp(at, 0, kLast)];
+}
+
+void checkCairo(cairo_status_t status) {
+    if (status != CAIRO_STATUS_SUCCESS) throw platform::Error(std::string("Cairo: ") + cairo_status_to_string(status));
 }
 
 void setColour(cairo_t* cr, const Rgb& colour) { cairo_set_source_rgb(cr, colour.r, colour.g, colour.b); }

@@ -21,6 +21,9 @@ struct CairoDeleter {
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 
+// Throws platform::Error with Cairo's words for a status other than success.
+void checkCairo(cairo_status_t status);
+
 // A4 portrait, in points.
 inline constexpr double kPageWidth = 595.276;
 inline constexpr double kPageHeight = 841.89;

@@ -132,10 +132,7 @@ void onEveryCore(preparation::RunContext& run, std::size_t count, const std::fun
     if (failure) std::rethrow_exception(failure);
 }
 
-void checkDrawn(cairo_t* cr) {
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw platform::Error(std::string("Cairo: ") + cairo_status_to_string(cairo_status(cr)));
-}
+void checkDrawn(cairo_t* cr) { checkCairo(cairo_status(cr)); }
 
 }  // namespace
 
@@ -213,8 +210,8 @@ void ExportPngMaps(preparation::RunContext& run) {
         dots.push_back(maps.dots.of(taxa[i]));
         const std::string& stem = stems[i];
         pictures.push_back(folderFile(run, stem + ".png"));
-        writeTextFile(folderFile(run, stem + kWorldFileExtension), worldFile);
-        writeTextFile(folderFile(run, stem + kAuxXmlExtension), auxXml);
+        writeWholeFile(folderFile(run, stem + kWorldFileExtension), worldFile);
+        writeWholeFile(folderFile(run, stem + kAuxXmlExtension), auxXml);
     }
     const auto drawPicture = [&](cairo_surface_t* page, std::size_t i) {
         cairo_surface_flush(page);

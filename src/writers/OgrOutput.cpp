@@ -5,6 +5,7 @@
 #include "db/Statements.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 #include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
 #include "shapefile/DateNumbers.h"
@@ -118,12 +119,6 @@ void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenCo
     }
 }
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The outlines of the grid squares in ETRS89, each carried once: the squares
 // of many taxa are the same squares.
 class Outlines {
@@ -135,7 +130,7 @@ public:
         auto found = rings_.find(key);
         if (found == rings_.end()) {
             const spatial::GridCell cell =
-                spatial::GridSquareCell(trimmed(grid), spatial::NotationOfSystem(outputSys));
+                spatial::GridSquareCell(platform::withoutBlanksAround(grid), spatial::NotationOfSystem(outputSys));
             found = rings_.emplace(key, spatial::RingToOutputLatLong(library_, spatial::GridCellRing(cell))).first;
         }
         return found->second;

@@ -122,6 +122,11 @@ const OutputFormatFacts& outputFormat(OutputFormat format) {
     throw std::out_of_range("no such output format");
 }
 
+const OutputFormatFacts& outputFormatOfItem(int item) {
+    const std::vector<OutputFormatFacts>& all = formats();
+    return item >= 0 && item < static_cast<int>(all.size()) ? all[item] : all.front();
+}
+
 const OutputFormatFacts* findOutputFormat(std::string_view key) {
     for (const OutputFormatFacts& facts : formats())
         if (platform::equalsIgnoringCase(facts.key, key)) return &facts;

@@ -63,6 +63,8 @@ std::span<const OutputFormatFacts> outputFormats();
 // The formats the wizard offers: the first of outputFormats().
 std::span<const OutputFormatFacts> wizardFormats();
 const OutputFormatFacts& outputFormat(preparation::OutputFormat format);
+// The format of an item of rgOutputFileFormat; the first (dBase) for none or one beyond the last.
+const OutputFormatFacts& outputFormatOfItem(int item);
 // The format of a command-line key, letter case ignored; null when there is none.
 const OutputFormatFacts* findOutputFormat(std::string_view key);
 

@@ -148,12 +148,6 @@ constexpr std::string_view kEtrs89Wkt =
     R"(GEOGCS["GCS_ETRS_1989",DATUM["D_ETRS_1989",SPHEROID["GRS_1980",6378137.0,298.257222101]],)"
     R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
 
-void writeSmallFile(const std::filesystem::path& file, std::string_view text) {
-    FileStream stream(file);
-    stream.write(text);
-    stream.close();
-}
-
 }  // namespace
 
 std::string codePageFileText(std::string_view iconvName) {
@@ -169,8 +163,8 @@ std::string codePageFileText(std::string_view iconvName) {
 }
 
 void WriteShapeCompanions(const std::filesystem::path& shapeFile, bool aggregated) {
-    writeSmallFile(std::filesystem::path(shapeFile).replace_extension(".prj"), aggregated ? kEtrs89Wkt : kWgs84Wkt);
-    writeSmallFile(std::filesystem::path(shapeFile).replace_extension(".cpg"),
+    writeWholeFile(std::filesystem::path(shapeFile).replace_extension(".prj"), aggregated ? kEtrs89Wkt : kWgs84Wkt);
+    writeWholeFile(std::filesystem::path(shapeFile).replace_extension(".cpg"),
                    codePageFileText(platform::ansiCodePage()));
 }
 
