@@ -42,13 +42,73 @@ int quadrantAt(std::string_view reference, std::size_t index) {
     return d;
 }
 
-// Quadrants 1 and 2 lie in the northern half, 2 and 4 in the eastern half.
-void enterQuadrant(GridCell& cell, int quadrant) {
-    cell.height /= 2;
-    cell.width /= 2;
-    if (quadrant <= 2) cell.south += cell.height;
-    if (quadrant == 2 || quadrant == 4) cell.west += cell.width;
+// A square as its reference names it: a sheet, then up to three quadrant
+// digits (QQQ), or a quadrant and a minute field's row and column (QYX).
+struct SquarePath {
+    int row = 0;
+    int column = 0;
+    int quadrants[3] = {};
+    int depth = 0;        // quadrant digits given
+    int minuteRow = 0;    // 1 to 3 from the north; 0 without a minute field
+    int minuteColumn = 0; // 1 to 5 from the west
+};
+
+SquarePath pathOf(std::string_view reference, GridNotation notation) {
+    if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
+    SquarePath path;
+    path.row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
+    path.column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
+    const std::size_t quadrantDigits = notation == GridNotation::Quadrant ? 3 : 1;
+    for (std::size_t i = 4; i < reference.size() && i < 4 + quadrantDigits; ++i)
+        path.quadrants[path.depth++] = quadrantAt(reference, i);
+    if (notation == GridNotation::Minute && reference.size() >= 7) {
+        const char letter = reference[5];
+        if (letter < 'A' || letter >= 'A' + mtb::kMinuteRowsPerQuadrant) rejectAt(reference, kExpectedRowLetter, 5);
+        path.minuteRow = letter - 'A' + 1;
+        path.minuteColumn = digitAt(reference, 6);
+        if (path.minuteColumn < 1 || path.minuteColumn > mtb::kMinuteColumnsPerQuadrant)
+            rejectAt(reference, kExpectedColumn, 6);
+    }
+    return path;
 }
+
+// The cell of a path in degrees or in lattice steps: the sheet, halved for
+// each quadrant (quadrants 1 and 2 lie in the northern half, 2 and 4 in the
+// eastern), then the minute field within its quadrant.
+template <typename Cell, typename Units>
+Cell cellOf(const SquarePath& path, Units units) {
+    // A sheet's south edge is the north edge of the row below it.
+    Cell cell{units.rowNorth(path.row + 1), units.columnWest(path.column), units.sheetHeight, units.sheetWidth};
+    for (int i = 0; i < path.depth; ++i) {
+        cell.height /= 2;
+        cell.width /= 2;
+        if (path.quadrants[i] <= 2) cell.south += cell.height;
+        if (path.quadrants[i] == 2 || path.quadrants[i] == 4) cell.west += cell.width;
+    }
+    if (path.minuteRow != 0) {
+        cell.south += units.minutes(mtb::kMinuteRowsPerQuadrant - path.minuteRow);
+        cell.west += units.minutes(path.minuteColumn - 1);
+        cell.height = units.minutes(1);
+        cell.width = units.minutes(1);
+    }
+    return cell;
+}
+
+struct Degrees {
+    static double rowNorth(int row) { return mtb::sheetRowNorth(row); }
+    static double columnWest(int column) { return mtb::sheetColumnWest(column); }
+    static double minutes(int n) { return n / mtb::kMinutesPerDegree; }
+    double sheetHeight = mtb::kSheetHeight;
+    double sheetWidth = mtb::kSheetWidth;
+};
+
+struct LatticeSteps {
+    static long rowNorth(int row) { return mtb::sheetRowNorthSteps(row); }
+    static long columnWest(int column) { return mtb::sheetColumnWestSteps(column); }
+    static long minutes(int n) { return n * mtb::kMinuteSteps; }
+    long sheetHeight = mtb::kSheetHeightSteps;
+    long sheetWidth = mtb::kSheetWidthSteps;
+};
 
 }  // namespace
 
@@ -57,29 +117,11 @@ GridNotation NotationOfSystem(std::string_view outputSys) {
 }
 
 GridCell GridSquareCell(std::string_view reference, GridNotation notation) {
-    if (reference.size() < 4) reject(reference, platform::tr(kTooShort));
-    const int row = digitAt(reference, 0) * 10 + digitAt(reference, 1);
-    const int column = digitAt(reference, 2) * 10 + digitAt(reference, 3);
-    // A sheet's south edge is the north edge of the row below it.
-    GridCell cell{mtb::sheetRowNorth(row + 1), mtb::sheetColumnWest(column), mtb::kSheetHeight, mtb::kSheetWidth};
+    return cellOf<GridCell>(pathOf(reference, notation), Degrees{});
+}
 
-    if (reference.size() >= 5) enterQuadrant(cell, quadrantAt(reference, 4));
-    if (notation == GridNotation::Quadrant) {
-        if (reference.size() >= 6) enterQuadrant(cell, quadrantAt(reference, 5));
-        if (reference.size() >= 7) enterQuadrant(cell, quadrantAt(reference, 6));
-    } else if (reference.size() >= 7) {
-        // Minute rows A to C of a quadrant from the north, columns 1 to 5 from the west.
-        const char letter = reference[5];
-        if (letter < 'A' || letter >= 'A' + mtb::kMinuteRowsPerQuadrant) rejectAt(reference, kExpectedRowLetter, 5);
-        const int y = letter - 'A' + 1;
-        const int x = digitAt(reference, 6);
-        if (x < 1 || x > mtb::kMinuteColumnsPerQuadrant) rejectAt(reference, kExpectedColumn, 6);
-        cell.south += (mtb::kMinuteRowsPerQuadrant - y) / mtb::kMinutesPerDegree;
-        cell.west += (x - 1) / mtb::kMinutesPerDegree;
-        cell.height = mtb::kMinute;
-        cell.width = mtb::kMinute;
-    }
-    return cell;
+LatticeCell GridSquareLatticeCell(std::string_view reference, GridNotation notation) {
+    return cellOf<LatticeCell>(pathOf(reference, notation), LatticeSteps{});
 }
 
 void CheckSheetInSeries(std::string_view reference) {

@@ -31,8 +31,18 @@ struct GridCell {
     double width = 0;
 };
 
+// The same square in whole steps of the outline lattice (MtbGraticule.h):
+// the corners every outline is drawn from.
+struct LatticeCell {
+    long south = 0;
+    long west = 0;
+    long height = 0;
+    long width = 0;
+};
+
 // The square reference names; throws as GridSquareCentre does.
 GridCell GridSquareCell(std::string_view reference, GridNotation notation);
+LatticeCell GridSquareLatticeCell(std::string_view reference, GridNotation notation);
 
 // Throws platform::ConversionError, as GridSquareCentre does, when the sheet
 // of a reference (its first four digits, "RRCC") lies outside the German

@@ -5,8 +5,10 @@
 #include "platform/I18n.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GeodeticFailure.h"
+#include "spatial/MtbGraticule.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace brindle::spatial {
 namespace {
@@ -14,23 +16,42 @@ namespace {
 constexpr const char* kOutlineNotTransformed =
     N_("The geodetic library could not transform the grid-square outline into ETRS89.");
 
-// The point at step i of n from a to b; the last step lands on b exactly.
-double along(double a, double b, int i, int n) { return i == n ? b : a + (b - a) * i / n; }
+// One division of whole numbers, rounded once: the same lattice point always
+// gives the same double.
+double degrees(long steps) { return static_cast<double>(steps) / mtb::kLatticeStepsPerDegree; }
+
+// The lattice points from a towards b every spacing steps, b itself left out.
+template <typename Add>
+void edgePoints(long a, long b, long spacing, Add add) {
+    const long step = spacing > 0 && spacing < std::labs(b - a) ? spacing : std::labs(b - a);
+    if (step == 0) return;
+    for (long at = a; a < b ? at < b : at > b; at += a < b ? step : -step) add(at);
+}
 
 }  // namespace
 
-std::vector<LongLat> GridCellRing(const GridCell& cell, int segmentsPerEdge) {
+LatticeCell SmallestLatticeCell(GridNotation notation, int quadrantDigits) {
+    if (notation == GridNotation::Minute) return {0, 0, mtb::kMinuteSteps, mtb::kMinuteSteps};
+    const int halvings = std::clamp(quadrantDigits, 0, 3);
+    return {0, 0, mtb::kSheetHeightSteps >> halvings, mtb::kSheetWidthSteps >> halvings};
+}
+
+OutlineSpacing OutlineSpacingOf(const LatticeCell& smallest, int segmentsPerEdge) {
     const int n = std::max(segmentsPerEdge, 1);
-    const double west = cell.west;
-    const double east = cell.west + cell.width;
-    const double south = cell.south;
-    const double north = cell.south + cell.height;
+    return {smallest.height / n, smallest.width / n};
+}
+
+std::vector<LongLat> GridCellRing(const LatticeCell& cell, OutlineSpacing spacing) {
+    const long west = cell.west;
+    const long east = cell.west + cell.width;
+    const long south = cell.south;
+    const long north = cell.south + cell.height;
     std::vector<LongLat> ring;
-    ring.reserve(4 * static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i < n; ++i) ring.push_back({along(west, east, i, n), south});
-    for (int i = 0; i < n; ++i) ring.push_back({east, along(south, north, i, n)});
-    for (int i = 0; i < n; ++i) ring.push_back({along(east, west, i, n), north});
-    for (int i = 0; i < n; ++i) ring.push_back({west, along(north, south, i, n)});
+    edgePoints(west, east, spacing.east, [&](long x) { ring.push_back({degrees(x), degrees(south)}); });
+    edgePoints(south, north, spacing.north, [&](long y) { ring.push_back({degrees(east), degrees(y)}); });
+    edgePoints(east, west, spacing.east, [&](long x) { ring.push_back({degrees(x), degrees(north)}); });
+    edgePoints(north, south, spacing.north, [&](long y) { ring.push_back({degrees(west), degrees(y)}); });
+    if (ring.empty()) ring.push_back({degrees(west), degrees(south)});
     ring.push_back(ring.front());
     return ring;
 }

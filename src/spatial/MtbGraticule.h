@@ -36,7 +36,30 @@ inline constexpr int kMinuteColumnsPerQuadrant = kMinuteColumnsPerSheet / 2;
 constexpr double sheetRowNorth(int row) { return kOriginLatitude - (row - kOriginRow) * kSheetHeight; }
 constexpr double sheetColumnWest(int column) { return kOriginLongitude + (column - kOriginColumn) * kSheetWidth; }
 
+// The outline lattice: 1/1920 of a degree both ways. Every corner of every
+// grid's squares (sheets, three quadrant levels, minute fields) and every
+// point of their edges at up to 8 segments is a whole number of steps, so two
+// neighbours computed apart meet in the very same numbers.
+inline constexpr long kLatticeStepsPerDegree = 1920;
+inline constexpr long kSheetHeightSteps = 192;
+inline constexpr long kSheetWidthSteps = 320;
+inline constexpr long kMinuteSteps = kLatticeStepsPerDegree / 60;
+inline constexpr long kOriginLatitudeSteps = 105792;  // 55.1 degrees
+inline constexpr long kOriginLongitudeSteps = 11200;  // 35/6 degrees
+
+constexpr long sheetRowNorthSteps(int row) { return kOriginLatitudeSteps - (row - kOriginRow) * kSheetHeightSteps; }
+constexpr long sheetColumnWestSteps(int column) {
+    return kOriginLongitudeSteps + (column - kOriginColumn) * kSheetWidthSteps;
+}
+
 static_assert(kSheetHeight * kMinutesPerDegree == kMinuteRowsPerSheet);
+static_assert(kSheetHeightSteps * 10 == kLatticeStepsPerDegree && kSheetWidthSteps * 6 == kLatticeStepsPerDegree);
+static_assert(kOriginLatitudeSteps == 551 * kLatticeStepsPerDegree / 10);
+static_assert(kOriginLongitudeSteps == 35 * kLatticeStepsPerDegree / 6);
+// A third-level quadrant is an eighth of a sheet; a minute field a tenth of its width, a sixth of its height.
+static_assert(kSheetHeightSteps % (8 * 8) == 0 && kSheetWidthSteps % (8 * 8) == 0);
+static_assert(kMinuteSteps % 8 == 0 && kMinuteSteps * kMinuteRowsPerSheet == kSheetHeightSteps &&
+              kMinuteSteps * kMinuteColumnsPerSheet == kSheetWidthSteps);
 static_assert(kSheetWidth * kMinutesPerDegree == kMinuteColumnsPerSheet);
 
 }  // namespace brindle::spatial::mtb

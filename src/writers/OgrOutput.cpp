@@ -17,6 +17,7 @@
 #include "writers/RowLoop.h"
 #include "writers/ValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -120,24 +121,32 @@ void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenCo
 }
 
 // The outlines of the grid squares in ETRS89, each carried once: the squares
-// of many taxa are the same squares.
+// of many taxa are the same squares. Every square of the grid has its edge
+// points as far apart as its smallest square has, so a sheet's edge and the
+// quadrants along it meet without slivers; a square smaller than that (none
+// of the run's grid is) keeps its own eight segments.
 class Outlines {
 public:
-    explicit Outlines(spatial::GeodeticCalls& library) : library_(library) {}
+    Outlines(spatial::GeodeticCalls& library, const preparation::GridSystem& grid)
+        : library_(library),
+          spacing_(spatial::OutlineSpacingOf(spatial::SmallestLatticeCell(grid.notation, grid.precision))) {}
 
     const std::vector<spatial::LongLat>& of(const std::string& grid, const std::string& outputSys) {
         const std::string key = grid + '|' + outputSys;
         auto found = rings_.find(key);
         if (found == rings_.end()) {
-            const spatial::GridCell cell =
-                spatial::GridSquareCell(platform::withoutBlanksAround(grid), spatial::NotationOfSystem(outputSys));
-            found = rings_.emplace(key, spatial::RingToOutputLatLong(library_, spatial::GridCellRing(cell))).first;
+            const spatial::LatticeCell cell = spatial::GridSquareLatticeCell(platform::withoutBlanksAround(grid),
+                                                                             spatial::NotationOfSystem(outputSys));
+            const spatial::OutlineSpacing own = spatial::OutlineSpacingOf(cell);
+            const spatial::OutlineSpacing spacing{std::min(spacing_.north, own.north), std::min(spacing_.east, own.east)};
+            found = rings_.emplace(key, spatial::RingToOutputLatLong(library_, spatial::GridCellRing(cell, spacing))).first;
         }
         return found->second;
     }
 
 private:
     spatial::GeodeticCalls& library_;
+    spatial::OutlineSpacing spacing_;
     std::unordered_map<std::string, std::vector<spatial::LongLat>> rings_;
 };
 

@@ -118,7 +118,7 @@ TEST(CentreToOutputLatLong, AMissingGridIsAnErrorThatNamesTheFileAndThePackage) 
         EXPECT_STREQ(error.what(), "The transformation grid BETA2007.gsb is missing: install the package proj-data.");
         EXPECT_EQ(error.file(), "BETA2007.gsb");
     }
-    EXPECT_THROW(RingToOutputLatLong(library, GridCellRing(GridSquareCell("3920", GridNotation::Quadrant))),
+    EXPECT_THROW(RingToOutputLatLong(library, GridCellRing(GridSquareLatticeCell("3920", GridNotation::Quadrant), {})),
                  GeodeticDataMissing);
 }
 

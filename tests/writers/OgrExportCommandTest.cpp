@@ -97,5 +97,23 @@ TEST_F(OgrExportCommandTest, EachGisFileHoldsAFeaturePerRowOfTheCsvExportOfTheSa
     }
 }
 
+// Merged in a GIS, a grid's squares must leave no gap that is no square: a
+// sheet beside quadrants, neighbours computed one by one, all meet in the same
+// points.
+TEST_F(OgrExportCommandTest, TheSquaresOfAGridTileWithoutGapsInEveryGisFile) {
+    for (const char* grid : {"MTBQ", "MTBQQQ", "MTBQYX"})
+        for (const char* format : {"gpkg", "geojson"}) {
+            const std::string name = std::string("tiles-") + grid + "." + format;
+            const fs::path gis = folder() / name;
+            const auto made = exportWith(std::string("--format ") + format + " --mode aggregated --grid " + grid +
+                                         " --non-german convert --overwrite --out " + shellQuote(gis.string()));
+            ASSERT_EQ(made.status, 0) << made.output;
+            const std::vector<std::string> tiling = readOgr("tiling", gis);
+            ASSERT_EQ(tiling.size(), 4u) << name;
+            EXPECT_EQ(tiling[0], "near misses 0") << name;
+            EXPECT_EQ(tiling[3], "small holes 0") << name << ": " << tiling[1] << ", " << tiling[2];
+        }
+}
+
 }  // namespace
 }  // namespace brindle::writers::test

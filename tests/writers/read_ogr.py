@@ -12,6 +12,11 @@ what it read as plain lines, so the tests compare them as text.
   read_ogr.py centres FILE   one line per feature: "inside" when the point
                              (CENTER_X, CENTER_Y) lies within its polygon,
                              else "outside"
+  read_ogr.py tiling FILE    how the squares tile: "near misses N", points of
+                             different squares less than 1e-9 degree apart
+                             that are not the same numbers; "parts N" and
+                             "holes N" of the union of all squares; "small
+                             holes N", its holes smaller than a square
   read_ogr.py validate FILE  GDAL's GeoPackage validator with its extra
                              checks and warnings as errors; prints each
                              error, exits 1 when there is any
@@ -77,6 +82,35 @@ def centres(path):
         print('inside' if centre.Within(feature.GetGeometryRef()) else 'outside')
 
 
+def tiling(path):
+    _, lyr = open_layer(path)
+    points = set()
+    squares = ogr.Geometry(ogr.wkbMultiPolygon)
+    smallest = None
+    for feature in lyr:
+        shape = feature.GetGeometryRef()
+        ring = shape.GetGeometryRef(0)
+        points.update((ring.GetX(i), ring.GetY(i)) for i in range(ring.GetPointCount()))
+        squares.AddGeometry(shape)
+        smallest = shape.GetArea() if smallest is None else min(smallest, shape.GetArea())
+    ordered = sorted(points)
+    near = 0
+    for i, (x, y) in enumerate(ordered):
+        for other_x, other_y in ordered[i + 1:]:
+            if other_x - x >= 1e-9:
+                break
+            near += abs(other_y - y) < 1e-9
+    union = squares.UnionCascaded()
+    parts = [union.GetGeometryRef(i) for i in range(union.GetGeometryCount())] \
+        if union.GetGeometryType() == ogr.wkbMultiPolygon else [union]
+    holes = [part.GetGeometryRef(i) for part in parts for i in range(1, part.GetGeometryCount())]
+    small = sum(ogr.ForceToPolygon(hole.Clone()).GetArea() < 0.99 * smallest for hole in holes)
+    print('near misses %d' % near)
+    print('parts %d' % len(parts))
+    print('holes %d' % len(holes))
+    print('small holes %d' % small)
+
+
 def validate(path):
     from osgeo_utils.samples import validate_gpkg
     errors = validate_gpkg.check(path, abort_at_first_error=False, extra_checks=True, warning_as_error=True)
@@ -87,4 +121,4 @@ def validate(path):
 
 if __name__ == '__main__':
     {'layer': layer, 'features': features, 'geometry': geometry, 'centres': centres,
-     'validate': validate}[sys.argv[1]](sys.argv[2])
+     'tiling': tiling, 'validate': validate}[sys.argv[1]](sys.argv[2])
