@@ -35,15 +35,18 @@ using preparation::OutputMode;
 // without it, so the points go without a spatial index (a GIS adds one on
 // request); the squares of the aggregated layer get theirs.
 constexpr const char* kGeoPackageFinestOptions[] = {"SPATIAL_INDEX=NO"};
-// GeoJSON is text: 9 decimals of a degree (about 0.1 mm) for coordinates and
-// 15 significant digits for numbers, as the CSV output writes them, keep its
+// GeoJSON as web maps read it (RFC 7946: WGS 84, no "crs" member). It is
+// text: 9 decimals of a degree (about 0.1 mm) for coordinates and 15
+// significant digits for numbers, as the CSV output writes them, keep its
 // files small without losing anything the data holds.
-constexpr const char* kGeoJsonOptions[] = {"COORDINATE_PRECISION=9", "SIGNIFICANT_FIGURES=15"};
+constexpr const char* kGeoJsonOptions[] = {"RFC7946=YES", "COORDINATE_PRECISION=9", "SIGNIFICANT_FIGURES=15"};
 
 constexpr OgrFormat kOgrFormats[] = {
     // SQLite writes the GeoPackage and reports every failure of it to GDAL.
-    {OutputFormat::GeoPackage, "GPKG", N_("Exporting GeoPackage data"), kGeoPackageFinestOptions, {}, false},
-    {OutputFormat::GeoJson, "GeoJSON", N_("Exporting GeoJSON data"), kGeoJsonOptions, kGeoJsonOptions, true},
+    {OutputFormat::GeoPackage, "GPKG", N_("Exporting GeoPackage data"), kGeoPackageFinestOptions, {}, kAggregatedEpsg,
+     false},
+    {OutputFormat::GeoJson, "GeoJSON", N_("Exporting GeoJSON data"), kGeoJsonOptions, kGeoJsonOptions, kWgs84Epsg,
+     true},
 };
 
 // The queries the two modes read.
@@ -156,7 +159,7 @@ OgrLayer finestLayer(const OgrFormat& format, const std::vector<OgrField>& field
     return OgrLayer{kFinestLayer, OgrGeometry::Point, kFinestEpsg, fields, format.finestOptions};
 }
 OgrLayer aggregatedLayer(const OgrFormat& format, const std::vector<OgrField>& fields) {
-    return OgrLayer{kAggregatedLayer, OgrGeometry::Polygon, kAggregatedEpsg, fields, format.aggregatedOptions};
+    return OgrLayer{kAggregatedLayer, OgrGeometry::Polygon, format.aggregatedEpsg, fields, format.aggregatedOptions};
 }
 
 }  // namespace
@@ -208,7 +211,7 @@ void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().ogr.aggregated);
         OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields), writesOf(format));
-        Outlines outlines(run.geodesy());
+        Outlines outlines(run.geodesy(), run.options().gridSystem());
         constexpr int kGrid = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::Grid);
         constexpr int kOutputSys = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::OutputSys);
         long noDays = 0;

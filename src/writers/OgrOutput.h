@@ -20,6 +20,7 @@ struct OgrFormat {
     // The driver's "NAME=VALUE" layer creation options in each mode.
     std::span<const char* const> finestOptions;
     std::span<const char* const> aggregatedOptions;
+    int aggregatedEpsg;  // the squares' reference system (kAggregatedEpsg, or WGS 84 where the format knows no other)
     // Whether its bytes go through a write watch (WriteWatch.h): the driver
     // looks at no result of its writes itself.
     bool watchWrites;
@@ -32,9 +33,12 @@ inline constexpr const char* kFinestLayer = "records";
 inline constexpr const char* kAggregatedLayer = "squares";
 
 // The reference systems of the layers, by EPSG code: the host's latitudes and
-// longitudes are WGS 84, the grid squares are carried to ETRS89 as their centres.
+// longitudes are WGS 84, the grid squares are carried to ETRS89 as their
+// centres. GeoJSON (RFC 7946) is WGS 84 only: its squares keep the ETRS89
+// numbers, which in Germany lie less than a metre from WGS 84's.
 inline constexpr int kFinestEpsg = 4326;
 inline constexpr int kAggregatedEpsg = 4258;
+inline constexpr int kWgs84Epsg = 4326;
 
 std::span<const OgrFormat> ogrFormats();
 // The OGR format of an output format; throws std::out_of_range when it has none.

@@ -63,7 +63,8 @@ TEST_F(OgrExportCommandTest, EachGisFileHoldsAFeaturePerRowOfTheCsvExportOfTheSa
         {"gpkg", "gpkg", "GPKG", "finest", "records", "Point", "EPSG:4326"},
         {"gpkg", "gpkg", "GPKG", "aggregated", "squares", "Polygon", "EPSG:4258"},
         {"geojson", "geojson", "GeoJSON", "finest", "records", "Point", "EPSG:4326"},
-        {"geojson", "geojson", "GeoJSON", "aggregated", "squares", "Polygon", "EPSG:4258"},
+        // RFC 7946, as web maps read it: WGS 84 in both modes.
+        {"geojson", "geojson", "GeoJSON", "aggregated", "squares", "Polygon", "EPSG:4326"},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.format) + "-" + c.mode;
@@ -85,6 +86,8 @@ TEST_F(OgrExportCommandTest, EachGisFileHoldsAFeaturePerRowOfTheCsvExportOfTheSa
         if (std::string(c.format) == "gpkg") {
             const auto valid = validateGeoPackage(gis);
             EXPECT_EQ(valid.status, 0) << name << ": " << valid.output;
+        } else {
+            EXPECT_EQ(brindle_test::readBytes(gis).find("\"crs\""), std::string::npos) << name;
         }
 
         // The settings copy names the format by its item, which must keep its meaning.

@@ -96,7 +96,9 @@ protected:
     // "read_ogr.py layer"'s first line for the layer of a mode.
     std::string layerLine(OutputMode mode, std::size_t features) const {
         const bool finest = mode == OutputMode::Finest;
-        return std::string(format().driver) + (finest ? "|records|Point|EPSG:4326|" : "|squares|Polygon|EPSG:4258|") +
+        // GeoJSON's squares are WGS 84 (RFC 7946); their numbers are the ETRS89 ones.
+        const char* squares = geoPackage() ? "|squares|Polygon|EPSG:4258|" : "|squares|Polygon|EPSG:4326|";
+        return std::string(format().driver) + (finest ? "|records|Point|EPSG:4326|" : squares) +
                std::to_string(features);
     }
 
