@@ -87,7 +87,7 @@ void appendCsvAggregatedLine(std::string& line, std::span<const std::string_view
     line += "\r\n";
 }
 
-std::string csvtText(OutputMode mode, char decimalSeparator) {
+std::string csvtText(OutputMode mode) {
     const db::OutputLayout layout =
         mode == OutputMode::Finest ? db::OutputLayout(db::kFinestLayout) : db::OutputLayout(db::kAggregatedLayout);
     std::string text;
@@ -98,8 +98,8 @@ std::string csvtText(OutputMode mode, char decimalSeparator) {
             case ColumnType::Date: break;
             case ColumnType::Integer:
             case ColumnType::Year: type = "Integer"; break;
-            case ColumnType::Coordinate: type = "Real"; break;  // always with a decimal point
-            case ColumnType::Real: type = decimalSeparator == '.' ? "Real" : "String"; break;
+            case ColumnType::Coordinate:
+            case ColumnType::Real: type = "Real"; break;
         }
         if (!text.empty()) text += ',';
         text += '"';
@@ -117,7 +117,7 @@ void ExportCsv(preparation::RunContext& run) {
     else
         ExportCsvFinest(run, file);
     writeWholeFile(std::filesystem::path(file).replace_extension(kCsvtExtension),
-                   csvtText(run.options().mode, platform::regionalSettings().decimalSeparator));
+                   csvtText(run.options().mode));
 }
 
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {

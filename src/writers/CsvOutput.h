@@ -23,9 +23,9 @@ void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& 
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile);
 
 // The .csvt beside a CSV file: GDAL's type of every column, so that a GIS keeps
-// a sheet's leading zero and reads the numbers as numbers. A number written
-// with the regional decimal comma stays text, which GDAL reads only so.
-std::string csvtText(preparation::OutputMode mode, char decimalSeparator);
+// a sheet's leading zero and reads the numbers as numbers (they always have a
+// decimal point).
+std::string csvtText(preparation::OutputMode mode);
 inline constexpr const char* kCsvtExtension = ".csvt";
 
 // The line layouts, ending in "\r\n", still in UTF-8, appended to line.

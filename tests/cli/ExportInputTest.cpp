@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,20 +59,31 @@ TEST_F(ExportInputTest, EachDbaseTableHasItsCodePageBesideItAndAGisDecodesItsUml
 }
 
 // GDAL read the aggregated CSV's MTBQ as a number, so 09164 became 9164.
+// Under German regional settings too: the separator becomes a semicolon, the
+// numbers keep their decimal point and stay numbers.
 TEST_F(ExportInputTest, ACsvHasTheTypesOfItsColumnsBesideItForAGis) {
-    for (const std::string mode : {"finest", "aggregated"}) {
-        SCOPED_TRACE(mode);
-        const fs::path csv = scratch() / ("typed-" + mode + ".csv");
-        const ToolResult done =
-            exportFrom(database(), "--format csv --mode " + mode + " --grid MTBQ --out " + shellQuote(csv.string()));
-        ASSERT_EQ(done.status, 0) << done.err;
-        EXPECT_NE(done.out.find(fs::path(csv).replace_extension(".csvt").string() + "\n"), std::string::npos) << done.out;
-        const brindle_test::CommandResult read =
-            brindle_test::runCommand(std::string(BRINDLE_OGRINFO) + " -ro -so -al " + shellQuote(csv.string()));
-        ASSERT_EQ(read.status, 0) << read.output;
-        EXPECT_NE(read.output.find("MTBQ: String"), std::string::npos) << read.output;
-        EXPECT_NE(read.output.find(mode == "finest" ? "LAT: Real" : "CENTER_X: Real"), std::string::npos) << read.output;
-    }
+    for (const std::string locale : {"C.UTF-8", "de_DE.UTF-8"})
+        for (const std::string mode : {"finest", "aggregated"}) {
+            SCOPED_TRACE(locale + " " + mode);
+            const fs::path csv = scratch() / ("typed-" + locale + "-" + mode + ".csv");
+            const ToolResult done = exportFrom(
+                database(), "--format csv --mode " + mode + " --grid MTBQ --out " + shellQuote(csv.string()),
+                "LC_ALL=" + locale + " ");
+            ASSERT_EQ(done.status, 0) << done.err;
+            EXPECT_NE(done.out.find(fs::path(csv).replace_extension(".csvt").string() + "\n"), std::string::npos)
+                << done.out;
+            const auto rows = brindle_test::readCsv(csv, locale == "C.UTF-8" ? ',' : ';');
+            ASSERT_GT(rows.size(), 1u);
+            EXPECT_EQ(rows[0].substr(0, 10), "[\"TLI_KEY\"");
+            EXPECT_TRUE(std::regex_search(rows[1], std::regex(R"("-?[0-9]+\.[0-9]+")"))) << rows[1];
+            const brindle_test::CommandResult read =
+                brindle_test::runCommand(std::string(BRINDLE_OGRINFO) + " -ro -so -al " + shellQuote(csv.string()));
+            ASSERT_EQ(read.status, 0) << read.output;
+            EXPECT_NE(read.output.find("MTBQ: String"), std::string::npos) << read.output;
+            for (const char* number : mode == "finest" ? std::vector{"LAT: Real", "LONG: Real"}
+                                                       : std::vector{"CENTER_X: Real", "CENTER_Y: Real"})
+                EXPECT_NE(read.output.find(number), std::string::npos) << read.output;
+        }
 }
 
 // The summary once said "6448 written to the files" of files that held 5853 squares.

@@ -60,14 +60,10 @@ TEST_F(CsvOutputTest, WithADecimalCommaTheSeparatorIsASemicolonAndCoordinatesKee
                                 "QQQ", "*", "", "", "", "", "52.03125", "9.5", "52.03N 9.07E", "LTLN"}));
 }
 
-// The centres are written with the regional decimal separator, which GDAL reads as a number only when it is a point.
-TEST(CsvtText, GivesEachColumnItsTypeAndTheCentresTextWithADecimalComma) {
-    EXPECT_EQ(csvtText(OutputMode::Aggregated, '.'),
+TEST(CsvtText, GivesEachColumnItsType) {
+    EXPECT_EQ(csvtText(OutputMode::Aggregated),
               "\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"Real\",\"Real\"\r\n");
-    EXPECT_EQ(csvtText(OutputMode::Aggregated, ','),
-              "\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\",\"String\"\r\n");
-    // LAT and LONG always have a decimal point.
-    EXPECT_NE(csvtText(OutputMode::Finest, ',').find("\"Real\",\"Real\",\"String\",\"String\"\r\n"), std::string::npos);
+    EXPECT_NE(csvtText(OutputMode::Finest).find("\"Real\",\"Real\",\"String\",\"String\"\r\n"), std::string::npos);
 }
 
 TEST_F(CsvOutputTest, AnAggregatedFileQuotesOnlyValuesThatNeedIt) {
