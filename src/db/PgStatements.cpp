@@ -157,8 +157,9 @@ namespace {
     "INNER JOIN \"#gridcenter\" gc ON " FOLD("gc.grid") " = " FOLD("op.grid") " "                 \
     "INNER JOIN \"#taxa\" tax ON op.tlikey = tax.\"Taxon_List_Item_Key\" ORDER BY op.seq"
 
-#define CENTRES_AS_NUMBERS \
-    "CAST(gc.center_x AS DOUBLE PRECISION) AS \"cx\", CAST(gc.center_y AS DOUBLE PRECISION) AS \"cy\""
+// The centres as the run stored them: text with a decimal point, which the
+// writers read as numbers themselves, so every engine gives the same double.
+#define CENTRES "gc.center_x AS \"center_x\", gc.center_y AS \"center_y\""
 
 // Table of the seq column the run's tables carry; see the top of the file.
 #define SEQ "seq BIGINT GENERATED ALWAYS AS IDENTITY"
@@ -297,8 +298,7 @@ const StatementCatalogue kPgsql{
     },
     OutputStatements{
         FINEST(""),
-        AGGREGATED("gc.center_x AS \"center_x\", gc.center_y AS \"center_y\""),
-        AGGREGATED(CENTRES_AS_NUMBERS),
+        AGGREGATED(CENTRES),
         "SELECT Taxon_List_Item_Key AS \"Taxon_List_Item_Key\", MTBQ AS \"MTBQ\", OUTPUTSYS AS \"OUTPUTSYS\", "
         "STATUS AS \"STATUS\", RAST_UN AS \"RAST_UN\", FE_U AS \"FE_U\", FE_H AS \"FE_H\", USR AS \"USR\", "
         "Lat AS \"Lat\", Long AS \"Long\", SPATREF AS \"SPATREF\", SPATREFSYS AS \"SPATREFSYS\" "
@@ -313,8 +313,8 @@ const StatementCatalogue kPgsql{
     },
     OgrStatements{
         FINEST(", i.date_from AS \"date_from\""),
-        AGGREGATED(CENTRES_AS_NUMBERS ", op.records AS \"records\", op.first_day AS \"first_day\", "
-                                      "op.last_day AS \"last_day\""),
+        AGGREGATED(CENTRES ", op.records AS \"records\", op.first_day AS \"first_day\", "
+                           "op.last_day AS \"last_day\""),
     },
     MapStatements{
         "SELECT " TAXON_COLUMNS

@@ -315,7 +315,6 @@ const StatementCatalogue kSqlite{
         "FROM [#interim] i "
         "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
         AGGREGATED("gc.center_x, gc.center_y"),
-        AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy"),
         "SELECT Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, Long, SPATREF, "
         "SPATREFSYS FROM [#interim]",
         "SELECT op.tlikey, op.grid, op.outputsys, op.status, op.rast_un, gc.center_x, gc.center_y "
@@ -328,7 +327,7 @@ const StatementCatalogue kSqlite{
         "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.date_from "
         "FROM [#interim] i "
         "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
-        AGGREGATED("CAST(gc.center_x AS REAL) AS cx, CAST(gc.center_y AS REAL) AS cy, "
+        AGGREGATED("gc.center_x, gc.center_y, "
                    "op.records, op.first_day, op.last_day"),
     },
     MapStatements{

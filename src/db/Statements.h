@@ -251,23 +251,23 @@ inline constexpr std::array<OutputField, 11> kRecordFields{{
     {OutputSource::Usr, "USR"}, {OutputSource::Lat, "Lat"}, {OutputSource::Long, "Long"},
     {OutputSource::SpatRef, "SPATREF"}, {OutputSource::SpatRefSys, "SPATREFSYS"}}};
 // A square of #output after its taxon's key or names, and its centre as
-// #gridcenter stores it or as numbers.
+// #gridcenter stores it.
 inline constexpr std::array<OutputField, 4> kSquareFields{{{OutputSource::Grid, "grid"},
                                                            {OutputSource::OutputSys, "outputsys"},
                                                            {OutputSource::Status, "status"},
                                                            {OutputSource::RastUn, "rast_un"}}};
 inline constexpr std::array<OutputField, 2> kCentreTextFields{
     {{OutputSource::CentreX, "center_x"}, {OutputSource::CentreY, "center_y"}}};
-inline constexpr std::array<OutputField, 2> kCentreNumberFields{
-    {{OutputSource::CentreX, "cx"}, {OutputSource::CentreY, "cy"}}};
 
 // The rows of OutputStatements::finest: a record with its taxon's names and its sample.
 inline constexpr auto kFinestLayout =
     joined(kTaxonLayout, kRecordFields, std::array{OutputField{OutputSource::SampleKey, "Sample_Key"}});
-// The rows of OutputStatements::aggregated and aggregatedWithPoints: a grid
-// square of a taxon with its centre, as text or as numbers.
+// The rows of OutputStatements::aggregated: a grid square of a taxon with its
+// centre as the run stored it, text with a decimal point. The writers that
+// need numbers read them from it themselves: an engine's own cast of the text
+// may miss the nearest double by a bit (SQLite's does), and one file must not
+// differ between engines.
 inline constexpr auto kAggregatedLayout = joined(kTaxonLayout, kSquareFields, kCentreTextFields);
-inline constexpr auto kAggregatedPointLayout = joined(kTaxonLayout, kSquareFields, kCentreNumberFields);
 // The rows of OutputStatements::dbfFinest and dbfAggregated: without the
 // join to the names, which TAXA.DBF holds.
 inline constexpr auto kDbfFinestLayout = joined(std::array{kTaxonLayout[0]}, kRecordFields);
@@ -277,8 +277,7 @@ inline constexpr auto kDbfAggregatedLayout =
 // What the writers read. A taxon missing from #taxa drops out of every join on it.
 struct OutputStatements {
     std::string_view finest;                // kFinestLayout, from #interim
-    std::string_view aggregated;            // kAggregatedLayout, centres as text
-    std::string_view aggregatedWithPoints;  // kAggregatedPointLayout, centres as numbers
+    std::string_view aggregated;            // kAggregatedLayout, for every writer of squares
     std::string_view dbfFinest;             // kDbfFinestLayout
     std::string_view dbfAggregated;         // kDbfAggregatedLayout
     std::string_view taxa;                  // kTaxonLayout, #taxa in the order of the keys
@@ -289,9 +288,9 @@ struct OutputStatements {
 inline constexpr auto kOgrFinestLayout =
     joined(kFinestLayout, std::array{OutputField{OutputSource::DateStart, "date_from"}});
 // The rows of OgrStatements::aggregated: a grid square of a taxon with its
-// centre as numbers, how many records it stands for and their first and last day.
+// centre, how many records it stands for and their first and last day.
 inline constexpr auto kOgrAggregatedLayout =
-    joined(kAggregatedPointLayout, std::array<OutputField, 3>{{{OutputSource::Records, "records"},
+    joined(kAggregatedLayout, std::array<OutputField, 3>{{{OutputSource::Records, "records"},
                                                                {OutputSource::FirstDay, "first_day"},
                                                                {OutputSource::LastDay, "last_day"}}});
 

@@ -16,6 +16,10 @@ struct RegionalSettings {
     char listSeparator = ',';  // ";" where the decimal separator is ","
 };
 
+// For numbers written with a decimal point whatever the region: latitudes,
+// longitudes and the centres of squares.
+inline constexpr RegionalSettings kDecimalPoint{'.', ','};
+
 // Process-wide: from the locale's LC_NUMERIC at first use, unless set.
 const RegionalSettings& regionalSettings();
 void setRegionalSettings(const RegionalSettings& settings);

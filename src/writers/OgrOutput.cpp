@@ -74,8 +74,9 @@ std::vector<OgrField> layerFields(const std::vector<WrittenColumn>& columns) {
     return layer;
 }
 
+// Coordinates and centres; their text always has a decimal point.
 double number(const db::Value& value) {
-    return value.isNumber() ? value.asFloat() : platform::parseFloat(value.text());
+    return value.isNumber() ? value.asFloat() : platform::parseFloat(value.text(), platform::kDecimalPoint);
 }
 
 // The calendar date of a day number as the records hold it; none for a value

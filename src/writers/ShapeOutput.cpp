@@ -33,7 +33,7 @@ constexpr const char* kIdField = "ID";
 
 // The queries the two modes read, and the columns of their points.
 static_assert(holdsEveryColumn(OutputMode::Finest, kShapefile, db::kFinestLayout));
-static_assert(holdsEveryColumn(OutputMode::Aggregated, kShapefile, db::kAggregatedPointLayout));
+static_assert(holdsEveryColumn(OutputMode::Aggregated, kShapefile, db::kAggregatedLayout));
 
 struct PointColumns {
     int x;
@@ -41,8 +41,8 @@ struct PointColumns {
 };
 constexpr PointColumns kFinestPoint{db::fieldOf(db::kFinestLayout, OutputSource::Long),
                                     db::fieldOf(db::kFinestLayout, OutputSource::Lat)};
-constexpr PointColumns kAggregatedPoint{db::fieldOf(db::kAggregatedPointLayout, OutputSource::CentreX),
-                                        db::fieldOf(db::kAggregatedPointLayout, OutputSource::CentreY)};
+constexpr PointColumns kAggregatedPoint{db::fieldOf(db::kAggregatedLayout, OutputSource::CentreX),
+                                        db::fieldOf(db::kAggregatedLayout, OutputSource::CentreY)};
 
 class PointList {
 public:
@@ -116,7 +116,7 @@ private:
     static double coordinate(const db::RowSet& row, int column) {
         const auto& value = row.field(column);
         if (value.isNumber()) return value.asFloat();
-        if (value.isText()) return platform::parseFloat(value.text());
+        if (value.isText()) return platform::parseFloat(value.text(), platform::kDecimalPoint);
         // As a number conversion fails: the row cannot become a point.
         throw platform::ConversionError(platform::formatText(
             platform::tr("Row %s has no coordinates for its point."), {std::to_string(row.position())}));
@@ -198,10 +198,10 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
 
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
                            shapefile::TSVOGISReadWrite& writer) {
-    PointList points(run, OutputMode::Aggregated, db::kAggregatedPointLayout, kAggregatedPoint);
+    PointList points(run, OutputMode::Aggregated, db::kAggregatedLayout, kAggregatedPoint);
     startRowProgress(run);
     withGridCentres(run, [&] {
-        auto rows = run.connection().query(run.sql().output.aggregatedWithPoints);
+        auto rows = run.connection().query(run.sql().output.aggregated);
         forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
     });
     points.write(run, outputFile, writer);

@@ -31,7 +31,6 @@ inline void expectEveryDeclaredLayout(Connection& connection, const StatementCat
     expectColumns(connection, sql.gridCentres.select, kGridSquareColumnNames);
     expectColumns(connection, sql.output.finest, kFinestLayout);
     expectColumns(connection, sql.output.aggregated, kAggregatedLayout);
-    expectColumns(connection, sql.output.aggregatedWithPoints, kAggregatedPointLayout);
     expectColumns(connection, sql.output.dbfFinest, kDbfFinestLayout);
     expectColumns(connection, sql.output.dbfAggregated, kDbfAggregatedLayout);
     expectColumns(connection, sql.output.taxa, kTaxonLayout);

@@ -263,5 +263,28 @@ TEST_F(PgExportTest, GermanSystemCodesInAnySpellingGiveTheFilesOfSqlite) {
     }
 }
 
+// The writers of numbers read each centre's text themselves: SQLite's own
+// cast of "14.8897186113319" and "48.4865452851373", the centres of these two
+// squares, misses the nearest double by a bit, and the server's does not.
+TEST_F(PgExportTest, TheCentresOfEverySquareAreTheSameNumbersFromBothEngines) {
+    const auto [file, server] =
+        changedSample("centres", {"UPDATE Sample SET Spatial_Ref = '4755334', Spatial_Ref_System = 'QYX' "
+                                  "WHERE Sample_Key LIKE '%1'",
+                                  "UPDATE Sample SET Spatial_Ref = '7535221', Spatial_Ref_System = 'QQQ' "
+                                  "WHERE Sample_Key LIKE '%2'"});
+    for (const auto& [grid, centre] : {std::pair{"MTBQYX", "14.8897186113319"}, {"MTBQQ", "48.4865452851373"}})
+        for (const char* format : {"csv", "shp", "gpkg", "geojson"}) {
+            const std::string arguments = std::string("--mode aggregated --grid ") + grid;
+            const fs::path folder = scratch_->path() / "centres";
+            const auto fromFile = exportFiles(file, folder, format, arguments);
+            const auto fromServer = exportFiles(server, folder, format, arguments);
+            if (std::string(format) == "csv")
+                ASSERT_NE(fromFile.at("out/atlas.csv").find(centre), std::string::npos) << grid;
+            ASSERT_EQ(fromServer.size(), fromFile.size()) << format << " " << grid;
+            for (const auto& [name, bytes] : fromFile)
+                EXPECT_TRUE(fromServer.at(name) == bytes) << name << " differs: " << format << " " << grid;
+        }
+}
+
 }  // namespace
 }  // namespace brindle_test
