@@ -425,7 +425,8 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
            "discard it even then. Default: keep");
     command->add_option("--region", options->region,
                         "The MTB sheets to include: four-digit sheet numbers separated by semicolons, e.g. "
-                        "\"3920;3921\". Default: every sheet from 0900 to 8756")
+                        "\"3920;3921\", and blocks of sheets given by two opposite corners, e.g. \"3920-4122\" "
+                        "(rows 39 to 41, columns 20 to 22). Default: every sheet from 0900 to 8756")
         ->type_name("SHEETS");
     command->add_option("--settings", options->settings,
                         "Start from a settings file, such as the copy beside an earlier output; the options given "

@@ -195,6 +195,8 @@ void ExportWizardView::buildPages() {
     regionLayout->addWidget(label(w.Label4, region, true));
     auto* memo = new QPlainTextEdit(region);
     memo->setObjectName(nameOf(w.mmMTBsToInclude));
+    memo->setToolTip(uiText(platform::tr("MTB sheets separated by semicolons, such as 3920;3921; a block of sheets as "
+                                         "two opposite corners, such as 3920-4122")));
     subscriptions_.push_back(follow(w.mmMTBsToInclude, *memo, [this, memo, &w] {
         // What the person is typing stays as typed; the model may drop a last empty line.
         if (typing_) return;

@@ -48,8 +48,10 @@ struct RunOptions {
     bool discardQyx = false;  // chkDiscardQYX
     bool discardQqq = false;  // chkDiscardQQQ
     ConflictResolution conflicts = ConflictResolution::KeepLarger;
-    // mmMTBsToInclude: the four-digit sheets to keep; empty keeps the German part of the grid.
+    // mmMTBsToInclude: the four-digit sheets to keep (its blocks of sheets
+    // spelt out); empty keeps the German part of the grid.
     std::vector<std::string> regionSheets;
+    std::string region;  // the same as the user wrote it (CleanMtbList), for a map's title
     MapOptions maps;  // the map formats only
     // The folder of the output, ending in "/" (OutputFolder), and for the
     // formats that write one file, that file (OutputFile).
@@ -73,5 +75,13 @@ struct RunOptions {
 std::string CleanMtbList(const std::string& text);
 // The pieces of a cleaned list between its semicolons; empty text gives none.
 std::vector<std::string> splitMtbList(const std::string& cleaned);
+
+// The sheets of a region text: its entries between semicolons (after
+// CleanMtbList), each a sheet "RRCC" or a block of sheets "RRCC-RRCC", every
+// sheet whose row and column lie between those of the two; each sheet once,
+// in the order given, a block row by row. Empty text gives none. Throws
+// platform::ConversionError naming the first entry that is neither, or a
+// sheet outside the MTB series.
+std::vector<std::string> RegionSheets(const std::string& text);
 
 }  // namespace brindle::preparation

@@ -2,6 +2,7 @@
 #include "run/ExportChoices.h"
 
 #include "platform/I18n.h"
+#include "platform/Regional.h"
 #include "preparation/GridSystem.h"
 #include "run/Validation.h"
 #include "writers/MapData.h"
@@ -137,7 +138,12 @@ void ValidateConversionPage(const ExportChoices& choices) {
 }
 
 void ValidateRegionPage(const ExportChoices& choices) {
-    if (!IsValidMtbList(choices.region)) throw EValidation(tr("Region MTB Squares are not specified in a valid format"));
+    try {
+        RegionSheets(choices.region);
+    } catch (const platform::ConversionError& error) {
+        throw EValidation(platform::formatText(tr("Region MTB Squares are not specified in a valid format: %s"),
+                                               {error.what()}));
+    }
 }
 
 void ValidateMapChoices(const ExportChoices& choices) { mapOptionsOf(choices); }
@@ -166,7 +172,8 @@ RunOptions FreezeChoices(const ExportChoices& choices) {
     options.discardQqq = choices.discardQqq;
     options.conflicts =
         choiceOf(choices.resolveConflicts, ConflictResolution::KeepLarger, ConflictResolution::DiscardLarger);
-    options.regionSheets = splitMtbList(CleanMtbList(choices.region));
+    options.regionSheets = RegionSheets(choices.region);
+    options.region = CleanMtbList(choices.region);
     options.maps = mapOptionsOf(choices);
     return options;
 }

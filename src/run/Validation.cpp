@@ -9,17 +9,6 @@
 #include <vector>
 
 namespace brindle::run {
-namespace {
-
-// A sheet number is four decimal digits: a sign or hexadecimal form (which
-// IsInteger takes) names no sheet, and the region filter compares as text.
-bool isSheetNumber(const std::string& piece) {
-    return piece.size() == 4 &&
-           std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
 bool IsInteger(const std::string& text) {
     std::int32_t value = 0;
     if (platform::tryParseInt(text, value)) return true;
@@ -37,8 +26,12 @@ bool IsInteger(const std::string& text) {
 }
 
 bool IsValidMtbList(const std::string& text) {
-    const std::vector<std::string> pieces = preparation::splitMtbList(preparation::CleanMtbList(text));
-    return std::all_of(pieces.begin(), pieces.end(), isSheetNumber);
+    try {
+        preparation::RegionSheets(text);
+        return true;
+    } catch (const platform::ConversionError&) {
+        return false;
+    }
 }
 
 }  // namespace brindle::run

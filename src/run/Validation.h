@@ -21,9 +21,10 @@ public:
 // sign, decimal digits or hexadecimal after "$", "x" or "0x").
 bool IsInteger(const std::string& text);
 
-// Whether a region list holds only sheet numbers of four decimal digits
-// separated by ";" (after CleanMtbList). An empty list is valid; an empty
-// piece, a sign and a hexadecimal form ("$FFF", "0x1F") are not.
+// Whether a region list holds only sheets of the MTB series, as four decimal
+// digits or blocks of them ("3920-4122"), separated by ";" (after
+// CleanMtbList): preparation::RegionSheets takes it. An empty list is valid;
+// an empty piece, a sign and a hexadecimal form ("$FFF", "0x1F") are not.
 bool IsValidMtbList(const std::string& text);
 
 }  // namespace brindle::run

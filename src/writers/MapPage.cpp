@@ -161,12 +161,15 @@ std::string periodsText(const std::vector<int>& periods) {
     return text;
 }
 
+// The region as the user wrote it, its blocks as blocks.
 std::string regionText(const preparation::RunOptions& options) {
     if (options.regionSheets.empty()) return tr("Germany");
+    const std::vector<std::string> entries =
+        options.region.empty() ? options.regionSheets : preparation::splitMtbList(options.region);
     std::string text;
-    for (const std::string& sheet : options.regionSheets) {
+    for (const std::string& entry : entries) {
         if (text.size() > kRegionTextBytes) return text + " …";
-        text += (text.empty() ? "" : "; ") + sheet;
+        text += (text.empty() ? "" : "; ") + entry;
     }
     return text;
 }

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -421,8 +423,12 @@ TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) 
                             "--region \"3920;3921;4021\"\n"},
         {"3920|3921", "Error: --region takes MTB sheets separated by semicolons (;), not by \"|\": write --region "
                       "\"3920;3921\"\n"},
-        // Not a matter of separators: the dialog's own message.
-        {"392,3921", "Error: Region MTB Squares are not specified in a valid format\n"},
+        // Not a matter of separators: the dialog's own message, naming the entry.
+        {"392,3921", "Error: Region MTB Squares are not specified in a valid format: '392,3921' is neither an MTB "
+                     "sheet (four digits, such as 3920) nor a block of sheets (such as 3920-4122)\n"},
+        // A sheet outside the grid once wrote an empty file.
+        {"0500", "Error: Region MTB Squares are not specified in a valid format: '0500' is not a valid MTB grid "
+                 "reference: the sheet row 05 lies outside the MTB sheets, rows 09 to 87\n"},
     };
     for (const auto& c : cases) {
         const Result refused = exportWith(std::string("--format dbf --mode finest --grid MTBQ --region ") +
@@ -433,6 +439,26 @@ TEST_F(ExportCommandTest, ARegionListWithAnotherSeparatorSaysItWantsSemicolons) 
     const Result semicolons = exportWith("--format csv --mode finest --grid MTBQ --region '3920; 3921;' --out " +
                                          shellQuote((scratch() / "region.csv").string()));
     EXPECT_EQ(semicolons.status, 0) << semicolons.err;
+    // A block of sheets, as recorders write a county's: the sheets between its corners.
+    const fs::path block = scratch() / "block.csv";
+    const Result blockRun = exportWith("--format csv --mode aggregated --grid MTB --region 4223-3718 --out " +
+                                       shellQuote(block.string()));
+    ASSERT_EQ(blockRun.status, 0) << blockRun.err;
+    const std::vector<std::string> rows = brindle_test::readCsv(block, ',');
+    ASSERT_GT(rows.size(), 1u);
+    std::set<std::string> sheets;
+    const std::regex fifthValue(R"re(^\[(?:"[^"]*", ){4}"([0-9]{4})")re");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(rows[i], found, fifthValue)) << rows[i];
+        sheets.insert(found[1]);
+    }
+    for (const std::string& sheet : sheets) {
+        const int row = std::stoi(sheet.substr(0, 2));
+        const int column = std::stoi(sheet.substr(2, 2));
+        EXPECT_TRUE(row >= 37 && row <= 42 && column >= 18 && column <= 23) << sheet;
+    }
+    EXPECT_GT(sheets.size(), 1u);
 }
 
 TEST_F(ExportCommandTest, AnOutputFolderThatDoesNotExistIsNamed) {

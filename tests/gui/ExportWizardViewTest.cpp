@@ -397,7 +397,9 @@ TEST_F(WizardViewTest, AFailedCheckAtFinishShowsTheErrorReportAndKeepsTheDialog)
     clickTab(3);
     QTest::keyClicks(&widget("mmMTBsToInclude"), "123");
     clickButton("btnFinish");
-    ASSERT_EQ(dialogs.messages(), std::vector<QString>{"Region MTB Squares are not specified in a valid format"});
+    ASSERT_EQ(dialogs.messages(),
+              std::vector<QString>{"Region MTB Squares are not specified in a valid format: '123' is neither an MTB sheet "
+                                   "(four digits, such as 3920) nor a block of sheets (such as 3920-4122)"});
     EXPECT_EQ(dialogs.shown.back().icon, QMessageBox::Critical);
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(pages().isHidden());

@@ -461,7 +461,9 @@ TEST_F(ExportRunTest, AFailedCheckOnFinishGoesToTheErrorReportNotTheWizardBox) {
         w.ShowErrorReport(failed);
     }
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Region MTB Squares are not specified in a valid format");
+    EXPECT_EQ(ui.messages[0].text,
+              "Region MTB Squares are not specified in a valid format: '12a4' is neither an MTB sheet (four digits, such "
+              "as 3920) nor a block of sheets (such as 3920-4122)");
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
     EXPECT_TRUE(steps.calls.empty());
     EXPECT_EQ(w.LastOutcome(), RunOutcome::NotRun);

@@ -2,6 +2,8 @@
 #include "WizardFixture.h"
 
 #include "platform/Folders.h"
+#include "platform/Regional.h"
+#include "preparation/RunOptions.h"
 #include "run/Validation.h"
 
 namespace brindle::wizard::testing {
@@ -210,44 +212,66 @@ TEST_F(WizardTest, ClickingTheRegionTabFromOutputChecksOnlyTheOutputPage) {
     EXPECT_FALSE(w.pcWizard.clickTab(TdlgExportWizard::kNonCompatibleGridsPage));
 }
 
-TEST_F(WizardTest, TheRegionPageAcceptsOnlyFourDigitSquaresSeparatedBySemicolons) {
+// A region is sheets of the MTB series and blocks of them, as recorders write
+// it; a wrong entry is named with what it should be.
+TEST_F(WizardTest, TheRegionPageAcceptsSheetsAndBlocksOfSheetsAndNamesAWrongEntry) {
+    const auto noEntry = [](const std::string& entry) {
+        return "'" + entry + "' is neither an MTB sheet (four digits, such as 3920) nor a block of sheets (such as 3920-4122)";
+    };
+    const std::string empty = "an entry between two semicolons is empty";
     struct Case {
         const char* text;
-        bool valid;
+        std::vector<std::string> sheets;
+        std::string message;  // empty: taken, giving the sheets
     };
     const Case cases[] = {
-        {"", true},
-        {"1234; 5678; ", true},
-        {"1234;\r\n5678;", true},
-        {"\t0900 ;8756", true},
-        {"1234;;5678", false},
-        {"123", false},
-        {"12a4", false},
-        {";1234", false},
-        {"1234;;", false},
-        {"12345", false},
-        {"1234\n5678", false},  // a line break is no separator
+        {"", {}, ""},
+        {"1234; 5618; ", {"1234", "5618"}, ""},
+        {"1234;\r\n5618;", {"1234", "5618"}, ""},
+        {"\t0900 ;8756", {"0900", "8756"}, ""},
+        {"3920-3922", {"3920", "3921", "3922"}, ""},
+        {"4021-3920", {"3920", "3921", "4020", "4021"}, ""},  // either corner first
+        {"3920 - 4020; 3920", {"3920", "4020"}, ""},          // each sheet once
+        {"1234;;5618", {}, empty},
+        {";1234", {}, empty},
+        {"1234;;", {}, empty},
+        {"123", {}, noEntry("123")},
+        {"3920;12a4", {}, noEntry("12a4")},
+        {"12345", {}, noEntry("12345")},
+        {"1234\n5618", {}, noEntry("12345618")},  // a line break is no separator
+        {"3920-", {}, noEntry("3920-")},
+        {"3920-3921-3922", {}, noEntry("3920-3921-3922")},
         // Whole numbers that are no sheet numbers.
-        {"$FFF", false},
-        {"0x1F", false},
-        {"-123", false},
-        {"+123", false},
-        {"x1F0", false},
-        {"3920;$F50", false},
+        {"$FFF", {}, noEntry("$FFF")},
+        {"0x1F", {}, noEntry("0x1F")},
+        {"-123", {}, noEntry("-123")},
+        {"+123", {}, noEntry("+123")},
+        {"3920;$F50", {}, noEntry("$F50")},
+        // Sheets outside the grid, refused as the centre of a square refuses them.
+        {"0500", {}, "'0500' is not a valid MTB grid reference: the sheet row 05 lies outside the MTB sheets, rows 09 to 87"},
+        {"3920-3960", {}, "'3960' is not a valid MTB grid reference: the sheet column 60 lies outside the MTB sheets, "
+                          "columns 00 to 56"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(run::IsValidMtbList(c.text), c.valid);
+        EXPECT_EQ(run::IsValidMtbList(c.text), c.message.empty());
+        try {
+            EXPECT_EQ(preparation::RegionSheets(c.text), c.sheets);
+            EXPECT_EQ(c.message, "");
+        } catch (const platform::ConversionError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
     }
 
     TdlgExportWizard& w = open();
     fillValidOptions(w);
     w.btnNextClick();
     w.btnNextClick();
-    w.mmMTBsToInclude.setText("1234;;5678");
+    w.mmMTBsToInclude.setText("3920;39/20");
     w.btnPrevClick();
     EXPECT_EQ(w.pcWizard.activePageIndex(), TdlgExportWizard::kRegionPage);
-    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Region MTB Squares are not specified in a valid format"});
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::string>{"Region MTB Squares are not specified in a valid format: " + noEntry("39/20")});
 }
 
 TEST(WizardChecks, CleanMtbListAndIsIntegerFollowThePlatformsRules) {
@@ -326,7 +350,7 @@ TEST_F(WizardTest, TheControlsBecomeTheRunsTypedOptions) {
     w.chkDiscardQQQ.setChecked(true);
     w.rgSynonymHandling.click(1);
     w.rgResolveConflicts.click(1);
-    w.mmMTBsToInclude.setText("1234;\n5678 ;");
+    w.mmMTBsToInclude.setText("1234;\n5618 ;");
     const RunOptions o = w.FrozenOptions();
     EXPECT_EQ(o.mode, OutputMode::Aggregated);
     EXPECT_EQ(o.format, OutputFormat::Csv);
@@ -337,7 +361,7 @@ TEST_F(WizardTest, TheControlsBecomeTheRunsTypedOptions) {
     EXPECT_EQ(o.conflicts, ConflictResolution::DiscardLarger);
     EXPECT_TRUE(o.discardQqq);
     EXPECT_FALSE(o.discardQyx);
-    EXPECT_EQ(o.regionSheets, (std::vector<std::string>{"1234", "5678"}));
+    EXPECT_EQ(o.regionSheets, (std::vector<std::string>{"1234", "5618"}));
 
     // A group without a selection takes its first choice, as the run always did.
     w.rgGermanGridConversions.setItemIndex(-1);
