@@ -1,5 +1,6 @@
-// The report-result form TfrmFilterResult: the rows the host left in
-// #Report_Output in a table, and under it the button panel pnlButtons, whose
+// The report-result form TfrmFilterResult: the occurrences the host left in
+// #Report_Output with their taxa, dates and places in a table, sorted by the
+// column the user clicks, and under it the button panel pnlButtons, whose
 // left place holds the host's own Close button and whose next place is for
 // an add-in's button.
 #pragma once
@@ -25,7 +26,9 @@ public:
 
     explicit TfrmFilterResult(QWidget* parent = nullptr);
 
-    // Shows the rows of #Report_Output on connection. Throws db::DatabaseError.
+    // Shows the rows of #Report_Output on connection: each occurrence with its
+    // taxon, date and place as the records hold them, or a report without
+    // occurrence keys as it stands. Throws db::DatabaseError.
     void showReport(db::Connection& connection);
 
     QWidget& pnlButtons() const { return *pnlButtons_; }

@@ -1,10 +1,14 @@
 // brindle-host end to end on Qt's offscreen platform: the registered add-in
 // loaded from the registry file, the report shown with the Brindle button in
 // its panel, a click that opens the wizard and exports, the add-in's menu,
-// and the picture the program draws.
+// and the picture the program draws; the report window's rows and their sorting.
 #include "host/HostProgram.h"
 
 #include "addin/ModalDialogs.h"
+#include "db/HostSchema.h"
+#include "db/OpenConnection.h"
+#include "db/RecordsReport.h"
+#include "db/RecordsWriter.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/RecordingFeedback.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,7 +125,7 @@ TEST_F(HostProgramTest, TheBrindleButtonSitsInThePanelAndItsClickExportsTheRepor
     const int status = host({sampleDatabase(300), "", {}}, [&](HostSession& session) {
         TfrmFilterResult& form = session.form();
         EXPECT_EQ(form.grdReport().rowCount(), 300);
-        EXPECT_EQ(form.grdReport().horizontalHeaderItem(0)->text(), "Taxon_Occurrence_Key");
+        EXPECT_EQ(form.grdReport().horizontalHeaderItem(0)->text(), "Occurrence key");
         EXPECT_EQ(form.lblRows().text(), "300 rows");
         auto& button = child<QPushButton>(form.pnlButtons(), "btnBrindle");
         EXPECT_EQ(QRect(button.mapTo(&form.pnlButtons(), QPoint(0, 0)), button.size()), QRect(129, 6, 113, 23));
@@ -226,6 +231,216 @@ TEST_F(HostProgramTest, TheProgramDrawsTheReportWindowWithTheButtonAt129And6OfTh
             if (with.pixel(x, y) != without.pixel(x, y)) differing |= QRect(x, y, 1, 1);
     const int panelTop = with.height() - TfrmFilterResult::kPanelHeight;
     EXPECT_EQ(differing, QRect(129, panelTop + 6, 113, 23));
+}
+
+// --- the report window's rows ------------------------------------------------
+
+namespace db = brindle::db;
+
+std::string smallKey(const char* prefix, int n) { return db::makeKey(prefix, static_cast<std::uint64_t>(n)); }
+std::string smallOccurrence(int n) { return smallKey("TESTTO00", n); }
+
+std::string addSmallTaxon(db::RecordsWriter& records, int n, const char* name, const char* attribute,
+                          const char* german) {
+    const std::string item = smallKey("TESTTL00", n);
+    records.addTaxonName(
+        {smallKey("TESTTX00", n), smallKey("TESTTV00", n), item, name, "", "la", attribute, item, item, name, german});
+    return item;
+}
+
+// A records database small enough to know each row of its report: a taxon
+// with an attribute, one without a German name, an occurrence whose only
+// determination is not the preferred one, one whose preferred determination
+// has a lower-keyed other one beside it and one with two preferred ones; a
+// date of a day, one of a whole year (shown by its first day, as the export
+// writes it) and none.
+void writeSmallRecords(const fs::path& file) {
+    auto connection = db::openConnection(file.string(), db::OpenMode::Create);
+    db::createRecordsTables(*connection);
+    db::RecordsWriter records(*connection);
+    const std::string yarrow = addSmallTaxon(records, 1, "Achillea millefolium", "agg.", "Gewöhnliche Schafgarbe");
+    const std::string nettle = addSmallTaxon(records, 2, "Urtica dioica", "", "Große Brennnessel");
+    const std::string sedge = addSmallTaxon(records, 3, "Carex nigra", "", "");
+    const std::string grass = addSmallTaxon(records, 4, "Poa annua", "", "Einjähriges Rispengras");
+
+    const auto sample = [](int n) { return smallKey("TESTSA00", n); };
+    const int day = db::dayNumber(1998, 6, 15);
+    records.addSample({.key = sample(1), .spatialRef = "3924/1", .spatialRefSystem = "QQQ", .lat = 52.1, .lon = 9.35,
+                       .dateStart = day, .dateEnd = day, .locationName = "Hameln, Klütberg"});
+    records.addSample({.key = sample(2), .spatialRef = "52.1000N, 9.3000E", .spatialRefSystem = "LTLN", .lat = 52.1,
+                       .lon = 9.3, .dateStart = db::dayNumber(2003, 1, 1), .dateEnd = db::dayNumber(2003, 12, 31),
+                       .dateType = "Y", .locationName = ""});
+    records.addSample({.key = sample(3), .spatialRef = "4120113", .spatialRefSystem = "QYX", .lat = 51.9, .lon = 9.1,
+                       .locationName = ""});
+    connection->execute("UPDATE Sample SET Vague_Date_Start = NULL, Vague_Date_End = NULL, Vague_Date_Type = 'U' "
+                        "WHERE Sample_Key = ?", {sample(3)});
+
+    const auto determine = [&](int n, int occurrence, const std::string& item, bool preferred) {
+        records.addDetermination(smallKey("TESTTD00", n), smallOccurrence(occurrence), item, preferred);
+    };
+    records.addOccurrence(smallOccurrence(1), sample(1));
+    determine(1, 1, grass, false);
+    determine(2, 1, yarrow, true);
+    records.addOccurrence(smallOccurrence(2), sample(2));
+    determine(3, 2, nettle, true);
+    records.addOccurrence(smallOccurrence(3), sample(3));
+    determine(4, 3, sedge, true);
+    records.addOccurrence(smallOccurrence(4), sample(1));
+    determine(5, 4, grass, false);
+    records.addOccurrence(smallOccurrence(5), sample(2));
+    determine(7, 5, nettle, true);
+    determine(6, 5, sedge, true);
+    db::createRecordsIndexes(*connection);
+}
+
+// The window's columns, as a user reads them.
+const QStringList kReportColumns{"Occurrence key",    "Taxon",  "German name", "Date",
+                                 "Spatial reference", "System", "Location"};
+
+// A cell the fill never reached reads as such rather than as an empty text.
+QString cellText(const QTableWidget& grid, int row, int column) {
+    const QTableWidgetItem* item = grid.item(row, column);
+    return item ? item->text() : QStringLiteral("<no cell>");
+}
+
+QStringList gridRow(const QTableWidget& grid, int row) {
+    QStringList cells;
+    for (int column = 0; column < grid.columnCount(); ++column) cells << cellText(grid, row, column);
+    return cells;
+}
+
+QStringList gridColumns(const QTableWidget& grid) {
+    QStringList headers;
+    for (int column = 0; column < grid.columnCount(); ++column) headers << grid.horizontalHeaderItem(column)->text();
+    return headers;
+}
+
+// Each row of the grid by its occurrence key, the first column.
+std::map<QString, QStringList> rowsByKey(const QTableWidget& grid) {
+    std::map<QString, QStringList> rows;
+    for (int row = 0; row < grid.rowCount(); ++row) rows.emplace(cellText(grid, row, 0), gridRow(grid, row));
+    return rows;
+}
+
+void clickHeader(QTableWidget& grid, int column) {
+    grid.scrollTo(grid.model()->index(0, column));
+    QHeaderView& header = *grid.horizontalHeader();
+    const QPoint middle(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, middle);
+}
+
+// Whether the column's texts stand in the order, as the grid compares texts.
+bool sortedBy(const QTableWidget& grid, int column, Qt::SortOrder order) {
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const int step = cellText(grid, row - 1, column).compare(cellText(grid, row, column));
+        if (order == Qt::AscendingOrder ? step > 0 : step < 0) return false;
+    }
+    return true;
+}
+
+class HostReportWindowTest : public ::testing::Test {
+protected:
+    // The form over the report the query leaves, shown as the host shows it.
+    void show(const fs::path& database, const std::string& reportSql) {
+        connection = db::openRecordsDatabase(database.string());
+        if (reportSql.empty())
+            db::fillReportOutputAll(*connection);
+        else
+            db::fillReportOutputFromQuery(*connection, reportSql);
+        form.showReport(*connection);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    QTableWidget& grid() { return form.grdReport(); }
+
+    ScratchFolder folder;
+    std::unique_ptr<db::Connection> connection;
+    TfrmFilterResult form;
+};
+
+TEST_F(HostReportWindowTest, EachOccurrenceShowsItsPreferredTaxonItsGermanNameDateAndPlaceInTheReportsOrder) {
+    const fs::path database = folder / "small.db";
+    writeSmallRecords(database);
+    const QString o1 = QString::fromStdString(smallOccurrence(1));
+    const QString o2 = QString::fromStdString(smallOccurrence(2));
+    const QString o3 = QString::fromStdString(smallOccurrence(3));
+    const QString o4 = QString::fromStdString(smallOccurrence(4));
+    const QStringList yarrow{o1, "Achillea millefolium agg.", "Gewöhnliche Schafgarbe", "1998-06-15", "3924/1", "QQQ",
+                             "Hameln, Klütberg"};
+    const QStringList sedge{o3, "Carex nigra", "", "", "4120113", "QYX", ""};
+    const QStringList undetermined{o4, "", "", "1998-06-15", "3924/1", "QQQ", "Hameln, Klütberg"};
+    // One row, of the first of its preferred determinations by key.
+    const QStringList twice{QString::fromStdString(smallOccurrence(5)), "Carex nigra", "", "2003-01-01",
+                            "52.1000N, 9.3000E", "LTLN", ""};
+    // An unknown key last, though it sorts first: the rows keep the report's order.
+    const QString unknown = QString::fromStdString(smallOccurrence(0));
+    const struct {
+        const char* report;
+        std::string sql;
+        std::vector<QStringList> rows;
+    } reports[] = {
+        {"by Taxon_Occurrence_Key",
+         "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence UNION ALL SELECT '" + unknown.toStdString() + "'",
+         {yarrow,
+          {o2, "Urtica dioica", "Große Brennnessel", "2003-01-01", "52.1000N, 9.3000E", "LTLN", ""},
+          sedge,
+          undetermined,
+          twice,
+          {unknown, "", "", "", "", "", ""}}},
+        // The second occurrence stands in the report as one of another type, which has no taxon.
+        {"by Occurrence_Key and Type",
+         "SELECT Taxon_Occurrence_Key AS Occurrence_Key, CASE WHEN Taxon_Occurrence_Key = '" + o2.toStdString() +
+             "' THEN 'B' ELSE 't' END AS Type FROM Taxon_Occurrence",
+         {yarrow, {o2, "", "", "", "", "", ""}, sedge, undetermined, twice}},
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(report.report);
+        show(database, report.sql);
+        EXPECT_EQ(gridColumns(grid()), kReportColumns);
+        ASSERT_EQ(grid().rowCount(), static_cast<int>(report.rows.size()));
+        for (int row = 0; row < grid().rowCount(); ++row) EXPECT_EQ(gridRow(grid(), row), report.rows[row]);
+        EXPECT_EQ(form.lblRows().text(), QString("%1 rows").arg(report.rows.size()));
+    }
+}
+
+TEST_F(HostReportWindowTest, AClickOnAHeaderSortsTheRowsByItsColumnWholeAndARefillKeepsThatOrder) {
+    show(sampleDatabase(300), "");
+    ASSERT_EQ(gridColumns(grid()), kReportColumns);
+    const std::map<QString, QStringList> unsorted = rowsByKey(grid());
+    ASSERT_EQ(unsorted.size(), 300u);
+    // The first row whose cells are not those of its occurrence; empty when every row is whole.
+    const auto brokenRow = [&]() -> std::string {
+        for (int row = 0; row < grid().rowCount(); ++row) {
+            const auto known = unsorted.find(cellText(grid(), row, 0));
+            if (known == unsorted.end() || gridRow(grid(), row) != known->second)
+                return "row " + std::to_string(row) + ": " + gridRow(grid(), row).join(" | ").toStdString();
+        }
+        return {};
+    };
+    // Until a click the rows keep the report's order: the generator's keys, ascending.
+    EXPECT_EQ(grid().horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_TRUE(sortedBy(grid(), 0, Qt::AscendingOrder));
+
+    // Each column in turn, the key last, as the rows stand by then in another order.
+    const int columns = grid().columnCount();
+    for (int step = 1; step <= columns; ++step) {
+        const int column = step % columns;
+        SCOPED_TRACE(kReportColumns[column].toStdString());
+        ASSERT_FALSE(sortedBy(grid(), column, Qt::AscendingOrder)) << "in order before the click, which proves nothing";
+        clickHeader(grid(), column);
+        EXPECT_TRUE(sortedBy(grid(), column, Qt::AscendingOrder));
+        EXPECT_EQ(brokenRow(), "");
+        clickHeader(grid(), column);
+        EXPECT_TRUE(sortedBy(grid(), column, Qt::DescendingOrder));
+        EXPECT_EQ(brokenRow(), "");
+        // Filled again while sorted: each row whole, in the order the user chose.
+        form.showReport(*connection);
+        EXPECT_EQ(grid().rowCount(), 300);
+        EXPECT_TRUE(sortedBy(grid(), column, Qt::DescendingOrder));
+        EXPECT_EQ(brokenRow(), "");
+        EXPECT_EQ(form.lblRows().text(), "300 rows");
+    }
 }
 
 }  // namespace
