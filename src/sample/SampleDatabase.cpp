@@ -6,14 +6,18 @@
 #include "db/HostSchema.h"
 #include "db/RecordsWriter.h"
 #include "platform/Error.h"
+#include "platform/Regional.h"
+#include "sample/GermanBorder.h"
 #include "sample/SampleGeography.h"
 #include "sample/SampleTaxa.h"
 #include "geodll/geodll.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GeodeticFailure.h"
+#include "spatial/GridSquareCentre.h"
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 #include <cmath>
 #include <stdexcept>
@@ -52,18 +56,36 @@ struct Point {
 };
 
 // Most records of an atlas project come from its home region (here the
-// Weserbergland); the rest are spread over Germany.
-Point germanPoint(Random& random) {
-    if (random.chance(0.6)) return {random.between(51.4, 52.6), random.between(8.4, 10.6)};
-    return {random.between(47.45, 54.85), random.between(6.05, 14.95)};
+// Weserbergland, all of it in Germany); the rest are spread over Germany.
+enum class Spread { Home, Germany };
+
+Spread randomSpread(Random& random) { return random.chance(0.6) ? Spread::Home : Spread::Germany; }
+
+// A point of the spread's box; a point for Germany still has to fall inside its border.
+Point pointOf(Random& random, Spread spread) {
+    if (spread == Spread::Home) return {random.between(51.4, 52.6), random.between(8.4, 10.6)};
+    const GeoBox& germany = germanyBox();
+    return {random.between(germany.south, germany.north), random.between(germany.west, germany.east)};
 }
 
-// Points abroad: some inside sheet rows and columns 1 to 99 but outside the
-// German part of the grid (the region filter removes them), some beyond the grid.
+// About six draws in ten fall inside the border: more than this many misses
+// means the built-in border is broken, and drawing on would never end.
+constexpr int kMostDraws = 10000;
+
+[[noreturn]] void throwNoPlaceInGermany() {
+    throw platform::Error("None of " + std::to_string(kMostDraws) +
+                          " sample places drawn fell inside Germany's border; the border Brindle builds in from "
+                          "data/maps/laender.geojson is broken: check that file and build Brindle again");
+}
+
+// Points abroad, which every export leaves out: some inside sheet rows and
+// columns 1 to 99 but off the German sheets, rows 09 to 87 and columns 00 to 56
+// (the region filter removes them), some beyond the grid. Austria's stop short of 47.2 N: nearer,
+// the datum shift can put one on a sheet of row 87.
 Point foreignPoint(Random& random) {
     switch (random.below(5)) {
         case 0: return {random.between(55.2, 55.8), random.between(9.0, 12.0)};   // Denmark
-        case 1: return {random.between(46.5, 47.2), random.between(10.0, 15.0)};  // Austria
+        case 1: return {random.between(46.5, 47.1), random.between(10.0, 15.0)};  // Austria
         case 2: return {random.between(50.5, 53.5), random.between(15.5, 18.0)};  // Poland
         case 3: return {random.between(51.5, 53.0), random.between(4.5, 5.7)};    // Netherlands
         default: return {random.between(40.0, 43.0), random.between(-4.0, -1.0)}; // Spain
@@ -101,30 +123,45 @@ std::string withSlash(const std::string& reference) {
     return reference.size() > 4 ? reference.substr(0, 4) + "/" + reference.substr(4) : reference;
 }
 
-// point lies on the MTB graticule (DHDN); the row keeps it there until the
-// generator moves it into the host's datum.
-SampleRow germanSample(Random& random, Point point, bool qyx) {
+// How a recorder gives a German reference: its notation, how much of it
+// (QQQ: the sheet and 0 to 3 quadrant digits; QYX: the minute field, the
+// quadrant and minute row, or the quadrant only) and whether with a slash.
+struct GridForm {
+    bool qyx = false;
+    std::size_t length = 7;
+    bool slash = false;
+};
+
+GridForm randomGridForm(Random& random, bool qyx) {
+    GridForm form;
+    form.qyx = qyx;
+    const double cut = random.uniform();
+    if (qyx)
+        form.length = cut < 0.15 ? 5 : cut < 0.20 ? 6 : 7;
+    else
+        form.length = cut < 0.05 ? 4 : cut < 0.30 ? 5 : cut < 0.60 ? 6 : 7;
+    form.slash = random.chance(0.3);
+    return form;
+}
+
+// The reference of a point on the MTB graticule (DHDN) in the form, without
+// its slash; empty off the grid's sheets.
+std::optional<std::string> gridReference(const GridForm& form, Point point) {
+    auto reference = form.qyx ? qyxReference(point.lat, point.lon) : qqqReference(point.lat, point.lon, 3);
+    if (reference) reference->resize(form.length);
+    return reference;
+}
+
+SampleRow gridRow(const GridForm& form, const std::string& reference, Point host) {
     SampleRow row;
-    if (qyx) {
-        std::string reference = *sample::qyxReference(point.lat, point.lon);
-        const double cut = random.uniform();
-        if (cut < 0.15) reference.resize(5);       // quadrant only
-        else if (cut < 0.20) reference.resize(6);  // without the minute column
-        row.spatialRef = random.chance(0.3) ? withSlash(reference) : reference;
-        row.spatialRefSystem = "QYX";
-    } else {
-        const double u = random.uniform();
-        const int digits = u < 0.05 ? 0 : u < 0.30 ? 1 : u < 0.60 ? 2 : 3;
-        const std::string reference = *sample::qqqReference(point.lat, point.lon, digits);
-        row.spatialRef = random.chance(0.3) ? withSlash(reference) : reference;
-        row.spatialRefSystem = "QQQ";
-    }
-    row.lat = point.lat;
-    row.lon = point.lon;
+    row.spatialRef = form.slash ? withSlash(reference) : reference;
+    row.spatialRefSystem = form.qyx ? "QYX" : "QQQ";
+    row.lat = host.lat;
+    row.lon = host.lon;
     return row;
 }
 
-SampleRow pointSample(std::string reference, const char* system, Point p) {
+SampleRow pointRow(std::string reference, const char* system, Point p) {
     SampleRow row;
     row.spatialRef = std::move(reference);
     row.spatialRefSystem = system;
@@ -133,35 +170,122 @@ SampleRow pointSample(std::string reference, const char* system, Point p) {
     return row;
 }
 
-SampleRow makeSample(Random& random) {
-    SampleRow row;
-    const double kind = random.uniform();
-    if (kind < 0.45) {
-        row = germanSample(random, germanPoint(random), false);
-    } else if (kind < 0.65) {
-        row = germanSample(random, germanPoint(random), true);
-    } else if (kind < 0.77) {
-        const Point p = germanPoint(random);
-        row = pointSample(sample::latLongReference(p.lat, p.lon), "LTLN", p);
-    } else if (kind < 0.88) {
-        const Point p = germanPoint(random);
-        row = pointSample(sample::utmReference(p.lat, p.lon), "UTM", p);
-    } else if (kind < 0.92) {
-        // British records of a recorder's holiday: outside the MTB grid.
-        const Point p{random.between(50.8, 53.5), random.between(-3.5, 0.5)};
-        row = pointSample(sample::osgbReference(p.lat, p.lon).value_or("SU 0000 0000"), "OSGB", p);
-    } else if (kind < 0.97) {
-        const Point p = foreignPoint(random);
-        row = pointSample(sample::latLongReference(p.lat, p.lon), "LTLN", p);
-    } else if (kind < 0.99) {
-        // A German reference whose sample has no latitude: never exported.
-        row = germanSample(random, germanPoint(random), random.chance(0.3));
-        row.lat.reset();
-        row.lon.reset();
-    } else {
+// The places of the samples. Whatever is given in a German grid, as latitude
+// and longitude or in UTM lies inside Germany's border, and so does the centre
+// of a grid reference's square, placed as an export places it: the maps draw
+// that centre. The British records lie in Britain, the foreign ones abroad and
+// the invalid ones north of the German sheets.
+class SamplePlaces {
+public:
+    SamplePlaces(Random& random, spatial::GeodeticCalls& library) : random_(random), library_(library) {}
+
+    SampleRow next() {
+        const double kind = random_.uniform();
+        if (kind < 0.45) return germanGridSample(false);
+        if (kind < 0.65) return germanGridSample(true);
+        if (kind < 0.77) {
+            const Point p = latLongInGermany();
+            return pointRow(latLongReference(p.lat, p.lon), "LTLN", p);
+        }
+        if (kind < 0.88) {
+            const Point p = pointInGermany(randomSpread(random_));
+            return pointRow(utmReference(p.lat, p.lon), "UTM", p);
+        }
+        if (kind < 0.92) {
+            // British records of a recorder's holiday: outside the MTB grid.
+            const Point p{random_.between(50.8, 53.5), random_.between(-3.5, 0.5)};
+            return pointRow(osgbReference(p.lat, p.lon).value_or("SU 0000 0000"), "OSGB", p);
+        }
+        if (kind < 0.97) {
+            const Point p = foreignPoint(random_);
+            return pointRow(latLongReference(p.lat, p.lon), "LTLN", p);
+        }
+        if (kind < 0.99) {
+            // A German reference whose sample has no latitude: never exported.
+            SampleRow row = germanGridSample(random_.chance(0.3));
+            row.lat.reset();
+            row.lon.reset();
+            return row;
+        }
         // A German reference on a sheet north of the German grid range (rows 02 to 08).
-        row = germanSample(random, {random.between(55.15, 55.75), random.between(8.5, 12.0)}, false);
+        const GridForm form = randomGridForm(random_, false);
+        const Point p{random_.between(55.15, 55.75), random_.between(8.5, 12.0)};
+        return gridRow(form, *gridReference(form, p), toHostDatum(p));
     }
+
+private:
+    // A WGS 84 point inside the border.
+    Point pointInGermany(Spread spread) {
+        for (int draw = 0; draw < kMostDraws; ++draw) {
+            const Point p = pointOf(random_, spread);
+            if (insideGermany(p.lat, p.lon)) return p;
+        }
+        throwNoPlaceInGermany();
+    }
+
+    // On the four decimals of its reference: where a host that reads the
+    // reference puts the sample, so that the reference lies in Germany too.
+    Point latLongInGermany() {
+        const Spread spread = randomSpread(random_);
+        for (int draw = 0; draw < kMostDraws; ++draw) {
+            const Point drawn = pointOf(random_, spread);
+            const Point p{std::round(drawn.lat * 1e4) / 1e4, std::round(drawn.lon * 1e4) / 1e4};
+            if (insideGermany(p.lat, p.lon)) return p;
+        }
+        throwNoPlaceInGermany();
+    }
+
+    // The form is chosen first and only the point drawn again, so that places
+    // near the border change none of the shares of the forms.
+    SampleRow germanGridSample(bool qyx) {
+        const GridForm form = randomGridForm(random_, qyx);
+        const Spread spread = randomSpread(random_);
+        for (int draw = 0; draw < kMostDraws; ++draw) {
+            const Point graticule = pointOf(random_, spread);
+            const auto reference = gridReference(form, graticule);
+            if (!reference) continue;
+            const Point host = toHostDatum(graticule);
+            if (insideGermany(host.lat, host.lon) && squareCentreInGermany(*reference, qyx))
+                return gridRow(form, *reference, host);
+        }
+        throwNoPlaceInGermany();
+    }
+
+    // The centre an export gives the square: the finest square the reference
+    // names, moved into ETRS89 by the library.
+    bool squareCentreInGermany(std::string reference, bool qyx) {
+        // The export reads a QYX minute row as its letter: 3920325 is 39203B5.
+        if (qyx && reference.size() >= 7) reference[5] = static_cast<char>('A' + (reference[5] - '1'));
+        const spatial::GridCentre centre =
+            spatial::GridSquareCentre(reference, qyx ? spatial::GridNotation::Minute : spatial::GridNotation::Quadrant);
+        const spatial::TLatLong placed = spatial::CentreToOutputLatLong(library_, centre.X, centre.Y);
+        return insideGermany(platform::parseFloat(placed.Lat), platform::parseFloat(placed.Long));
+    }
+
+    // A point of the MTB graticule goes into WGS 84 by the same library call
+    // that gives the output its grid-square centres, so that converting it
+    // back lands in its own square.
+    Point toHostDatum(Point graticule) {
+        double lon = 0;
+        double lat = 0;
+        if (library_.coordtrans3(graticule.lon, graticule.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN,
+                                 lon, lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
+            // Missing PROJ data is no fault of this point: say what to install.
+            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
+            std::string why = library_.geterrorcode();
+            throw platform::Error("The geodetic library could not transform the sample point " +
+                                  latLongReference(graticule.lat, graticule.lon) + " from DHDN into WGS 84" +
+                                  (why.empty() ? std::string(".") : ": " + why));
+        }
+        return {lat, lon};
+    }
+
+    Random& random_;
+    spatial::GeodeticCalls& library_;
+};
+
+SampleRow makeSample(Random& random, SamplePlaces& places) {
+    SampleRow row = places.next();
     const Dates dates = randomDates(random);
     row.dateStart = dates.start;
     row.dateEnd = dates.end;
@@ -210,14 +334,11 @@ const std::array<const char*, 14> kRastUnValues{"N", "Nord", "O", "Ost", "E", "E
 const std::array<const char*, 6> kFeValues{"1", "2", "3", "4", "5", "?"};
 const std::array<const char*, 8> kUsrValues{"HMU1", "KWA2", "JBO3", "SWE4", "AFI5", "PDR6", "mey", "X"};
 
-bool isGridReferenced(const SampleRow& row) {
-    return row.spatialRefSystem == "QQQ" || row.spatialRefSystem == "QYX";
-}
-
 class Generator {
 public:
     Generator(Connection& connection, const SampleOptions& options, spatial::GeodeticCalls& library)
-        : writer_(connection), options_(options), random_(options.seed), library_(library) {}
+        : writer_(connection), options_(options), random_(options.seed), library_(library),
+          places_(random_, library) {}
 
     SampleSummary run() {
         library_.setlanguage(GEODLL_LANGUAGE_ENGLISH);
@@ -238,8 +359,7 @@ public:
 
 private:
     std::string writeSample(long index) {
-        SampleRow row = makeSample(random_);
-        if (isGridReferenced(row) && row.lat) toHostDatum(row);
+        SampleRow row = makeSample(random_, places_);
         row.key = makeKey("BRNDLSA0", static_cast<std::uint64_t>(index) + 1);
         writer_.addSample(row);
         ++summary_.samples;
@@ -249,25 +369,6 @@ private:
         }
         lastSampleDate_ = row.dateStart;
         return row.key;
-    }
-
-    // A grid-referenced point goes from the graticule into WGS 84 by the same
-    // library call that gives the output its grid-square centres, so that
-    // converting it back lands in its own square.
-    void toHostDatum(SampleRow& row) {
-        double lon = 0;
-        double lat = 0;
-        if (library_.coordtrans3(*row.lon, *row.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, lon, lat,
-                                 GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
-            // Missing PROJ data is no fault of this point: say what to install.
-            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
-            std::string why = library_.geterrorcode();
-            throw platform::Error("The geodetic library could not transform the sample point " +
-                                  latLongReference(*row.lat, *row.lon) + " from DHDN into WGS 84" +
-                                  (why.empty() ? std::string(".") : ": " + why));
-        }
-        row.lat = lat;
-        row.lon = lon;
     }
 
     void writeOccurrence(long index, const std::string& sampleKey, const NamePicker& picker) {
@@ -311,6 +412,7 @@ private:
     SampleOptions options_;
     Random random_;
     spatial::GeodeticCalls& library_;
+    SamplePlaces places_;
     SampleSummary summary_;
     int lastSampleDate_ = 0;
 };

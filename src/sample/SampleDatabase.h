@@ -29,7 +29,10 @@ struct SampleSummary {
 
 // Grid-referenced samples are drawn on the MTB graticule (DHDN), so that their
 // references are exact; library turns each such point into the WGS 84 latitude
-// and longitude a host keeps. It is used only during the call.
+// and longitude a host keeps. Places given in a German grid, as latitude and
+// longitude or in UTM lie inside Germany's border as the maps draw it, and so
+// does the centre of each grid reference's square. The library is used only
+// during the call.
 
 // Writes a new database file; refuses an empty name and a file that exists.
 // The file is built as "<file>.part" and renamed when it is complete; a failed

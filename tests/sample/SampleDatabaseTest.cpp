@@ -4,20 +4,30 @@
 #include "db/RecordsWriter.h"
 #include "sample/SampleDatabase.h"
 #include "sample/SampleGeography.h"
+#include "sample/GermanBorder.h"
 #include "db/TableChecksum.h"
 #include "geodll/Cs2cs.h"
+#include "geodll/geodll.h"
 #include "platform/Regional.h"
 #include "platform/RecordingFeedback.h"
 #include "spatial/GeoDll32.h"
+#include "spatial/GridSquareCentre.h"
 #include "spatial/SpatialSystemList.h"
 
+#include <gdal.h>
+#include <ogr_api.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace brindle::sample {
@@ -291,6 +301,281 @@ TEST_F(SampleDatabaseTest, SomeOccurrencesHaveNoPreferredDeterminationAndDatesSp
     EXPECT_EQ(dayNumber(1899, 12, 30), 0);
     EXPECT_EQ(dayNumber(2000, 1, 1), 36526);
     EXPECT_EQ(count(*db, "SELECT COUNT(*) FROM Sample WHERE Vague_Date_End < Vague_Date_Start"), 0);
+}
+
+// Germany's border as the maps draw it: the union of the Länder in the build's
+// add-in folder, read by GDAL and tested by GEOS, apart from the generator's own code.
+class MapsGermany {
+public:
+    MapsGermany() {
+        const auto file = std::filesystem::path(BRINDLE_ADDIN_DIR) / "maps" / "laender.geojson";
+        if (GDALGetDriverByName("GeoJSON") == nullptr) GDALAllRegister();
+        const char* const drivers[] = {"GeoJSON", nullptr};
+        const std::unique_ptr<void, decltype(&GDALClose)> dataset(
+            GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr), &GDALClose);
+        OGRLayerH layer = dataset ? GDALDatasetGetLayer(dataset.get(), 0) : nullptr;
+        if (layer == nullptr) throw std::runtime_error("Cannot read " + file.string());
+        Geometry all(OGR_G_CreateGeometry(wkbMultiPolygon), &OGR_G_DestroyGeometry);
+        for (OGR_L_ResetReading(layer);;) {
+            const std::unique_ptr<void, void (*)(void*)> feature(OGR_L_GetNextFeature(layer), [](void* f) {
+                OGR_F_Destroy(static_cast<OGRFeatureH>(f));
+            });
+            if (!feature) break;
+            OGRGeometryH land = OGR_F_GetGeometryRef(static_cast<OGRFeatureH>(feature.get()));
+            if (wkbFlatten(OGR_G_GetGeometryType(land)) == wkbPolygon)
+                OGR_G_AddGeometry(all.get(), land);
+            else
+                for (int i = 0; i < OGR_G_GetGeometryCount(land); ++i)
+                    OGR_G_AddGeometry(all.get(), OGR_G_GetGeometryRef(land, i));
+        }
+        union_.reset(OGR_G_UnionCascaded(all.get()));
+        if (!union_) throw std::runtime_error("GDAL cannot join the Länder of " + file.string());
+        prepared_.reset(OGRCreatePreparedGeometry(union_.get()));
+    }
+
+    bool holds(double lat, double lon) const {
+        const Geometry point(OGR_G_CreateGeometry(wkbPoint), &OGR_G_DestroyGeometry);
+        OGR_G_SetPoint_2D(point.get(), 0, lon, lat);
+        return OGRPreparedGeometryContains(prepared_.get(), point.get());
+    }
+
+private:
+    using Geometry = std::unique_ptr<std::remove_pointer_t<OGRGeometryH>, decltype(&OGR_G_DestroyGeometry)>;
+    Geometry union_{nullptr, &OGR_G_DestroyGeometry};
+    std::unique_ptr<std::remove_pointer_t<OGRPreparedGeometryH>, decltype(&OGRDestroyPreparedGeometry)> prepared_{
+        nullptr, &OGRDestroyPreparedGeometry};
+};
+
+// The border the sample draws its places in is that of the maps: the cities
+// inside the holes of other Länder (Berlin, Bremen) and the islands are in
+// Germany; the seas and the neighbours' cities are not; and over a grid of
+// points across Germany's box both borders agree.
+TEST(GermanBorderTest, IsTheBorderOfTheMaps) {
+    const struct {
+        const char* place;
+        double lat, lon;
+        bool german;
+    } places[] = {
+        {"Berlin, in a hole of Brandenburg", 52.52, 13.40, true},
+        {"Bremen, in a hole of Niedersachsen", 53.08, 8.80, true},
+        {"Hamburg", 53.55, 10.00, true},
+        {"Munich", 48.14, 11.58, true},
+        {"Westerland on Sylt", 54.91, 8.31, true},
+        {"Bergen auf Rügen", 54.42, 13.43, true},
+        {"Hameln, in the home region", 52.10, 9.36, true},
+        {"North Sea off Ostfriesland", 54.20, 7.00, false},
+        {"Baltic north of Rügen", 55.00, 13.50, false},
+        {"Amsterdam", 52.37, 4.90, false},
+        {"Luxembourg", 49.61, 6.13, false},
+        {"Nancy", 48.69, 6.18, false},
+        {"Zurich", 47.37, 8.54, false},
+        {"Prague", 50.08, 14.43, false},
+        {"Szczecin", 53.43, 14.55, false},
+        {"Copenhagen", 55.68, 12.57, false},
+    };
+    const MapsGermany maps;
+    for (const auto& p : places) {
+        EXPECT_EQ(insideGermany(p.lat, p.lon), p.german) << p.place;
+        EXPECT_EQ(maps.holds(p.lat, p.lon), p.german) << p.place << " (maps)";
+    }
+
+    const GeoBox box = germanyBox();
+    EXPECT_NEAR(box.south, 47.27, 0.05);  // the Alps
+    EXPECT_NEAR(box.north, 55.06, 0.05);  // Sylt
+    EXPECT_NEAR(box.west, 5.87, 0.05);    // near Aachen
+    EXPECT_NEAR(box.east, 15.04, 0.05);   // near Görlitz
+    // The middles of a grid's cells: the box's edges run through border points.
+    std::vector<std::string> disagree;
+    long inside = 0;
+    constexpr int kSteps = 150;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const double lat = box.south + (box.north - box.south) * (i + 0.5) / kSteps;
+            const double lon = box.west + (box.east - box.west) * (j + 0.5) / kSteps;
+            const bool german = insideGermany(lat, lon);
+            inside += german;
+            if (german != maps.holds(lat, lon))
+                disagree.push_back(platform::formatGeneral(lat) + " " + platform::formatGeneral(lon));
+        }
+    EXPECT_TRUE(disagree.empty()) << disagree.size() << " points, first " << disagree.front();
+    // Germany fills a little over half of its box.
+    EXPECT_GT(inside, kSteps * kSteps / 2);
+    EXPECT_LT(inside, kSteps * kSteps * 3 / 4);
+}
+
+// How a sample's place reads to an export, and whether it keeps to the border.
+struct Placed {
+    std::string kind;     // one of the mix's kinds; empty when the place is wrong
+    std::string problem;  // why it is wrong
+};
+
+// A German reference as an export places it: the centre of the finest square
+// it names (a QYX minute row read as its letter), in ETRS89.
+std::pair<double, double> squareCentre(spatial::GeodeticCalls& library, std::string reference, bool qyx) {
+    if (qyx && reference.size() >= 7) reference[5] = static_cast<char>('A' + reference[5] - '1');
+    const spatial::GridCentre centre =
+        spatial::GridSquareCentre(reference, qyx ? spatial::GridNotation::Minute : spatial::GridNotation::Quadrant);
+    const spatial::TLatLong placed = spatial::CentreToOutputLatLong(library, centre.X, centre.Y);
+    return {platform::parseFloat(placed.Lat), platform::parseFloat(placed.Long)};
+}
+
+bool inGermanSeries(const std::string& reference) {
+    try {
+        spatial::CheckSheetInSeries(reference);
+        return true;
+    } catch (const platform::ConversionError&) {
+        return false;
+    }
+}
+
+std::string at(double lat, double lon) { return platform::formatGeneral(lat) + " " + platform::formatGeneral(lon); }
+
+class PlaceReader {
+public:
+    PlaceReader(spatial::GeodeticBinding& library, platform::Feedback& ui)
+        : library_(library), definitions_(BRINDLE_ADDIN_DIR, library, ui), qqq_(definitions_.FindSystem("QQQ")) {
+        if (qqq_ == nullptr) throw std::runtime_error("No QQQ definition in " BRINDLE_ADDIN_DIR);
+    }
+
+    Placed read(const std::string& system, const std::string& reference, std::optional<double> lat,
+                std::optional<double> lon) {
+        if (system == "QQQ" || system == "QYX") return german(system, reference, lat, lon);
+        if (!lat) return {"", "has no latitude and longitude"};
+        if (system == "LTLN") return latLong(reference, *lat, *lon);
+        if (system == "UTM") return utm(reference, *lat, *lon);
+        if (system == "OSGB") return british(reference, *lat, *lon);
+        return {"", "is in the unexpected system " + system};
+    }
+
+private:
+    Placed german(const std::string& system, const std::string& reference, std::optional<double> lat,
+                  std::optional<double> lon) {
+        if (!inGermanSeries(reference)) return {"German grid north of the German sheets", ""};
+        const auto [centreLat, centreLon] = squareCentre(library_, reference, system == "QYX");
+        if (!germany_.holds(centreLat, centreLon))
+            return {"", "has its square's centre at " + at(centreLat, centreLon) + ", outside Germany"};
+        if (!lat) return {"German grid without latitude", ""};
+        if (!germany_.holds(*lat, *lon)) return {"", "lies outside Germany"};
+        return {system + " in Germany", ""};
+    }
+
+    // An export converts such a sample by its latitude and longitude; beyond the
+    // German sheets it leaves the sample out.
+    bool onGermanSheets(double lat, double lon) {
+        const std::string square = qqq_->LatLongToRef(platform::formatGeneral(lat), platform::formatGeneral(lon));
+        return square.compare(0, 4, "LTLN") != 0 && inGermanSeries(square);
+    }
+
+    Placed latLong(const std::string& reference, double lat, double lon) {
+        static const std::regex form("([0-9]+\\.[0-9]+)([NS]), ([0-9]+\\.[0-9]+)([EW])");
+        std::smatch parts;
+        if (!std::regex_match(reference, parts, form)) return {"", "has an unreadable reference"};
+        const double north = platform::parseFloat(parts[1].str(), {'.', ','}) * (parts[2] == "S" ? -1 : 1);
+        const double east = platform::parseFloat(parts[3].str(), {'.', ','}) * (parts[4] == "W" ? -1 : 1);
+        if (std::fabs(north - lat) > 5e-5 || std::fabs(east - lon) > 5e-5)
+            return {"", "is not the place of its reference"};
+        if (!onGermanSheets(lat, lon)) return {"LTLN abroad, beyond the German sheets", ""};
+        if (!germany_.holds(lat, lon)) return {"", "lies outside Germany"};
+        return {"LTLN in Germany", ""};
+    }
+
+    // The reference names the point's easting and northing in its zone, to the metre.
+    Placed utm(const std::string& reference, double lat, double lon) {
+        int zone = 0;
+        char band = 0;
+        double easting = 0, northing = 0;
+        if (std::sscanf(reference.c_str(), "%d%c %lf %lf", &zone, &band, &easting, &northing) != 4)
+            return {"", "has an unreadable reference"};
+        double x = 0, y = 0;
+        if (library_.coordtrans(lon, lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84, x, y,
+                                GEODLL_COORDSYS_UTM, GEODLL_REFSYS_ETRS89, static_cast<std::uint32_t>(zone)) == 0)
+            return {"", "cannot be put into UTM zone " + std::to_string(zone) + ": " + library_.geterrorcode()};
+        if (std::fabs(x - easting) > 1 || std::fabs(y - northing) > 1)
+            return {"", "is " + platform::formatFixed(x, 0) + " " + platform::formatFixed(y, 0) + " in UTM"};
+        if (!germany_.holds(lat, lon)) return {"", "lies outside Germany"};
+        return {"UTM in Germany", ""};
+    }
+
+    Placed british(const std::string& reference, double lat, double lon) {
+        static const std::regex gridReference("[HNOST][A-HJ-Z] [0-9]{4} [0-9]{4}");
+        if (!std::regex_match(reference, gridReference)) return {"", "is no British grid reference"};
+        if (lat < 49.9 || lat > 60.9 || lon < -8.7 || lon > 1.8) return {"", "lies outside Great Britain"};
+        return {"OSGB in Britain", ""};
+    }
+
+    spatial::GeodeticBinding& library_;
+    spatial::TSpatialSystemList definitions_;
+    spatial::TSpatialSystem* qqq_;
+    MapsGermany germany_;
+};
+
+// What the demo's distribution map shows: every place given in a German grid,
+// as latitude and longitude or in UTM that an export keeps lies in Germany (a
+// grid reference with the centre of its square, where the map puts the dot),
+// read back by the program's own conversions and tested on the maps' border.
+// And the mix stays: each system in its share, the British references in
+// Britain, the places abroad, the samples without a latitude and the sheets
+// north of the German ones still there, most records from the home region.
+TEST(SamplePlacesTest, PlacesInGermanGridsLatitudeAndLongitudeOrUtmLieInGermanyAndTheMixStays) {
+    platform::RecordingFeedback ui;
+    spatial::GeodeticBinding library(BRINDLE_ADDIN_DIR, ui);
+    PlaceReader reader(library, ui);
+    // The demo's sample, and the one most tests read.
+    for (const SampleOptions& options : {SampleOptions{}, SampleOptions{6000, 7}}) {
+        SCOPED_TRACE("seed " + std::to_string(options.seed));
+        const auto db = SqliteConnection::openInMemory();
+        fillSampleDatabase(*db, options, library);
+        std::map<std::string, long> kinds;
+        std::vector<std::string> wrong;
+        long samples = 0;
+        long home = 0;
+        long named = 0;
+        for (RowSet rows = db->query("SELECT replace(Spatial_Ref, '/', ''), Spatial_Ref_System, Lat, Long, "
+                                     "Location_Name FROM Sample");
+             !rows.eof(); rows.next(), ++samples) {
+            const std::string reference = rows.field(0).asText();
+            const std::string system = rows.field(1).asText();
+            std::optional<double> lat, lon;
+            if (!rows.field(2).isNull()) {
+                lat = rows.field(2).asFloat();
+                lon = rows.field(3).asFloat();
+            }
+            const Placed placed = reader.read(system, reference, lat, lon);
+            if (placed.kind.empty())
+                wrong.push_back(system + " " + reference + (lat ? " at " + at(*lat, *lon) : "") + " " + placed.problem);
+            ++kinds[placed.kind];
+            if (placed.kind.ends_with("in Germany") && *lat >= 51.4 && *lat <= 52.6 && *lon >= 8.4 && *lon <= 10.6) {
+                ++home;
+                named += !rows.field(4).isNull();
+            }
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << samples << " samples, first: " << wrong.front();
+
+        // The shares of the generator's mix; each kind keeps between half and one and a half times its share.
+        const struct {
+            const char* kind;
+            double share;
+        } mix[] = {
+            {"QQQ in Germany", 0.45},
+            {"QYX in Germany", 0.20},
+            {"LTLN in Germany", 0.12},
+            {"UTM in Germany", 0.11},
+            {"OSGB in Britain", 0.04},
+            {"LTLN abroad, beyond the German sheets", 0.05},
+            {"German grid without latitude", 0.02},
+            {"German grid north of the German sheets", 0.01},
+        };
+        for (const auto& m : mix) {
+            EXPECT_GE(kinds[m.kind], m.share * samples / 2) << m.kind;
+            EXPECT_LE(kinds[m.kind], m.share * samples * 1.5) << m.kind;
+        }
+        // Six in ten German places come from the Weserbergland, most of them with a place name.
+        const long german = kinds["QQQ in Germany"] + kinds["QYX in Germany"] + kinds["LTLN in Germany"] +
+                            kinds["UTM in Germany"];
+        EXPECT_GT(home, german / 2);
+        EXPECT_LT(home, german * 7 / 10);
+        EXPECT_GT(named, home * 7 / 10);
+    }
 }
 
 class SampleFileTest : public ::testing::Test {
