@@ -148,7 +148,13 @@ void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
     if (!options.mode.empty()) choices.outputMode = itemOf(kModes, options.mode);
     if (!options.synonyms.empty()) choices.synonymHandling = itemOf(kSynonyms, options.synonyms);
     if (!options.grid.empty()) run::SelectGridSystem(choices, itemOf(gridNames(), options.grid));
-    if (!options.nonGerman.empty()) choices.nonGermanGridConversion = itemOf(kConvertDiscard, options.nonGerman);
+    if (!options.nonGerman.empty()) {
+        // A finest export converts every record in a non-German grid into the chosen one.
+        if (options.nonGerman == "discard" && choices.outputMode == 0)
+            throw UsageError(platform::tr("--non-german discard applies to --mode aggregated: a finest export keeps "
+                                          "every record given as latitude and longitude or in another grid"));
+        choices.nonGermanGridConversion = itemOf(kConvertDiscard, options.nonGerman);
+    }
     if (!options.german.empty()) {
         if (run::germanConversionItems(choices.gridSystem) == 0)
             throw UsageError("--german applies to the grid systems " + gridNamesWhere(true) +
@@ -227,8 +233,21 @@ bool fillReport(const ExportOptions& options, db::Connection& connection) {
     return true;
 }
 
+// Records given as latitude and longitude are a third of many a data set; the
+// default that leaves them out is the dialog's own, so the run says how to keep them.
+std::string keepingHint(const preparation::ExclusionReport& exclusions) {
+    for (const preparation::ExclusionCount& entry : exclusions.counts())
+        if (entry.cause == preparation::ExclusionCause::NonGermanDiscarded && entry.count > 0)
+            return platform::formatText(
+                platform::tr("To keep the %s records given as latitude and longitude or in another grid, export with "
+                             "--non-german convert (in the dialog: \"%s\")."),
+                {std::to_string(entry.count),
+                 platform::tr("Convert non German grid system data into the target system")});
+    return {};
+}
+
 // The files a finished run put in place on stdout, and the summary of what it
-// left out on stderr.
+// left out on stderr, with how to keep what the default left out.
 // The list of files goes first and at once, so that a failure to write it is
 // seen with its reason (stderr flushes stdout before it writes).
 void reportResult(const run::ExportResult& result) {
@@ -242,6 +261,7 @@ void reportResult(const run::ExportResult& result) {
     std::cerr << result.exclusions.summaryText(result.options && result.options->aggregated() ? std::optional<long>(result.squares)
                                                                            : std::nullopt)
               << '\n';
+    if (const std::string hint = keepingHint(result.exclusions); !hint.empty()) std::cerr << hint << '\n';
 }
 
 int exitStatusOf(const run::ExportResult& result) {

@@ -280,6 +280,9 @@ TEST_F(ExportCommandTest, BadUsageGivesStatusTwoWithAMessage) {
          "Region MTB Squares are not specified in a valid format"},
         {"--format dbf --mode finest --grid MTB --german discard --out " + shellQuote(scratch().string()),
          "--german applies to the grid systems MTBQQ, MTBQQQ and MTBQYX"},
+        // It has no effect there: a finest export keeps those records.
+        {"--format csv --mode finest --grid MTBQ --non-german discard --out " + shellQuote(scratch().string()),
+         "--non-german discard applies to --mode aggregated"},
         {"--settings " + shellQuote(settings.string()), "The setting rgGridSystem in the settings file"},
         {"--settings " + shellQuote((scratch() / "none.ini").string()), "does not exist"},
         {"--settings " + shellQuote(outOfRange.string()), "'99' is none of the allowed values -1 (none) to 4"},

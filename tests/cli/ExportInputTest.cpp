@@ -96,6 +96,29 @@ TEST_F(ExportInputTest, AnAggregatedSummaryNamesTheSquaresTheFilesHold) {
     EXPECT_NE(done.err.find(" written as " + std::to_string(squares) + " squares, "), std::string::npos) << done.err;
 }
 
+// The default leaves out every record given as latitude and longitude, which
+// a user with GPS records does not recognise in the summary's words: the run
+// says once how to keep them, and says nothing when it kept them.
+TEST_F(ExportInputTest, ARunThatLeavesOutRecordsInOtherGridsSaysHowToKeepThem) {
+    const fs::path csv = scratch() / "hint.csv";
+    const ToolResult dropped =
+        exportFrom(database(), "--format csv --mode aggregated --grid MTBQ --overwrite --out " + shellQuote(csv.string()));
+    ASSERT_EQ(dropped.status, 0) << dropped.err;
+    const std::regex discarded(R"(\n +([0-9]+)  a reference in a non-German grid, which the settings discard)");
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(dropped.err, count, discarded)) << dropped.err;
+    const std::string hint = "To keep the " + count[1].str() +
+                             " records given as latitude and longitude or in another grid, export with --non-german "
+                             "convert (in the dialog: \"Convert non German grid system data into the target system\").\n";
+    EXPECT_TRUE(dropped.err.ends_with(hint)) << dropped.err;
+    EXPECT_EQ(dropped.err.find(hint), dropped.err.rfind(hint));
+
+    const ToolResult kept = exportFrom(database(), "--format csv --mode aggregated --grid MTBQ --non-german convert "
+                                                   "--overwrite --out " + shellQuote(csv.string()));
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(kept.err.find("To keep"), std::string::npos) << kept.err;
+}
+
 // An add-in folder without the maps' borders: the run names the file and what to do.
 TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
     const fs::path addin = freshFolder("addin-without-maps");

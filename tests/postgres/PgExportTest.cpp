@@ -167,7 +167,7 @@ TEST_F(PgExportTest, EveryChoiceOfThePreparationGivesTheFilesOfSqlite) {
              "--mode aggregated --grid MTBQYX --discard-qqq --region '3920;4021;5007'",
              "--mode aggregated --grid MTBQQ --discard-qyx --synonyms distinct --conflicts discard",
              "--mode finest --grid MTBQQQ --synonyms preferred --region '3920;3921'",
-             "--mode finest --grid MTBQYX --non-german discard --discard-qqq",
+             "--mode finest --grid MTBQYX --non-german convert --discard-qqq",
              "--mode aggregated --grid MTBQ --report-sql \"SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
              "WHERE Taxon_Occurrence_Key LIKE '%3'\"",
          })
