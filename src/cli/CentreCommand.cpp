@@ -84,19 +84,19 @@ int runCentre(const CentreOptions& options) {
 void setupCentreCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<CentreOptions>();
     CLI::App* command = app.add_subcommand(
-        "centre", "Print the ETRS89 latitude and longitude of the centre of an MTB grid square");
+        "centre", platform::tr("Print the ETRS89 latitude and longitude of the centre of an MTB grid square"));
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder with the geodetic library. Default: the registry's \"Addin Path\", else "
-                        "the build's add-in folder")
+                        platform::tr("The add-in folder with the geodetic library. Default: the registry's \"Addin Path\", else "
+                        "the build's add-in folder"))
         ->type_name("DIR");
     command->add_option("--system", options->system,
-                        "QQQ for a sheet and its quadrants, QYX for a sheet, its quadrants and minute fields; in "
-                        "any letter case")
+                        platform::tr("QQQ for a sheet and its quadrants, QYX for a sheet, its quadrants and minute fields; in "
+                        "any letter case"))
         ->required()
         ->transform(CLI::IsMember({"QQQ", "QYX"}, CLI::ignore_case));
     command->add_option("GRIDREF", options->reference,
-                        "The grid reference: a sheet (3920), a quadrant (39203) or finer, e.g. 3920324 for QQQ, "
-                        "3920325 or 39203B5 for QYX; a slash after the sheet (3920/324) is allowed")
+                        platform::tr("The grid reference: a sheet (3920), a quadrant (39203) or finer, e.g. 3920324 for QQQ, "
+                        "3920325 or 39203B5 for QYX; a slash after the sheet (3920/324) is allowed"))
         ->required();
     command->callback([&run, options] { run = [options] { return runCentre(*options); }; });
 }

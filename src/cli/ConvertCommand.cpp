@@ -40,10 +40,10 @@ constexpr const char* kLongitudeOutside = N_("The longitude %s lies outside -180
 // either way is refused: the library would give no reference for it, and the
 // hemisphere form would hide the typing error.
 std::string regionalNumberText(std::string_view text, double limit, const char* outside) {
-    const platform::RegionalSettings point{'.', ','};
     double value = 0;
-    if (!platform::tryParseFloat(text, value, point))
-        throw platform::ConversionError("'" + std::string(text) + "' is not a number with a decimal point");
+    if (!platform::tryParseFloat(text, value, platform::kDecimalPoint))
+        throw platform::ConversionError(
+            platform::formatText(platform::tr("'%s' is not a number with a decimal point"), {std::string(text)}));
     if (!(value >= -limit && value <= limit))
         throw platform::ConversionError(platform::formatText(platform::tr(outside), {std::string(text)}));
     std::string regional(text);
@@ -90,11 +90,12 @@ int convertStream(spatial::TSpatialSystem& system, std::istream& in, std::ostrea
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         try {
             if (!splitPoint(line, latitude, longitude))
-                throw std::invalid_argument("expected two numbers, LAT LONG");
+                throw std::invalid_argument(platform::tr("expected two numbers, LAT LONG"));
             out << convertOne(system, latitude, longitude) << '\n';
         } catch (const std::exception& error) {
             out.flush();
-            std::cerr << "Error: line " << lineNumber << ": " << error.what() << '\n';
+            std::cerr << platform::formatText(platform::tr("Error: line %s: %s"), {std::to_string(lineNumber), error.what()})
+                      << '\n';
             return kFailed;
         }
     }
@@ -110,7 +111,7 @@ int runConvert(const ConvertOptions& options) {
     const spatial::TSpatialSystemList list(folder, library, feedback);
     spatial::TSpatialSystem* system = list.FindSystem(options.system);
     if (system == nullptr) {
-        std::cerr << "Error: "
+        std::cerr << platform::tr("Error: ")
                   << platform::formatText(platform::tr("No spatial system definition in %s has the code %s."),
                                           {folder.string(), options.system})
                   << '\n';
@@ -129,18 +130,18 @@ int runConvert(const ConvertOptions& options) {
 void setupConvertCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* command = app.add_subcommand(
-        "convert", "Convert a WGS 84 latitude and longitude into a reference of a spatial system "
-                   "(\"LAT LONG\" lines from standard input when no point is given)");
+        "convert", platform::tr("Convert a WGS 84 latitude and longitude into a reference of a spatial system "
+                   "(\"LAT LONG\" lines from standard input when no point is given)"));
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder with the definitions *.xml and the geodetic library. Default: the "
-                        "registry's \"Addin Path\", else the build's add-in folder")
+                        platform::tr("The add-in folder with the definitions *.xml and the geodetic library. Default: the "
+                        "registry's \"Addin Path\", else the build's add-in folder"))
         ->type_name("DIR");
     command->add_option("--system", options->system,
-                        "Code of the spatial system, in any letter case: QQQ (MTB quadrants), QYX (MTB minute "
-                        "fields), IFBL, UTM32, DMS or the code of another definition")
+                        platform::tr("Code of the spatial system, in any letter case: QQQ (MTB quadrants), QYX (MTB minute "
+                        "fields), IFBL, UTM32, DMS or the code of another definition"))
         ->required();
-    CLI::Option* latitude = command->add_option("LAT", options->latitude, "Latitude in decimal degrees, north positive");
-    CLI::Option* longitude = command->add_option("LONG", options->longitude, "Longitude in decimal degrees, east positive");
+    CLI::Option* latitude = command->add_option("LAT", options->latitude, platform::tr("Latitude in decimal degrees, north positive"));
+    CLI::Option* longitude = command->add_option("LONG", options->longitude, platform::tr("Longitude in decimal degrees, east positive"));
     latitude->needs(longitude);
     command->callback([&run, options] { run = [options] { return runConvert(*options); }; });
 }

@@ -78,7 +78,7 @@ std::string gridNamesWhere(bool convertsGermanNotations) {
         if (grid.convertsGermanNotations() == convertsGermanNotations) names.emplace_back(grid.name);
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        text += (i == 0 ? "" : i + 1 == names.size() ? platform::tr(" and ") : ", ") + names[i];
     return text;
 }
 
@@ -117,11 +117,12 @@ void checkRegionSeparators(const std::string& region) {
     if (wrong.empty() || std::any_of(sheets.begin(), sheets.end(), [](const std::string& s) { return s.size() != 4; }))
         return;
     const std::size_t mark = wrong.find_first_not_of(" \t\r\n");
-    const std::string named = mark == std::string::npos ? "blanks" : "\"" + wrong.substr(mark, 1) + "\"";
+    const std::string named = mark == std::string::npos ? platform::tr("blanks") : "\"" + wrong.substr(mark, 1) + "\"";
     std::string example;
     for (const std::string& sheet : sheets) example += (example.empty() ? "" : ";") + sheet;
-    throw UsageError("--region takes MTB sheets separated by semicolons (;), not by " + named + ": write --region \"" +
-                     example + "\"");
+    throw UsageError(platform::formatText(
+        platform::tr("--region takes MTB sheets separated by semicolons (;), not by %s: write --region \"%s\""),
+        {named, example}));
 }
 
 // Sets the choices from the flags, in the order the dialog's dependencies
@@ -157,8 +158,9 @@ void applyFlags(const ExportOptions& options, run::ExportChoices& choices) {
     }
     if (!options.german.empty()) {
         if (run::germanConversionItems(choices.gridSystem) == 0)
-            throw UsageError("--german applies to the grid systems " + gridNamesWhere(true) +
-                             "; use --discard-qyx or --discard-qqq with " + gridNamesWhere(false));
+            throw UsageError(platform::formatText(
+                platform::tr("--german applies to the grid systems %s; use --discard-qyx or --discard-qqq with %s"),
+                {gridNamesWhere(true), gridNamesWhere(false)}));
         choices.germanGridConversions = itemOf(kConvertDiscard, options.german);
     }
     if (options.discardQyx) choices.discardQyx = true;
@@ -373,7 +375,7 @@ int runExport(const ExportOptions& options) {
 // An option with one of the names as its value, in any letter case; the value
 // kept is the name as written here.
 CLI::Option* choice(CLI::App* command, const char* name, std::string& value, const std::vector<std::string>& items,
-                    const char* help) {
+                    const std::string& help) {
     return command->add_option(name, value, help)->transform(CLI::IsMember(items, CLI::ignore_case));
 }
 
@@ -381,22 +383,22 @@ CLI::Option* choice(CLI::App* command, const char* name, std::string& value, con
 
 void setupExportCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<ExportOptions>();
-    CLI::App* command = app.add_subcommand("export", "Export the taxon occurrences of a records database as atlas data");
+    CLI::App* command = app.add_subcommand("export", platform::tr("Export the taxon occurrences of a records database as atlas data"));
     command->footer(
-        "Without --settings, --format, --mode, --grid and --out are required and the other options have the "
-        "defaults shown. With --settings, the settings file gives every value no option gives. Option values may "
-        "be written in any letter case.");
-    command->add_option("--database", options->database, "The records database: an SQLite file, or a PostgreSQL database as "
-                                           "postgresql://user@host/name; it is only read")
+        platform::tr("Without --settings, --format, --mode, --grid and --out are required and the other options have "
+                     "the defaults shown. With --settings, the settings file gives every value no option gives. "
+                     "Option values may be written in any letter case."));
+    command->add_option("--database", options->database, platform::tr("The records database: an SQLite file, or a PostgreSQL database as "
+                                           "postgresql://user@host/name; it is only read"))
         ->required()
-        ->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
+        ->check(CLI::Validator(db::recordsDatabaseProblem, platform::tr("FILE|URI")));
     auto* report = command->add_option("--report", options->report,
-                                       "all: every taxon occurrence of the database. Default: all, unless "
-                                       "--report-sql is given")
+                                       platform::tr("all: every taxon occurrence of the database. Default: all, unless "
+                                       "--report-sql is given"))
                        ->transform(CLI::IsMember({"all"}, CLI::ignore_case));
     command->add_option("--report-sql", options->reportSql,
-                        "The report as a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type: a single "
-                        "statement that changes nothing. Default: every taxon occurrence")
+                        platform::tr("The report as a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type: a single "
+                        "statement that changes nothing. Default: every taxon occurrence"))
         ->type_name("SQL")
         ->excludes(report)
         // An empty value once exported every occurrence, as if the option were not there.
@@ -408,72 +410,72 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
             },
             "SQL"));
     choice(command, "--format", options->format, formatKeys(),
-           "dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
+           platform::tr("dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
            "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file; pdf: an atlas of distribution maps, a page "
            "per taxon; png, svg: a folder with a distribution map per taxon (PNG with a world file). Required "
-           "unless --settings gives it");
+           "unless --settings gives it"));
     choice(command, "--mode", options->mode, kModes,
-           "finest: every record at the finest resolution it has; aggregated: the records gathered into the "
-           "squares of --grid. Required unless --settings gives it");
+           platform::tr("finest: every record at the finest resolution it has; aggregated: the records gathered into the "
+           "squares of --grid. Required unless --settings gives it"));
     choice(command, "--grid", options->grid, gridNames(),
-           "The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
-           "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it");
+           platform::tr("The target grid: MTB sheets, their quadrants (MTBQ), quarters of quadrants (MTBQQ), sixteenths of "
+           "quadrants (MTBQQQ) or minute fields (MTBQYX). Required unless --settings gives it"));
     command->add_option("--out", options->out,
-                        "Where the output goes: the folder for dbf, png and svg, the file for the other formats, ending in their "
+                        platform::tr("Where the output goes: the folder for dbf, png and svg, the file for the other formats, ending in their "
                         "extension or given without one (given a folder, they take their usual file name in it); "
-                        "never the records database nor the add-in folder. Required unless --settings gives it")
+                        "never the records database nor the add-in folder. Required unless --settings gives it"))
         ->type_name("PATH");
     choice(command, "--synonyms", options->synonyms, kSynonyms,
-           "distinct: names in languages other than Latin become their preferred (or recommended) name, Latin "
-           "synonyms stay names of their own; preferred: every name does. Default: distinct");
+           platform::tr("distinct: names in languages other than Latin become their preferred (or recommended) name, Latin "
+           "synonyms stay names of their own; preferred: every name does. Default: distinct"));
     choice(command, "--non-german", options->nonGerman, kConvertDiscard,
-           "Aggregated mode, records in spatial systems other than the German grids: convert them into the target "
+           platform::tr("Aggregated mode, records in spatial systems other than the German grids: convert them into the target "
            "grid by their latitude and longitude, or discard them (but those of systems listed in "
-           "Brindle/coordsys.ini). Default: discard; finest mode always converts them");
+           "Brindle/coordsys.ini). Default: discard; finest mode always converts them"));
     choice(command, "--german", options->german, kConvertDiscard,
-           "Aggregated mode with MTBQQ, MTBQQQ or MTBQYX, German references finer than a quadrant in the other "
+           platform::tr("Aggregated mode with MTBQQ, MTBQQQ or MTBQYX, German references finer than a quadrant in the other "
            "notation (minute fields, or quarters and sixteenths of quadrants): convert them, some becoming "
-           "imprecise, or discard them. Default: convert");
+           "imprecise, or discard them. Default: convert"));
     command->add_flag("--discard-qyx", options->discardQyx,
-                      "Aggregated mode with MTB or MTBQ: leave out minute-field (MTBQYX) references finer than a "
-                      "quadrant. Default: they are kept");
+                      platform::tr("Aggregated mode with MTB or MTBQ: leave out minute-field (MTBQYX) references finer than a "
+                      "quadrant. Default: they are kept"));
     command->add_flag("--discard-qqq", options->discardQqq,
-                      "Aggregated mode with MTB or MTBQ: leave out MTBQQ and MTBQQQ references. Default: they are "
-                      "kept");
+                      platform::tr("Aggregated mode with MTB or MTBQ: leave out MTBQQ and MTBQQQ references. Default: they are "
+                      "kept"));
     choice(command, "--conflicts", options->conflicts, kConflicts,
-           "Aggregated mode: keep a larger grid square when it is more recent than the smaller squares in it, or "
-           "discard it even then. Default: keep");
+           platform::tr("Aggregated mode: keep a larger grid square when it is more recent than the smaller squares in it, or "
+           "discard it even then. Default: keep"));
     command->add_option("--region", options->region,
-                        "The MTB sheets to include: four-digit sheet numbers separated by semicolons, e.g. "
+                        platform::tr("The MTB sheets to include: four-digit sheet numbers separated by semicolons, e.g. "
                         "\"3920;3921\", and blocks of sheets given by two opposite corners, e.g. \"3920-4122\" "
-                        "(rows 39 to 41, columns 20 to 22). Default: every sheet from 0900 to 8756")
+                        "(rows 39 to 41, columns 20 to 22). Default: every sheet from 0900 to 8756"))
         ->type_name("SHEETS");
     command->add_option("--settings", options->settings,
-                        "Start from a settings file, such as the copy beside an earlier output; the options given "
-                        "override its values. Default: none, the export dialog's first choices")
+                        platform::tr("Start from a settings file, such as the copy beside an earlier output; the options given "
+                        "override its values. Default: none, the export dialog's first choices"))
         ->type_name("FILE");
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder (definitions, processing scripts, geodetic library). Default: the "
-                        "registry's \"Addin Path\", else the build's add-in folder")
+                        platform::tr("The add-in folder (definitions, processing scripts, geodetic library). Default: the "
+                        "registry's \"Addin Path\", else the build's add-in folder"))
         ->type_name("DIR");
     command->add_flag("--overwrite", options->overwrite,
-                      "Replace earlier output of the same name. Default: keep it, and the export fails");
+                      platform::tr("Replace earlier output of the same name. Default: keep it, and the export fails"));
     command->add_option("--excluded", options->excluded,
-                        "Write the occurrences the export leaves out, with the step and the reason, to this UTF-8 "
-                        "CSV file. Default: none; the summary on standard error still counts them")
+                        platform::tr("Write the occurrences the export leaves out, with the step and the reason, to this UTF-8 "
+                        "CSV file. Default: none; the summary on standard error still counts them"))
         ->type_name("FILE");
     command->add_option("--periods", options->periods,
-                        "Maps: the first years of the periods after the first, ascending, at most four: 1950,1980 "
+                        platform::tr("Maps: the first years of the periods after the first, ascending, at most four: 1950,1980 "
                         "colours each square's latest record as before 1950, 1950 to 1979 or from 1980. Default: "
-                        "1950,1980")
+                        "1950,1980"))
         ->type_name("YEARS");
     command->add_option("--ring-status", options->ringStatus,
-                        "Maps: the status letters whose latest record draws its square as a ring, not a dot. "
-                        "Default: ESUKA (established alien, synanthropic, casual, cultivated, planted)")
+                        platform::tr("Maps: the status letters whose latest record draws its square as a ring, not a dot. "
+                        "Default: ESUKA (established alien, synanthropic, casual, cultivated, planted)"))
         ->type_name("LETTERS");
     command->add_option("--projection", options->projection,
-                        "Maps: EPSG:25832 (ETRS89 / UTM zone 32N) or EPSG:31467 (Gauss-Krueger zone 3). Default: "
-                        "EPSG:25832")
+                        platform::tr("Maps: EPSG:25832 (ETRS89 / UTM zone 32N) or EPSG:31467 (Gauss-Krueger zone 3). Default: "
+                        "EPSG:25832"))
         ->type_name("EPSG");
     command->callback([&run, options] { run = [options] { return runExport(*options); }; });
 }

@@ -49,10 +49,10 @@ int runRegister(const RegisterOptions& options) {
 void setupOne(CLI::App& app, CommandRun& run, const char* name, const char* description, bool unregister) {
     auto options = std::make_shared<RegisterOptions>();
     options->unregister = unregister;
-    CLI::App* command = app.add_subcommand(name, description);
+    CLI::App* command = app.add_subcommand(name, platform::tr(description));
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder holding Brindle.so. Default: the registry's \"Addin Path\", else the "
-                        "build's add-in folder")
+                        platform::tr("The add-in folder holding Brindle.so. Default: the registry's \"Addin Path\", else the "
+                        "build's add-in folder"))
         ->type_name("DIR");
     command->callback([&run, options] { run = [options] { return runRegister(*options); }; });
 }
@@ -60,8 +60,8 @@ void setupOne(CLI::App& app, CommandRun& run, const char* name, const char* desc
 }  // namespace
 
 void setupRegisterCommands(CLI::App& app, CommandRun& run) {
-    setupOne(app, run, "register", "Register the add-in library Brindle.so in the registry file", false);
-    setupOne(app, run, "unregister", "Remove the add-in library's entries from the registry file", true);
+    setupOne(app, run, "register", N_("Register the add-in library Brindle.so in the registry file"), false);
+    setupOne(app, run, "unregister", N_("Remove the add-in library's entries from the registry file"), true);
 }
 
 }  // namespace brindle::cli

@@ -5,6 +5,7 @@
 
 #include "db/PgConnection.h"
 #include "platform/Registry.h"
+#include "platform/I18n.h"
 #include "sample/SampleDatabase.h"
 #include "spatial/GeoDll32.h"
 
@@ -26,7 +27,7 @@ struct SampleDbOptions {
 
 int runSampleDb(const SampleDbOptions& options) {
     if (options.out.empty()) {
-        std::cerr << "Error: --out needs the name of the database file to create\n";
+        std::cerr << platform::tr("Error: ") << platform::tr("--out needs the name of the database file to create") << '\n';
         return kBadUsage;
     }
     const std::filesystem::path folder = platform::resolveAddinFolder(options.addinPath, platform::Registry::openDefault());
@@ -37,9 +38,12 @@ int runSampleDb(const SampleDbOptions& options) {
     const sample::SampleSummary summary =
         server ? sample::writeSampleToServer(options.out, sampleOptions, library)
                : sample::writeSampleDatabase(options.out, sampleOptions, library);
-    std::cout << "Wrote " << (server ? db::addressWithoutPassword(options.out) : options.out) << ": " << summary.occurrences << " taxon occurrences in "
-              << summary.samples << " samples, " << summary.taxonNames << " taxon names, "
-              << summary.occurrenceData + summary.sampleData << " measurements\n";
+    std::cout << platform::formatText(
+                     platform::tr("Wrote %s: %s taxon occurrences in %s samples, %s taxon names, %s measurements"),
+                     {server ? db::addressWithoutPassword(options.out) : options.out,
+                      std::to_string(summary.occurrences), std::to_string(summary.samples),
+                      std::to_string(summary.taxonNames), std::to_string(summary.occurrenceData + summary.sampleData)})
+              << '\n';
     return kComplete;
 }
 
@@ -47,20 +51,22 @@ int runSampleDb(const SampleDbOptions& options) {
 
 void setupSampleDbCommand(CLI::App& app, CommandRun& run) {
     auto options = std::make_shared<SampleDbOptions>();
-    CLI::App* command = app.add_subcommand("sample-db", "Write a sample records database of a German plant atlas");
-    command->add_option("--out", options->out, "The database file to create (it must not exist yet), or a PostgreSQL database as "
-                        "postgresql://user@host/name (it must not hold the host tables yet)")
+    CLI::App* command = app.add_subcommand("sample-db", platform::tr("Write a sample records database of a German plant atlas"));
+    command->add_option("--out", options->out, platform::tr("The database file to create (it must not exist yet), or a PostgreSQL database as "
+                        "postgresql://user@host/name (it must not hold the host tables yet)"))
         ->type_name("FILE|URI")
         ->required();
     command->add_option("--occurrences", options->occurrences,
-                        "Number of taxon occurrences, about three to a sample. Default: " +
-                            std::to_string(options->occurrences))
-        ->check(CLI::Range(0L, 100000000L));
-    command->add_option("--seed", options->seed, 
-                        "Seed: the same seed gives the same database. Default: " + std::to_string(options->seed));
+                        platform::formatText(platform::tr("Number of taxon occurrences, about three to a sample, 0 to "
+                                                          "100000000. Default: %s"),
+                                             {std::to_string(options->occurrences)}))
+        ->check(CLI::Range(0L, 100000000L).description(""));
+    command->add_option("--seed", options->seed,
+                        platform::formatText(platform::tr("Seed: the same seed gives the same database. Default: %s"),
+                                             {std::to_string(options->seed)}));
     command->add_option("--addin-path", options->addinPath,
-                        "The add-in folder with the geodetic library, which places the samples' points. Default: "
-                        "the registry's \"Addin Path\", else the build's add-in folder")
+                        platform::tr("The add-in folder with the geodetic library, which places the samples' points. Default: "
+                        "the registry's \"Addin Path\", else the build's add-in folder"))
         ->type_name("DIR");
     command->callback([&run, options] { run = [options] { return runSampleDb(*options); }; });
 }

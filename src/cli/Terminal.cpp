@@ -26,10 +26,10 @@ constexpr std::size_t kStopSignalCount = std::size(kStopSignals);
 struct sigaction firstDisposition[kStopSignalCount] = {};
 bool handlerInstalled[kStopSignalCount] = {};
 
-const char* iconPrefix(platform::MessageIcon icon) {
+std::string iconPrefix(platform::MessageIcon icon) {
     switch (icon) {
-        case platform::MessageIcon::Error: return "Error: ";
-        case platform::MessageIcon::Warning: return "Warning: ";
+        case platform::MessageIcon::Error: return platform::tr("Error: ");
+        case platform::MessageIcon::Warning: return platform::tr("Warning: ");
         default: return "";
     }
 }
@@ -55,7 +55,7 @@ bool Terminal::ask(const platform::Question& question) {
 void Terminal::answered(const platform::Question& question, bool ok) {
     endProgressLine();
     err_ << iconPrefix(question.icon) << question.text << '\n'
-         << (ok ? "  -> OK\n" : "  -> Cancel (use --overwrite to answer OK)\n");
+         << (ok ? platform::tr("  -> OK") : platform::tr("  -> Cancel (use --overwrite to answer OK)")) << '\n';
 }
 
 void Terminal::setCaption(const std::string& text) {

@@ -1,6 +1,7 @@
 // brindle: the command-line face of the export and its tools.
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
+#include "platform/CommandLine.h"
 #include "platform/FileErrors.h"
 #include "platform/I18n.h"
 
@@ -14,7 +15,8 @@
 int main(int argc, char** argv) {
     using namespace brindle::cli;
     Terminal::installInterruptHandler();
-    CLI::App app{"Brindle: taxon occurrences to distribution-atlas data on the German MTB grid"};
+    brindle::platform::bindCommandLineTranslations(argc, argv);
+    CLI::App app{brindle::platform::tr("Brindle: taxon occurrences to distribution-atlas data on the German MTB grid")};
     app.require_subcommand(1);
     CommandRun run;
     setupExportCommand(app, run);
@@ -23,18 +25,18 @@ int main(int argc, char** argv) {
     setupCentreCommand(app, run);
     setupRegisterCommands(app, run);
 
+    brindle::platform::translateParser(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? kComplete : kBadUsage;
+        return brindle::platform::reportParseError(app, error);
     }
     if (!app.got_subcommand("export")) Terminal::restoreInterruptHandling();
     int status = kBadUsage;
     try {
         status = run ? run() : kBadUsage;
     } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << '\n';
+        std::cerr << brindle::platform::tr("Error: ") << error.what() << '\n';
         return kFailed;
     }
     // An export that SIGTERM or SIGHUP stopped has cleaned up as a cancelled
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     errno = 0;
     std::cout.flush();
     if (!std::cout && status == kComplete) {
-        std::cerr << "Error: "
+        std::cerr << brindle::platform::tr("Error: ")
                   << brindle::platform::formatText(brindle::platform::tr("Standard output could not be written: %s"),
                                                    {brindle::platform::whyWriteFailed(errno != 0 ? errno : EIO)})
                   << '\n';

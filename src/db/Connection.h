@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/I18n.h"
 
 #include "db/Dialect.h"
 #include "db/Value.h"
@@ -101,6 +102,10 @@ private:
     std::unique_ptr<Cursor> cursor_;
     long position_ = 1;
 };
+
+// How readOnlyQueryColumns refuses a query, in every backend (message ids; %s the query).
+inline constexpr const char* kQueryWouldChange = N_("The query must only read data; it would change the database: %s");
+inline constexpr const char* kQueryWithoutColumns = N_("The query returns no columns: %s");
 
 class Connection {
 public:

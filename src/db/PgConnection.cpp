@@ -6,6 +6,8 @@
 #include "db/PgSession.h"
 #include "db/PgValues.h"
 
+#include "platform/I18n.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -209,14 +211,14 @@ std::vector<std::string> PgConnection::readOnlyQueryColumns(std::string_view sql
     static constexpr std::string_view kReading[] = {"select", "with", "values", "table"};
     const std::string word = firstWord(text);
     if (std::find(std::begin(kReading), std::end(kReading), word) == std::end(kReading))
-        session_->fail("The query must only read data; it would change the database: " + std::string(sql));
+        session_->fail(platform::formatText(platform::tr(kQueryWouldChange), {std::string(sql)}));
     // Preparing refuses a second statement; describing gives the columns without a run.
     if (!PQsendPrepare(session_->raw(), "", text.c_str(), 0, nullptr)) session_->failConnection();
     session_->await();
     if (!PQsendDescribePrepared(session_->raw(), "")) session_->failConnection();
     const ResultPtr description = session_->await();
     const int count = description ? PQnfields(description.get()) : 0;
-    if (count == 0) session_->fail("The query returns no columns: " + std::string(sql));
+    if (count == 0) session_->fail(platform::formatText(platform::tr(kQueryWithoutColumns), {std::string(sql)}));
     std::vector<std::string> columns;
     for (int i = 0; i < count; ++i) columns.emplace_back(PQfname(description.get(), i));
     return columns;

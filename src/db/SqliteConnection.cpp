@@ -380,9 +380,9 @@ RowSet SqliteConnection::query(std::string_view sql, const Parameters& parameter
 std::vector<std::string> SqliteConnection::readOnlyQueryColumns(std::string_view sql) {
     StatementPtr check = impl_->prepareOne(sql);
     if (!sqlite3_stmt_readonly(check.get()))
-        impl_->fail("The query must only read data; it would change the database: " + std::string(sql));
+        impl_->fail(platform::formatText(platform::tr(kQueryWouldChange), {std::string(sql)}));
     const int columns = sqlite3_column_count(check.get());
-    if (columns == 0) impl_->fail("The query returns no columns: " + std::string(sql));
+    if (columns == 0) impl_->fail(platform::formatText(platform::tr(kQueryWithoutColumns), {std::string(sql)}));
     std::vector<std::string> names;
     for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(check.get(), i));
     impl_->lastError.clear();

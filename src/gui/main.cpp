@@ -1,6 +1,8 @@
 // brindle-wizard: the export dialog over a records database, or pictures of its pages.
 #include "db/RecordsReport.h"
+#include "platform/CommandLine.h"
 #include "platform/ExitStatus.h"
+#include "platform/I18n.h"
 #include "gui/QtUi.h"
 #include "gui/WizardProgram.h"
 
@@ -19,20 +21,21 @@ int main(int argc, char** argv) {
     using namespace brindle;
     gui::WizardCommand command;
     std::string database, screenshots;
-    CLI::App options{"brindle-wizard: the export wizard over a records database"};
+    platform::bindCommandLineTranslations(argc, argv);
+    CLI::App options{platform::tr("brindle-wizard: the export wizard over a records database")};
     // Qt's own options (-platform, -style ...) pass on to Qt.
     options.allow_extras();
-    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
+    options.add_option("--database", database, platform::tr("The records database: an SQLite file or a PostgreSQL URI (postgresql://...)"))->required()->check(CLI::Validator(db::recordsDatabaseProblem, platform::tr("FILE|URI")));
     options.add_option("--report-sql", command.reportSql,
-                       "The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
-                       "(default: every taxon occurrence)");
+                       platform::tr("The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
+                       "(default: every taxon occurrence)"));
     options.add_option("--screenshots", screenshots,
-                       "Draw the four pages as page1.png ... page4.png into this folder and exit (needs no display)");
+                       platform::tr("Draw the four pages as page1.png ... page4.png into this folder and exit (needs no display)"));
+    platform::translateParser(options);
     try {
         options.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = options.exit(error);
-        return status == 0 ? platform::kComplete : platform::kBadUsage;
+        return platform::reportParseError(options, error);
     }
     command.database = database;
     command.screenshots = screenshots;
@@ -56,7 +59,7 @@ int main(int argc, char** argv) {
     try {
         return gui::runWizardCommand(command, ui);
     } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << '\n';
+        std::cerr << platform::tr("Error: ") << error.what() << '\n';
         return platform::kFailed;
     }
 }

@@ -1,6 +1,8 @@
 // brindle-host: the stand-in records host over a records database, or a picture of its report window.
 #include "db/RecordsReport.h"
+#include "platform/CommandLine.h"
 #include "platform/ExitStatus.h"
+#include "platform/I18n.h"
 #include "host/HostProgram.h"
 
 #include <CLI/CLI.hpp>
@@ -17,21 +19,22 @@ int main(int argc, char** argv) {
     using namespace brindle;
     host::HostCommand command;
     std::string database, screenshot;
-    CLI::App options{"brindle-host: a records host for the Brindle add-in over a records database"};
+    platform::bindCommandLineTranslations(argc, argv);
+    CLI::App options{platform::tr("brindle-host: a records host for the Brindle add-in over a records database")};
     // Qt's own options (-platform, -style ...) pass on to Qt.
     options.allow_extras();
-    options.add_option("--database", database, "The records database: an SQLite file or a PostgreSQL URI (postgresql://...)")->required()->check(CLI::Validator(db::recordsDatabaseProblem, "FILE|URI"));
+    options.add_option("--database", database, platform::tr("The records database: an SQLite file or a PostgreSQL URI (postgresql://...)"))->required()->check(CLI::Validator(db::recordsDatabaseProblem, platform::tr("FILE|URI")));
     options.add_option("--report-sql", command.reportSql,
-                       "The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
-                       "(default: every taxon occurrence)");
+                       platform::tr("The report: a query giving Taxon_Occurrence_Key, or Occurrence_Key and Type "
+                       "(default: every taxon occurrence)"));
     options.add_option("--screenshot", screenshot,
-                       "Draw the report window with the add-ins' buttons into this PNG file and exit "
-                       "(needs no display)");
+                       platform::tr("Draw the report window with the add-ins' buttons into this PNG file and exit "
+                       "(needs no display)"));
+    platform::translateParser(options);
     try {
         options.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = options.exit(error);
-        return status == 0 ? platform::kComplete : platform::kBadUsage;
+        return platform::reportParseError(options, error);
     }
     command.database = database;
     command.screenshot = screenshot;
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
     try {
         return host::runHost(command, picture ? unattended : host::MessageRunner(host::execMessage));
     } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << '\n';
+        std::cerr << platform::tr("Error: ") << error.what() << '\n';
         return platform::kFailed;
     }
 }

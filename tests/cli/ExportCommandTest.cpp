@@ -2,6 +2,7 @@
 // database exported in every format and mode, the files read back by
 // independent readers, and a second run from the settings copy.
 #include "ToolFixture.h"
+#include "support/GermanCatalogue.h"
 #include "support/IndependentReaders.h"
 
 #include <gtest/gtest.h>
@@ -380,7 +381,29 @@ TEST_F(ExportCommandTest, MessagesFollowTheUsersLanguageThroughTheBuiltCatalogue
                                                      shellQuote((scratch() / "missing").string()),
                                      "LANGUAGE=de LC_ALL=C.UTF-8 ");
     EXPECT_EQ(german.status, 2);
-    EXPECT_EQ(german.err, "Error: Der Ordner " + (scratch() / "missing").string() + " existiert nicht.\n");
+    EXPECT_EQ(german.err, "Fehler: Der Ordner " + (scratch() / "missing").string() + " existiert nicht.\n");
+}
+
+// What the export answers in its user's stead, and what it refuses of a
+// report query, in German too.
+TEST_F(ExportCommandTest, TheAnswersAndRefusalsOfAnExportAreGermanForAGermanUser) {
+    const std::string germanUser = "LANGUAGE= LC_ALL= LANG=de_DE.UTF-8 ";
+    const fs::path csv = scratch() / "german-answers.csv";
+    ASSERT_EQ(exportWith("--format csv --mode finest --grid MTBQ --out " + shellQuote(csv.string())).status, 0);
+    const Result again =
+        exportFrom(database(), "--format csv --mode finest --grid MTBQ --out " + shellQuote(csv.string()), germanUser);
+    EXPECT_NE(again.err.find(brindle_test::german("  -> Cancel (use --overwrite to answer OK)") + "\n"), std::string::npos)
+        << again.err;
+    const Result writing = exportFrom(database(),
+                                      "--report-sql 'DELETE FROM Sample' --format csv --mode finest --grid MTBQ "
+                                      "--overwrite --out " + shellQuote(csv.string()),
+                                      germanUser);
+    EXPECT_NE(writing.status, 0);
+    EXPECT_NE(writing.err.find(brindle_test::filled(
+                  brindle_test::german("The query must only read data; it would change the database: %s"),
+                  {"DELETE FROM Sample"})),
+              std::string::npos)
+        << writing.err;
 }
 
 TEST_F(ExportCommandTest, OptionValuesIgnoreLetterCase) {
