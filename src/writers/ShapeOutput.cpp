@@ -57,6 +57,14 @@ public:
             textFields_.push_back(list_.Fields().FieldByName(std::string(name)));
     }
 
+    // Refuses, before the rows are read, a shapefile too large for its readers.
+    void checkSize(std::uint64_t rows, const std::filesystem::path& outputFile) {
+        std::uint64_t recordLength = 1;  // the deletion flag
+        for (int i = 0; i < list_.Fields().Count(); ++i) recordLength += list_.Fields().Fields(i).Width();
+        checkShapefileSizes(pointShapefileSizes(rows, recordLength, static_cast<std::uint64_t>(list_.Fields().Count())),
+                            rows, outputFile);
+    }
+
     // One point and its record from the current row.
     void add(const db::RowSet& row) {
         const double x = coordinate(row, point_.x);
@@ -168,6 +176,25 @@ void WriteShapeCompanions(const std::filesystem::path& shapeFile, bool aggregate
                    codePageFileText(platform::ansiCodePage()));
 }
 
+PointShapefileSizes pointShapefileSizes(std::uint64_t rows, std::uint64_t dbfRecordLength, std::uint64_t fields) {
+    // .shp: a 100-byte header, then per point an 8-byte record header and 20
+    // bytes of shape; .dbf: a 32-byte header, 32 bytes per field and a
+    // terminator, the records and the end-of-file mark.
+    return {100 + rows * 28, 32 + 32 * fields + 1 + rows * dbfRecordLength + 1};
+}
+
+void checkShapefileSizes(const PointShapefileSizes& sizes, std::uint64_t rows, const std::filesystem::path& shapeFile) {
+    const bool table = sizes.dbf > kShapefileFileLimit;
+    if (!table && sizes.shp <= kShapefileFileLimit) return;
+    const std::uint64_t size = table ? sizes.dbf : sizes.shp;
+    throw platform::Error(platform::formatText(
+        platform::tr("A shapefile of %s records would have a %s of %s GB, past the 2 GB that shapefile readers take, "
+                     "so nothing was written. Export to a GeoPackage instead (--format gpkg), which has no such "
+                     "limit, or fewer records (--region)."),
+        {std::to_string(rows), std::filesystem::path(shapeFile).replace_extension(table ? ".dbf" : ".shp").filename().string(),
+         platform::formatFixed(static_cast<double>(size) / 1e9, 2)}));
+}
+
 void AddShapeField(shapefile::TSVOShapeList& list, const std::string& name, std::uint16_t width,
                    std::uint8_t typeCode) {
     auto& field = list.Fields().AddField();
@@ -192,6 +219,7 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
     PointList points(run, OutputMode::Finest, db::kFinestLayout, kFinestPoint);
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
+    points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
     forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
     points.write(run, outputFile, writer);
 }
@@ -202,6 +230,7 @@ void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::
     startRowProgress(run);
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregated);
+        points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
         forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
     });
     points.write(run, outputFile, writer);

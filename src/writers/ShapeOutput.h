@@ -28,6 +28,23 @@ public:
     using platform::Error::Error;
 };
 
+// Shapefile readers take a .shp or .dbf of at most 2 GB (their offsets are
+// signed 32-bit numbers).
+inline constexpr std::uint64_t kShapefileFileLimit = 0x7FFFFFFF;
+
+// The sizes of a point shapefile's .shp and .dbf: rows points, each with an
+// attribute record of dbfRecordLength bytes (its deletion flag included) in
+// a table of fields fields.
+struct PointShapefileSizes {
+    std::uint64_t shp = 0;
+    std::uint64_t dbf = 0;
+};
+PointShapefileSizes pointShapefileSizes(std::uint64_t rows, std::uint64_t dbfRecordLength, std::uint64_t fields);
+
+// Throws platform::Error, naming the file and GeoPackage, when a shapefile of
+// those sizes would pass what readers take: before anything is written.
+void checkShapefileSizes(const PointShapefileSizes& sizes, std::uint64_t rows, const std::filesystem::path& shapeFile);
+
 // The run's shapefile (OutputFile) in the run's mode, after its caption,
 // written by a shapefile writer of its own.
 void ExportShape(preparation::RunContext& run);

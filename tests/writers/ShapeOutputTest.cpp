@@ -110,6 +110,46 @@ TEST_F(ShapeOutputTest, AggregatedModePutsEachRowAtItsSquaresCentreWithNineField
     EXPECT_FALSE(connection.tableExists("#gridcenter"));
 }
 
+// The sizes the export checks before it writes are those the writer writes.
+TEST_F(ShapeOutputTest, TheSizesCheckedBeforeWritingAreTheSizesOfTheFilesWritten) {
+    addTaxa();
+    for (const char* key : {"NBNSYS0000000001", "NBNSYS0000000002", "NBNSYS0000000003"})
+        addInterim({.key = key, .lat = 52.03, .lon = 9.07});
+    ExportShapeFinest(run(), file(), writer);
+    const PointShapefileSizes sizes = pointShapefileSizes(3, 571, 13);
+    EXPECT_EQ(sizes.shp, fs::file_size(file()));
+    EXPECT_EQ(sizes.dbf, fs::file_size(folder / "Brindle.dbf"));
+}
+
+// A shapefile past 2 GB, which its readers refuse, is refused before a byte
+// is written: 3,800,000 finest records make a .dbf of 2.17 GB.
+TEST(CheckShapefileSizes, RefusesAFilePastWhatReadersTakeNamingItAndGeoPackage) {
+    const struct {
+        std::uint64_t rows;
+        std::uint64_t recordLength;
+        const char* refused;  // the file named, or none
+    } cases[] = {
+        {3'800'000, 571, "atlas.dbf"},
+        {(kShapefileFileLimit - 32 - 32 * 13 - 2) / 571, 571, nullptr},  // the last record that fits
+        {(kShapefileFileLimit - 32 - 32 * 13 - 2) / 571 + 1, 571, "atlas.dbf"},
+        {(kShapefileFileLimit - 100) / 28, 1, nullptr},
+        {(kShapefileFileLimit - 100) / 28 + 1, 1, "atlas.shp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        try {
+            checkShapefileSizes(pointShapefileSizes(c.rows, c.recordLength, 13), c.rows, "/out/atlas.shp");
+            EXPECT_EQ(c.refused, nullptr);
+        } catch (const brindle::platform::Error& error) {
+            ASSERT_NE(c.refused, nullptr) << error.what();
+            const std::string text = error.what();
+            EXPECT_NE(text.find("A shapefile of " + std::to_string(c.rows) + " records would have a " + c.refused),
+                      std::string::npos) << text;
+            EXPECT_NE(text.find("Export to a GeoPackage instead (--format gpkg)"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ShapeOutputTest, NoRowsGiveAShapefileWithoutPointsAndATableWithItsFields) {
     ExportShapeFinest(run(), file(), writer);
     EXPECT_EQ(fs::file_size(file()), 100u);
