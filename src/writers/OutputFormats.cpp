@@ -6,9 +6,8 @@
 #include "preparation/RunContext.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
-#include "writers/MapOutput.h"
-#include "writers/OgrOutput.h"
 #include "writers/ShapeOutput.h"
+#include "writers/WriterModules.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -67,7 +66,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .extension = "gpkg",
          .proposedFileName = "Brindle.gpkg",
          .overwriteQuestion = N_("GeoPackage File already exists. Are you sure you want to overwrite it?"),
-         .write = ExportOgr},
+         .write = ExportOgrThroughModule},
         {.format = OutputFormat::GeoJson,
          .key = "geojson",
          .item = N_("GeoJSON"),
@@ -75,7 +74,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .extension = "geojson",
          .proposedFileName = "Brindle.geojson",
          .overwriteQuestion = N_("GeoJSON File already exists. Are you sure you want to overwrite it?"),
-         .write = ExportOgr},
+         .write = ExportOgrThroughModule},
         {.format = OutputFormat::Pdf,
          .key = "pdf",
          .item = N_("Distribution maps (PDF)"),
@@ -84,7 +83,7 @@ const std::vector<OutputFormatFacts>& formats() {
          .proposedFileName = "Brindle.pdf",
          .overwriteQuestion = N_("The atlas PDF file already exists. Are you sure you want to overwrite it?"),
          .drawsMaps = true,
-         .write = ExportPdfMaps},
+         .write = ExportPdfMapsThroughModule},
         {.format = OutputFormat::Png,
          .key = "png",
          .item = N_("Distribution maps (PNG)"),
@@ -92,7 +91,7 @@ const std::vector<OutputFormatFacts>& formats() {
                                  "you want to overwrite them?"),
          .perTaxonExtension = "png",
          .drawsMaps = true,
-         .write = ExportPngMaps},
+         .write = ExportPngMapsThroughModule},
         {.format = OutputFormat::Svg,
          .key = "svg",
          .item = nullptr,
@@ -100,7 +99,7 @@ const std::vector<OutputFormatFacts>& formats() {
                                  "you want to overwrite them?"),
          .perTaxonExtension = "svg",
          .drawsMaps = true,
-         .write = ExportSvgMaps},
+         .write = ExportSvgMapsThroughModule},
     };
     return kFormats;
 }

@@ -119,6 +119,26 @@ TEST_F(ExportInputTest, ARunThatLeavesOutRecordsInOtherGridsSaysHowToKeepThem) {
     EXPECT_EQ(kept.err.find("To keep"), std::string::npos) << kept.err;
 }
 
+// GDAL and Cairo are loaded only by the runs that write with them, from
+// modules of the add-in folder: without its module such a run fails naming
+// it, and the other formats still write.
+TEST_F(ExportInputTest, AFormatWhoseWriterModuleIsMissingFailsNamingItAndTheOthersStillWrite) {
+    const fs::path addin = freshFolder("addin-without-gis");
+    fs::copy(BRINDLE_ADDIN_DIR, addin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    fs::remove(addin / "libbrindle_gis.so");
+    const std::string withAddin = "--addin-path " + shellQuote(addin.string()) + " --mode aggregated --grid MTBQ ";
+    const fs::path gpkg = scratch() / "no-module.gpkg";
+    const ToolResult failed =
+        ToolTest::exportFrom(database(), withAddin + "--format gpkg --out " + shellQuote(gpkg.string()));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("The writer module " + (addin / "libbrindle_gis.so").string() + " cannot be loaded ("),
+              std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("It belongs to the add-in folder; install Brindle again."), std::string::npos);
+    EXPECT_FALSE(fs::exists(gpkg));
+    const fs::path csv = scratch() / "no-module.csv";
+    EXPECT_EQ(ToolTest::exportFrom(database(), withAddin + "--format csv --out " + shellQuote(csv.string())).status, 0);
+}
+
 // An add-in folder without the maps' borders: the run names the file and what to do.
 TEST_F(ExportInputTest, AMapRunWithoutItsBackgroundFailsNamingTheFileAndWritesNothing) {
     const fs::path addin = freshFolder("addin-without-maps");
