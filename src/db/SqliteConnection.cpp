@@ -7,10 +7,16 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace brindle::db {
 namespace {
@@ -65,6 +71,21 @@ void readColumn(sqlite3_stmt* statement, int index, Value& value) {
     }
 }
 
+// The folder SQLite keeps its temporary tables in, as it chooses it: the
+// first of these that is a folder it may write to.
+std::string temporaryFolder() {
+    std::vector<std::string> candidates;
+    for (const char* variable : {"SQLITE_TMPDIR", "TMPDIR"})
+        if (const char* value = std::getenv(variable); value != nullptr && *value != '\0') candidates.emplace_back(value);
+    for (const char* folder : {"/var/tmp", "/usr/tmp", "/tmp"}) candidates.emplace_back(folder);
+    for (const std::string& folder : candidates) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0)
+            return folder;
+    }
+    return ".";
+}
+
 }  // namespace
 
 // --- SqliteConnection::Impl ------------------------------------------------
@@ -101,7 +122,31 @@ struct SqliteConnection::Impl {
         }
         return impl.interrupted ? 1 : 0;
     }
-    [[noreturn]] void failFromDatabase() { fail(sqlite3_errmsg(database.get())); }
+    [[noreturn]] void failFromDatabase() { fail(errorText()); }
+
+    // The last error in words. A records database is only read: what fills up
+    // is the temporary space.
+    std::string errorText() {
+        if ((sqlite3_extended_errcode(database.get()) & 0xff) == SQLITE_FULL) return temporarySpaceFull();
+        return sqlite3_errmsg(database.get());
+    }
+
+    // Where the run's working tables ran out of room, and how large they had grown.
+    std::string temporarySpaceFull() {
+        sqlite3_int64 pages = 0;
+        sqlite3_int64 pageSize = 0;
+        for (auto [pragma, value] : {std::pair{"PRAGMA temp.page_count", &pages}, {"PRAGMA temp.page_size", &pageSize}}) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(database.get(), pragma, -1, &raw, nullptr) != SQLITE_OK) continue;
+            const StatementPtr statement(raw);
+            if (sqlite3_step(statement.get()) == SQLITE_ROW) *value = sqlite3_column_int64(statement.get(), 0);
+        }
+        const double megabytes = static_cast<double>(pages) * static_cast<double>(pageSize) / 1e6;
+        return platform::formatText(
+            platform::tr("The temporary space in %s ran out when the run's working tables had grown to %s MB. "
+                         "Point SQLITE_TMPDIR at a folder with more free space and run again."),
+            {temporaryFolder(), std::to_string(static_cast<long long>(megabytes + 0.5))});
+    }
 
     // Whether only blanks and comments follow the first statement.
     bool nothingAfter(const char* tail) {
@@ -161,7 +206,7 @@ struct SqliteConnection::Impl {
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) {
             // The statement's own message: sqlite3_reset returns the error too.
-            std::string message = sqlite3_errmsg(database.get());
+            std::string message = errorText();
             sqlite3_reset(statement);
             sqlite3_clear_bindings(statement);
             fail(message);
@@ -229,7 +274,7 @@ void SqliteCursor::step() {
     }
     atEnd_ = true;
     if (rc != SQLITE_DONE) {
-        std::string message = sqlite3_errmsg(connection_.database.get());
+        std::string message = connection_.errorText();
         sqlite3_reset(statement_.get());
         connection_.fail(message);
     }

@@ -568,6 +568,29 @@ TEST_F(ExportCommandTest, AFullDiskIsToldInWordsInEveryFormat) {
     }
 }
 
+// The working tables go where SQLITE_TMPDIR says; a folder too small for them
+// once gave "database or disk is full" and nothing more.
+TEST_F(ExportCommandTest, RunningOutOfTemporarySpaceNamesTheFolderAndWhatToDo) {
+    if (brindle_test::runCommand("unshare -rm true").status != 0) GTEST_SKIP() << "no mount namespace here";
+    const fs::path records = scratch() / "temporary-space.db";
+    if (!fs::exists(records))
+        ASSERT_EQ(run("sample-db --occurrences 20000 --out " + shellQuote(records.string())).status, 0);
+    const fs::path temporary = scratch() / "small-temporary-space";
+    fs::create_directories(temporary);
+    const fs::path out = scratch() / "temporary-space.csv";
+    const Result failed = exportFrom(
+        records, "--format csv --mode finest --grid MTBQ --out " + shellQuote(out.string()),
+        "unshare -rm sh -c " + shellQuote("mount -t tmpfs -o size=64k none \"$0\" && SQLITE_TMPDIR=\"$0\" exec \"$@\"") +
+            " " + shellQuote(temporary.string()) + " ");
+    EXPECT_EQ(failed.status, 1) << failed.err;
+    EXPECT_NE(failed.err.find("The temporary space in " + temporary.string() +
+                              " ran out when the run's working tables had grown to "),
+              std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find(" MB. Point SQLITE_TMPDIR at a folder with more free space and run again."),
+              std::string::npos) << failed.err;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(ExportCommandTest, AReportWithoutOccurrenceKeysIsRefused) {
     const Result refused = exportWith("--report-sql \"SELECT Sample_Key FROM Sample\" --format dbf --mode finest "
                                       "--grid MTBQ --out " + shellQuote(scratch().string()));
