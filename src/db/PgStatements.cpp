@@ -276,6 +276,7 @@ const StatementCatalogue kPgsql{
         "CREATE INDEX \"#output_cell\" ON \"#output\" (tlikey, " FOLD("grid") ")",
         "DROP INDEX IF EXISTS pg_temp.\"#output_cell\"",
         "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#excluded\" ORDER BY seq",
+        "SELECT cause AS \"cause\", COUNT(*) AS \"count\" FROM \"#excluded\" GROUP BY cause ORDER BY cause",
     },
     TaxonStatements{
         "DROP TABLE IF EXISTS pg_temp.\"#taxa\"",

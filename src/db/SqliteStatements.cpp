@@ -287,6 +287,7 @@ const StatementCatalogue kSqlite{
         "",
         "",
         "SELECT occurrence, cause FROM [#excluded] ORDER BY rowid",
+        "SELECT cause, COUNT(*) FROM [#excluded] GROUP BY cause ORDER BY cause",
     },
     TaxonStatements{
         "DROP TABLE IF EXISTS temp.[#taxa]",

@@ -152,6 +152,7 @@ struct ExclusionStatements {
     std::string_view indexOutput;
     std::string_view dropOutputIndex;
     std::string_view select;  // ExcludedColumn
+    std::string_view countByCause;  // cause, the number of its occurrences; by cause
 };
 
 // The rows of ExclusionStatements::select.

@@ -66,15 +66,23 @@ std::string withCause(std::string_view statement, ExclusionCause cause) {
 std::string exclusionStep(ExclusionCause cause) { return platform::tr(wordsOf(cause).step); }
 std::string exclusionReason(ExclusionCause cause) { return platform::tr(wordsOf(cause).reason); }
 
-ExclusionReport::ExclusionReport(long reported, std::vector<ExcludedOccurrence> excluded)
-    : reported_(reported), excluded_(std::move(excluded)) {}
-
-std::vector<ExclusionCount> ExclusionReport::counts() const {
+ExclusionReport::ExclusionReport(long reported, const std::vector<ExcludedOccurrence>& excluded) {
     std::map<int, long> byCause;
-    for (const auto& occurrence : excluded_) ++byCause[static_cast<int>(occurrence.cause)];
-    std::vector<ExclusionCount> result;
-    for (const auto& [cause, count] : byCause) result.push_back({static_cast<ExclusionCause>(cause), count});
-    return result;
+    for (const auto& occurrence : excluded) ++byCause[static_cast<int>(occurrence.cause)];
+    std::vector<ExclusionCount> counts;
+    for (const auto& [cause, count] : byCause) counts.push_back({static_cast<ExclusionCause>(cause), count});
+    *this = ofCounts(reported, std::move(counts));
+}
+
+ExclusionReport ExclusionReport::ofCounts(long reported, std::vector<ExclusionCount> counts) {
+    std::sort(counts.begin(), counts.end(), [](const ExclusionCount& a, const ExclusionCount& b) {
+        return static_cast<int>(a.cause) < static_cast<int>(b.cause);
+    });
+    ExclusionReport report;
+    report.reported_ = reported;
+    for (const ExclusionCount& entry : counts) report.excludedTotal_ += entry.count;
+    report.counts_ = std::move(counts);
+    return report;
 }
 
 std::string ExclusionReport::summaryText(std::optional<long> squares) const {
@@ -82,10 +90,10 @@ std::string ExclusionReport::summaryText(std::optional<long> squares) const {
         squares ? platform::formatText(
                       platform::tr(N_("%s occurrences in the report, %s written as %s squares, %s left out")),
                       {std::to_string(reported_), std::to_string(written()), std::to_string(*squares),
-                       std::to_string(excluded_.size())})
+                       std::to_string(excludedTotal_)})
                 : platform::formatText(
                       platform::tr(N_("%s occurrences in the report, %s written to the files, %s left out")),
-                      {std::to_string(reported_), std::to_string(written()), std::to_string(excluded_.size())});
+                      {std::to_string(reported_), std::to_string(written()), std::to_string(excludedTotal_)});
     const auto byCause = counts();
     std::size_t width = 0;
     for (const auto& entry : byCause) width = std::max(width, std::to_string(entry.count).size());
@@ -154,20 +162,25 @@ void RecordUnwritten(RunContext& run) {
     connection.execute(sql.dropOutputIndex);
 }
 
-ExclusionReport ReadExclusionLog(RunContext& run) {
+ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut) {
     auto& connection = run.connection();
     const auto& sql = run.sql();
-    std::vector<ExcludedOccurrence> excluded;
-    {
+    std::map<int, long> byCause;
+    if (eachLeftOut) {
         auto rows = connection.query(sql.exclusions.select);
         for (; !rows.eof(); rows.next()) {
-            const auto cause = rows.field(db::at(db::ExcludedColumn::Cause)).asInteger();
-            excluded.push_back({rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(),
-                                static_cast<ExclusionCause>(cause)});
+            const auto cause = static_cast<int>(rows.field(db::at(db::ExcludedColumn::Cause)).asInteger());
+            ++byCause[cause];
+            eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), static_cast<ExclusionCause>(cause));
         }
+    } else {
+        for (auto rows = connection.query(sql.exclusions.countByCause); !rows.eof(); rows.next())
+            byCause[static_cast<int>(rows.field(0).asInteger())] += static_cast<long>(rows.field(1).asInteger());
     }
     connection.execute(sql.exclusions.drop);
-    return ExclusionReport(run.reportedOccurrences(), std::move(excluded));
+    std::vector<ExclusionCount> counts;
+    for (const auto& [cause, count] : byCause) counts.push_back({static_cast<ExclusionCause>(cause), count});
+    return ExclusionReport::ofCounts(run.reportedOccurrences(), std::move(counts));
 }
 
 }  // namespace brindle::preparation

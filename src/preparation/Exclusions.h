@@ -8,6 +8,7 @@
 
 #include "db/Value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,24 +50,32 @@ struct ExclusionCount {
     long count;
 };
 
+// How many occurrences a run left out, by cause; the occurrences themselves go
+// to the list (--excluded) as the log is read, never all at once into memory.
 class ExclusionReport {
 public:
     ExclusionReport() = default;
-    ExclusionReport(long reported, std::vector<ExcludedOccurrence> excluded);
+    // The occurrences counted by their causes.
+    ExclusionReport(long reported, const std::vector<ExcludedOccurrence>& excluded);
+    // counts: each cause at most once.
+    static ExclusionReport ofCounts(long reported, std::vector<ExclusionCount> counts);
 
     long reported() const { return reported_; }
-    long written() const { return reported_ - static_cast<long>(excluded_.size()); }
-    const std::vector<ExcludedOccurrence>& excluded() const { return excluded_; }
+    long written() const { return reported_ - excludedTotal_; }
     // Each cause that left something out, in the order of the causes.
-    std::vector<ExclusionCount> counts() const;
+    const std::vector<ExclusionCount>& counts() const { return counts_; }
     // The summary a user reads after a run, one cause per line after the
     // first; an aggregated run names the squares its occurrences became.
     std::string summaryText(std::optional<long> squares = std::nullopt) const;
 
 private:
     long reported_ = 0;
-    std::vector<ExcludedOccurrence> excluded_;
+    long excludedTotal_ = 0;
+    std::vector<ExclusionCount> counts_;
 };
+
+// Called for each occurrence left out, in the order of the log.
+using LeftOutSink = std::function<void(const std::string& occurrenceKey, ExclusionCause cause)>;
 
 // Creates an empty #excluded on the run's connection, replacing one an earlier run left.
 void StartExclusionLog(RunContext& run);
@@ -92,7 +101,8 @@ void RemoveReportLeftOut(RunContext& run);
 // ones. Call when the preparation is complete.
 void RecordUnwritten(RunContext& run);
 
-// Reads the record back and drops #excluded.
-ExclusionReport ReadExclusionLog(RunContext& run);
+// Reads the record back, each occurrence into eachLeftOut when there is one,
+// else only the counts, and drops #excluded.
+ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut = {});
 
 }  // namespace brindle::preparation

@@ -33,15 +33,21 @@ std::string csvField(const std::string& text) {
 
 }  // namespace
 
-void WriteExcludedList(const std::filesystem::path& file, const preparation::ExclusionReport& report) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) cannotWrite(file, platform::whyWriteFailed(errno));
-    out << "Taxon_Occurrence_Key,Step,Reason\r\n";
-    for (const auto& occurrence : report.excluded())
-        out << csvField(occurrence.occurrenceKey) << ',' << csvField(preparation::exclusionStep(occurrence.cause))
-            << ',' << csvField(preparation::exclusionReason(occurrence.cause)) << "\r\n";
-    out.close();
-    if (!out) cannotWrite(file, platform::whyWriteFailed(errno));
+ExcludedListFile::ExcludedListFile(const std::filesystem::path& file)
+    : file_(file), out_(file, std::ios::binary | std::ios::trunc) {
+    if (!out_) cannotWrite(file_, platform::whyWriteFailed(errno));
+    out_ << "Taxon_Occurrence_Key,Step,Reason\r\n";
+}
+
+void ExcludedListFile::add(const std::string& occurrenceKey, preparation::ExclusionCause cause) {
+    out_ << csvField(occurrenceKey) << ',' << csvField(preparation::exclusionStep(cause)) << ','
+         << csvField(preparation::exclusionReason(cause)) << "\r\n";
+    if (!out_) cannotWrite(file_, platform::whyWriteFailed(errno));
+}
+
+void ExcludedListFile::close() {
+    out_.close();
+    if (!out_) cannotWrite(file_, platform::whyWriteFailed(errno));
 }
 
 }  // namespace brindle::run

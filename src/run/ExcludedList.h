@@ -2,14 +2,27 @@
 // row per occurrence, its key, the step and the reason in words.
 #pragma once
 
-#include <filesystem>
+#include "preparation/Exclusions.h"
 
-namespace brindle::preparation { class ExclusionReport; }
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace brindle::run {
 
-// Writes the list to file, replacing one of that name; throws platform::Error
+// The list, written row by row as the run's log is read: a run of millions
+// never holds them all. Replaces a file of that name; throws platform::Error
 // naming the file when it cannot be written whole.
-void WriteExcludedList(const std::filesystem::path& file, const preparation::ExclusionReport& report);
+class ExcludedListFile {
+public:
+    explicit ExcludedListFile(const std::filesystem::path& file);
+    void add(const std::string& occurrenceKey, preparation::ExclusionCause cause);
+    // Ends the file; throws when it did not reach the disk whole.
+    void close();
+
+private:
+    std::filesystem::path file_;
+    std::ofstream out_;
+};
 
 }  // namespace brindle::run

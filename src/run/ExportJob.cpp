@@ -20,6 +20,7 @@
 #include "writers/OutputFormats.h"
 
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace brindle::run {
@@ -250,13 +251,24 @@ ExportResult ExportJob::runChecked() {
                 sink_.tell(tr("Export was cancelled"), tr("Brindle"));
                 return result;
             }
-            result.exclusions = steps_->LeftOut(run);
-            if (options.aggregated()) result.squares = steps_->SquaresWritten(run);
-            dropRunTables(run, false);
+            std::optional<ExcludedListFile> list;
             if (files.excludedList) {
                 const StagingFolder& holder = listStaging ? *listStaging : staging;
-                WriteExcludedList(fs::path(holder.path()) / files.excludedList->filename(), result.exclusions);
+                list.emplace(fs::path(holder.path()) / files.excludedList->filename());
             }
+            const preparation::LeftOutSink toList = [&list](const std::string& key, preparation::ExclusionCause cause) {
+                list->add(key, cause);
+            };
+            try {
+                result.exclusions = steps_->LeftOut(run, list ? toList : preparation::LeftOutSink());
+                if (options.aggregated()) result.squares = steps_->SquaresWritten(run);
+            } catch (...) {
+                // A list that cannot be written fails the run, which leaves nothing on the connection.
+                dropRunTables(run, true);
+                throw;
+            }
+            dropRunTables(run, false);
+            if (list) list->close();
 
             // --- the publication and the outcome ---
             step = RunStep::Publishing;

@@ -13,8 +13,9 @@ void PipelineSteps::Prepare(preparation::RunContext& run) { preparation::BuildIn
 
 void PipelineSteps::Write(preparation::RunContext& run) { writers::WriteOutput(run); }
 
-preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run) {
-    return preparation::ReadExclusionLog(run);
+preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run,
+                                                    const preparation::LeftOutSink& list) {
+    return preparation::ReadExclusionLog(run, list);
 }
 
 long PipelineSteps::SquaresWritten(preparation::RunContext& run) {

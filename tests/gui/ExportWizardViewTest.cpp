@@ -413,7 +413,7 @@ class FailingSteps final : public run::ExportSteps {
 public:
     void Prepare(preparation::RunContext&) override { throw std::runtime_error("database disk image is malformed"); }
     void Write(preparation::RunContext&) override {}
-    preparation::ExclusionReport LeftOut(preparation::RunContext&) override { return {}; }
+    preparation::ExclusionReport LeftOut(preparation::RunContext&, const preparation::LeftOutSink&) override { return {}; }
     long SquaresWritten(preparation::RunContext&) override { return 0; }
 };
 

@@ -27,10 +27,23 @@ protected:
         writer.addTaxonName(name);
     }
 
+    // The record of the run read back: its counts, and every occurrence in its order.
+    static ExclusionReport readLog(RunContext& context, std::vector<ExcludedOccurrence>& excluded) {
+        ExclusionReport report = ReadExclusionLog(context, [&excluded](const std::string& key, ExclusionCause cause) {
+            excluded.push_back({key, cause});
+        });
+        EXPECT_EQ(report.reported() - report.written(), static_cast<long>(excluded.size()));
+        return report;
+    }
+    static std::map<std::string, ExclusionCause> leftOutOf(RunContext& context) {
+        std::vector<ExcludedOccurrence> excluded;
+        readLog(context, excluded);
+        return byId(excluded);
+    }
     // "id cause" of every occurrence left out, by id.
-    static std::map<std::string, ExclusionCause> byId(const ExclusionReport& report) {
+    static std::map<std::string, ExclusionCause> byId(const std::vector<ExcludedOccurrence>& excluded) {
         std::map<std::string, ExclusionCause> result;
-        for (const auto& occurrence : report.excluded())
+        for (const auto& occurrence : excluded)
             result.emplace(occurrence.occurrenceKey.substr(occurrence.occurrenceKey.find_first_not_of("OC0")),
                            occurrence.cause);
         return result;
@@ -70,11 +83,12 @@ TEST_F(ExclusionsTest, AnAggregatedRunRecordsEachOccurrenceItLeavesOutWithItsCau
 
     RunContext& context = run();
     BuildInterimTable(context, converter({}));
-    const ExclusionReport report = ReadExclusionLog(context);
+    std::vector<ExcludedOccurrence> excluded;
+    const ExclusionReport report = readLog(context, excluded);
 
     EXPECT_EQ(report.reported(), 11);
     EXPECT_EQ(report.written(), 2);
-    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{
+    EXPECT_EQ(byId(excluded), (std::map<std::string, ExclusionCause>{
                                 {"e1", ExclusionCause::NotInRecords},
                                 {"e2", ExclusionCause::NoPreferredDetermination},
                                 {"e3", ExclusionCause::NoCoordinates},
@@ -97,11 +111,12 @@ TEST_F(ExclusionsTest, AFinestRunRecordsPointsOutsideTheConvertibleRangeAndSheet
 
     RunContext& context = run();
     BuildInterimTable(context, converter({{"52|9", "3920324"}}));
-    const ExclusionReport report = ReadExclusionLog(context);
+    std::vector<ExcludedOccurrence> excluded;
+    const ExclusionReport report = readLog(context, excluded);
 
     EXPECT_EQ(report.reported(), 4);
     EXPECT_EQ(report.written(), 2);
-    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::OutsideConvertibleRange},
+    EXPECT_EQ(byId(excluded), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::OutsideConvertibleRange},
                                                                     {"e2", ExclusionCause::OutsideGrid}}));
     EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|3920324"}));
 }
@@ -133,7 +148,7 @@ TEST_F(ExclusionsTest, BadRecordsAreLeftOutAloneAndTheRunGoesOn) {
     setGrid("MTBQYX");
     RunContext& finest = run();
     BuildInterimTable(finest, converter({}));
-    EXPECT_EQ(byId(ReadExclusionLog(finest)), bad);
+    EXPECT_EQ(leftOutOf(finest), bad);
     EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"k1|3920324", "k2|39203B5", "k3|39203B5"}));
 
     options.mode = OutputMode::Aggregated;
@@ -141,7 +156,7 @@ TEST_F(ExclusionsTest, BadRecordsAreLeftOutAloneAndTheRunGoesOn) {
     RunContext& aggregated = run();
     BuildInterimTable(aggregated, converter({}));
     RunProcessingScripts(aggregated);
-    EXPECT_EQ(byId(ReadExclusionLog(aggregated)), bad);
+    EXPECT_EQ(leftOutOf(aggregated), bad);
     EXPECT_EQ(rows("SELECT grid FROM [#output] ORDER BY grid"), (std::vector<std::string>{"3920324", "3920342"}));
 }
 
@@ -164,7 +179,7 @@ TEST_F(ExclusionsTest, AGermanReferenceThatNamesNoSquareIsLeftOutWhileReadingThe
     add({.id = "x", .spatialRef = "392014", .system = "LTLN"});  // not German: no pattern to match
     RunContext& context = run();
     CreateInterimTable(context);
-    const auto left = byId(ReadExclusionLog(context));
+    const auto left = leftOutOf(context);
     n = 0;
     for (const auto& c : cases) {
         const std::string id = "r" + std::to_string(++n);
@@ -201,14 +216,15 @@ TEST_F(ExclusionsTest, ARecordWhoseNameLeadsToNoTaxonIsLeftOutAsUnnamedInBothMod
             options.mode = mode;
             RunContext& context = run();
             BuildInterimTable(context, converter({}));
-            const ExclusionReport report = ReadExclusionLog(context);
+            std::vector<ExcludedOccurrence> excluded;
+            const ExclusionReport report = readLog(context, excluded);
             if (format == OutputFormat::Dbf && mode == OutputMode::Finest) {
                 EXPECT_EQ(report.written(), 3);
-                EXPECT_TRUE(report.excluded().empty());
+                EXPECT_TRUE(excluded.empty());
                 continue;
             }
             EXPECT_EQ(report.written(), 1);
-            EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
+            EXPECT_EQ(byId(excluded), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::TaxonWithoutName},
                                                                             {"e2", ExclusionCause::TaxonWithoutName}}));
         }
     }
@@ -223,9 +239,10 @@ TEST_F(ExclusionsTest, TheRecordFollowsTheOrderOfTheSteps) {
     add({.id = "a4", .spatialRef = "3920", .lon = std::nullopt});
     RunContext& context = run();
     CreateInterimTable(context);
-    const ExclusionReport report = ReadExclusionLog(context);
+    std::vector<ExcludedOccurrence> excluded;
+    const ExclusionReport report = readLog(context, excluded);
     std::vector<std::string> order;
-    for (const auto& occurrence : report.excluded())
+    for (const auto& occurrence : excluded)
         order.push_back(occurrence.occurrenceKey.substr(occurrence.occurrenceKey.find_first_not_of("OC0")));
     EXPECT_EQ(order, (std::vector<std::string>{"a2", "a4", "a1", "a3"}));
 }
@@ -241,10 +258,11 @@ TEST_F(ExclusionsTest, AReportOfOccurrenceKeysAndTypesCountsOnlyItsTaxonOccurren
 
     RunContext& context = run();
     BuildInterimTable(context, converter({}));
-    const ExclusionReport report = ReadExclusionLog(context);
+    std::vector<ExcludedOccurrence> excluded;
+    const ExclusionReport report = readLog(context, excluded);
 
     EXPECT_EQ(report.reported(), 2);
-    EXPECT_EQ(byId(report), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::NoCoordinates}}));
+    EXPECT_EQ(byId(excluded), (std::map<std::string, ExclusionCause>{{"e1", ExclusionCause::NoCoordinates}}));
 }
 
 TEST(ExclusionReport, SummarySaysWhatTheReportHadWhatWasWrittenAndWhyTheRestWasLeftOut) {

@@ -194,8 +194,8 @@ TEST_F(ExportJobTest, AnOutputNameThatIsNoFileIsRefusedAndLeftAsItIs) {
 }
 
 TEST_F(ExportJobTest, TheExclusionListIsPublishedWithTheOutputInItsOwnFolderToo) {
-    steps.leftOut = preparation::ExclusionReport(
-        3, {{"NBNSYS0000000007", preparation::ExclusionCause::NoCoordinates}});
+    steps.leftOutList = {{"NBNSYS0000000007", preparation::ExclusionCause::NoCoordinates}};
+    steps.leftOut = preparation::ExclusionReport(3, steps.leftOutList);
     fs::create_directories(folder.path() / "lists");
     for (const fs::path& list : {out("left out.csv"), folder.path() / "lists" / "left out.csv"}) {
         SCOPED_TRACE(list);

@@ -35,8 +35,11 @@ public:
             std::ofstream(options.writtenPath(file), std::ios::binary) << file.filename().string();
     }
 
-    brindle::preparation::ExclusionReport LeftOut(brindle::preparation::RunContext&) override {
+    brindle::preparation::ExclusionReport LeftOut(brindle::preparation::RunContext&,
+                                                  const brindle::preparation::LeftOutSink& list) override {
         record("left out");
+        if (list)
+            for (const auto& [key, cause] : leftOutList) list(key, cause);
         return leftOut;
     }
 
@@ -52,8 +55,10 @@ public:
 
     brindle::preparation::RunContext* context = nullptr;
     std::vector<std::string> calls;
-    // What LeftOut answers: by default one occurrence, written.
+    // What LeftOut answers: by default one occurrence, written; and the
+    // occurrences it gives the list.
     brindle::preparation::ExclusionReport leftOut{1, {}};
+    std::vector<brindle::preparation::ExcludedOccurrence> leftOutList;
     // What SquaresWritten answers.
     long squares = 1;
     // Called after each call is recorded, with its name.
