@@ -11,21 +11,31 @@ void startRowProgress(preparation::RunContext& run) {
     run.expectProgress(kProgressBeforeFirstRow);
 }
 
-bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
-                const std::function<void(const db::RowSet&)>& handle) {
-    const long count = rows.recordCount();
-    const long start = run.progress();
-    while (!rows.eof()) {
-        handle(rows);
-        run.setProgress(count > 0 ? static_cast<int>(start + rows.position() * (100 - start) / count) : 0);
-        rows.next();
-        // Pumping only between rows means Cancel never splits a row.
-        if (rows.position() % kRowsPerPump == 0) {
-            run.feedback().pump();
-            if (run.cancelRequested()) return false;
+RowPacer::RowPacer(preparation::RunContext& run, db::RowSet& rows)
+    : run_(run), rows_(rows), count_(rows.recordCount()), start_(run.progress()) {}
+
+bool RowPacer::advance() {
+    run_.setProgress(count_ > 0 ? static_cast<int>(start_ + rows_.position() * (100 - start_) / count_) : 0);
+    rows_.next();
+    // Pumping only between rows means Cancel never splits a row.
+    if (rows_.position() % kRowsPerPump == 0) {
+        run_.feedback().pump();
+        if (run_.cancelRequested()) {
+            cancelled_ = true;
+            return false;
         }
     }
-    return true;
+    return !rows_.eof();
+}
+
+bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
+                const std::function<void(const db::RowSet&)>& handle) {
+    RowPacer pacer(run, rows);
+    if (rows.eof()) return true;
+    do {
+        handle(rows);
+    } while (pacer.advance());
+    return !pacer.cancelled();
 }
 
 }  // namespace brindle::writers

@@ -21,6 +21,24 @@ inline constexpr int kProgressBeforeFirstRow = 10;
 // wherever the query's wait left it to 100.
 void startRowProgress(preparation::RunContext& run);
 
+// The loop's pacing for a writer that pulls its rows one by one: the bar per
+// row, and every kRowsPerPump rows a pump and a look at Cancel.
+class RowPacer {
+public:
+    RowPacer(preparation::RunContext& run, db::RowSet& rows);
+    // After the current row is handled: moves the bar and the rows on; false
+    // at their end, or when a pump saw Cancel.
+    bool advance();
+    bool cancelled() const { return cancelled_; }
+
+private:
+    preparation::RunContext& run_;
+    db::RowSet& rows_;
+    long count_;
+    long start_;
+    bool cancelled_ = false;
+};
+
 // Calls handle for every row of rows, in order, until the end or a cancel seen
 // at a pump point. handle sees the row set positioned on its row. An exception
 // from handle leaves the loop unchanged.
