@@ -49,18 +49,25 @@ ShapefileHeader HeaderOf(TSVOShapeList& list) {
     return header;
 }
 
-// Appends every shape of the list to the shapefile and the table. After a failed
-// write each file holds whole records only, though not always as many as the others.
-void WriteShapes(TSVOShapeList& list, PointShapefileWriter& shapes, TSVODbf& dbf) {
-    for (int i = 0; i < list.Count(); ++i) {
-        const TSVOShapeObject& shape = list.Shapes(i);
-        if (shape.ShapeType() == ShapeTypes::stNull) continue;
-        if (shape.ShapeType() != ShapeTypes::stPoints)
+// Appends every shape of next to the shapefile and the table, uniting their
+// boxes into box. After a failed write each file holds whole records only,
+// though not always as many as the others.
+void WriteShapes(const TSVOGISReadWrite::ShapeSource& next, PointShapefileWriter& shapes, TSVODbf& dbf,
+                 TSVOExtent& box) {
+    for (const TSVOShapeObject* shape = next(); shape != nullptr; shape = next()) {
+        if (shape->ShapeType() == ShapeTypes::stNull) continue;
+        if (shape->ShapeType() != ShapeTypes::stPoints)
             throw ShapefileWriteError(platform::tr("Only point shapes can be written to a shapefile."));
-        const auto& point = static_cast<const TSVOPointShape&>(shape);
+        const auto& point = static_cast<const TSVOPointShape&>(*shape);
         shapes.AppendPoint(point.X(), point.Y());
-        dbf.AppendRecord(shape.Record());
+        dbf.AppendRecord(shape->Record());
+        box = box.United(point.Box());
     }
+}
+
+// The shapes of a list, in order.
+TSVOGISReadWrite::ShapeSource ShapesOf(const TSVOShapeList& list) {
+    return [&list, i = 0]() mutable -> const TSVOShapeObject* { return i < list.Count() ? &list.Shapes(i++) : nullptr; };
 }
 
 // Closes the table whatever leaves the write, before the temporary one is removed.
@@ -136,6 +143,18 @@ void TSVOGISReadWrite::SetActive(bool active) {
 WriteStatus TSVOGISReadWrite::ExportToFile() {
     IOType = ioWrite;
     SetActive(true);
+    return status_;
+}
+
+WriteStatus TSVOGISReadWrite::ExportToFile(const ShapeSource& source) {
+    source_ = &source;
+    try {
+        ExportToFile();
+    } catch (...) {
+        source_ = nullptr;
+        throw;
+    }
+    source_ = nullptr;
     return status_;
 }
 
@@ -215,7 +234,15 @@ void TSVOGISReadWrite::WriteShapefile() {
         complete = false;
         ReportError(platform::tr("An error occured with the file header."), headerError);
     }
-    if (!WriteContents(shapes, headerError == nullptr)) return;
+    try {
+        if (!WriteContents(shapes, headerError == nullptr)) return;
+    } catch (...) {
+        // A write that ends in an error of another kind than the files' leaves no files behind.
+        std::error_code ignored;
+        for (const fs::path& file : {names.main, names.index}) fs::remove(file, ignored);
+        if (!replaceTable) fs::remove(names.table, ignored);
+        throw;
+    }
     if (complete && replaceTable) complete = PutTableInPlace(temporary, names.table);
     if (!CloseShapefile(shapes)) return;
     if (complete) status_ = WriteStatus::Written;
@@ -269,7 +296,12 @@ bool TSVOGISReadWrite::CreateShapefile(PointShapefileWriter& shapes, const fs::p
 
 bool TSVOGISReadWrite::WriteContents(PointShapefileWriter& shapes, bool headerWritten) {
     try {
-        if (headerWritten) WriteShapes(*shapeList_, shapes, dbf_);
+        if (headerWritten) {
+            TSVOExtent box;
+            WriteShapes(source_ != nullptr ? *source_ : ShapesOf(*shapeList_), shapes, dbf_, box);
+            // The headers were written before the shapes were known.
+            if (source_ != nullptr) shapes.WriteBox(box.XMin, box.YMin, box.XMax, box.YMax);
+        }
         dbf_.Close();
     } catch (const FileError& e) {
         ShowFileError(e.what());

@@ -58,6 +58,12 @@ public:
     void SetShapeList(TSVOShapeList* list) { shapeList_ = list; }
     // Writes the three files; the status also stays readable as LastStatus.
     WriteStatus ExportToFile();
+    // The next shape of a write that takes its shapes one at a time; none at the end.
+    using ShapeSource = std::function<const TSVOShapeObject*()>;
+    // Writes the three files with the shapes source gives, the list giving
+    // their fields and type, so that the shapes need not all be in memory at
+    // once; the headers get the box of the shapes written.
+    WriteStatus ExportToFile(const ShapeSource& source);
     WriteStatus LastStatus() const { return status_; }
     // The errors of the last activation, in order, including those only shown in a box.
     const std::vector<std::string>& Errors() const { return errors_; }
@@ -101,6 +107,7 @@ private:
     platform::Feedback& feedback_;
     TSVODbf dbf_;
     TSVOShapeList* shapeList_ = nullptr;
+    const ShapeSource* source_ = nullptr;  // during ExportToFile(source)
     std::vector<std::string> errors_;
     std::vector<std::string> unshownErrors_;
     WriteStatus status_ = WriteStatus::None;

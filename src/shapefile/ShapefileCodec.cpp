@@ -91,6 +91,15 @@ void PointShapefileWriter::AppendPoint(double x, double y) {
     ++recordCount_;
 }
 
+void PointShapefileWriter::WriteBox(double xMin, double yMin, double xMax, double yMax) {
+    char box[32];
+    PutLeDouble(&box[0], xMin);
+    PutLeDouble(&box[8], yMin);
+    PutLeDouble(&box[16], xMax);
+    PutLeDouble(&box[24], yMax);
+    for (BinaryFile* file : {&main_, &index_}) file->WriteAt(36, std::string_view(box, sizeof box));
+}
+
 void PointShapefileWriter::WriteLengths(std::int64_t records) {
     WriteLength(main_, kShpHeaderWords + kPointWords * records);
     WriteLength(index_, kShpHeaderWords + static_cast<std::int64_t>(kShxRecordSize / 2) * records);

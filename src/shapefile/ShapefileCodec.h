@@ -68,6 +68,9 @@ public:
     // (Write) when a buffer cannot be written: the files are then cut back and
     // closed, RecordCount() being the points they hold.
     void AppendPoint(double x, double y);
+    // Puts the bounding box into both headers, for a writer that learns it
+    // only from the points it appended. FileError (Write) on failure.
+    void WriteBox(double xMin, double yMin, double xMax, double yMax);
     // Writes the buffered points and both file lengths, and closes. FileError on
     // failure, the files then as after a failed append. Nothing to do when not open.
     void Close();

@@ -55,6 +55,8 @@ public:
         idField_ = list_.Fields().FieldByName(kIdField);
         for (const std::string_view name : texts_.names())
             textFields_.push_back(list_.Fields().FieldByName(std::string(name)));
+        // The one point every row fills in turn: a run of millions holds one row at a time.
+        pointShape_ = &shapefile::TSVOPointShape::Create(list_);
     }
 
     // Refuses, before the rows are read, a shapefile too large for its readers.
@@ -65,32 +67,39 @@ public:
                             rows, outputFile);
     }
 
-    // One point and its record from the current row.
-    void add(const db::RowSet& row) {
+    // The point and its record of the current row, every field set anew.
+    const shapefile::TSVOShapeObject* fill(const db::RowSet& row) {
         const double x = coordinate(row, point_.x);
         const double y = coordinate(row, point_.y);
         const std::span<const std::string_view> texts = texts_.read(row);
-
-        // The new point's record is the current one, so the fields fill it.
-        auto& shape = shapefile::TSVOPointShape::Create(list_);
-        shape.SetPoint(x, y);
+        pointShape_->SetPoint(x, y);
         idField_->SetAsInteger(static_cast<std::int32_t>(row.position()));
         for (std::size_t i = 0; i < textFields_.size(); ++i) textFields_[i]->SetValue(std::string(texts[i]));
+        return pointShape_;
     }
 
-    // Hands the list to the writer. A write that did not go through fails the
-    // run; the writer has already said what went wrong, or recorded it for the
-    // run's error report.
+    // Writes a point for each row, as the writer asks for them, with the
+    // row loop's bar, pumps and Cancel: a cancel ends the file after the rows
+    // written until then. A write that did not go through fails the run; the
+    // writer has already said what went wrong, or recorded it for the run's
+    // error report.
     void write(preparation::RunContext& run, const std::filesystem::path& outputFile,
-               shapefile::TSVOGISReadWrite& writer) {
+               shapefile::TSVOGISReadWrite& writer, db::RowSet& rows) {
         writer.FileType = shapefile::sftArcView;
         writer.SetShapeList(&list_);
         writer.ExportFileName = outputFile.string();
+        RowPacer pacer(run, rows);
+        bool first = true;
+        const shapefile::TSVOGISReadWrite::ShapeSource next = [&]() -> const shapefile::TSVOShapeObject* {
+            if (!first && !pacer.advance()) return nullptr;
+            first = false;
+            return rows.eof() ? nullptr : fill(rows);
+        };
         shapefile::WriteStatus status;
         {
             const platform::BusyScope busy(run.feedback());
             try {
-                status = writer.ExportToFile();
+                status = writer.ExportToFile(next);
             } catch (...) {
                 writer.SetShapeList(nullptr);
                 throw;
@@ -142,6 +151,7 @@ private:
     shapefile::TSVOShapeList list_;
     RowTexts texts_;
     PointColumns point_;
+    shapefile::TSVOPointShape* pointShape_ = nullptr;
     shapefile::TSVODataField* idField_ = nullptr;
     std::vector<shapefile::TSVODataField*> textFields_;
 };
@@ -220,8 +230,7 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
     startRowProgress(run);
     auto rows = run.connection().query(run.sql().output.finest);
     points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
-    forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
-    points.write(run, outputFile, writer);
+    points.write(run, outputFile, writer, rows);
 }
 
 void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile,
@@ -231,9 +240,8 @@ void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::
     withGridCentres(run, [&] {
         auto rows = run.connection().query(run.sql().output.aggregated);
         points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
-        forEachRow(run, rows, [&](const db::RowSet& row) { points.add(row); });
+        points.write(run, outputFile, writer, rows);
     });
-    points.write(run, outputFile, writer);
 }
 
 }  // namespace brindle::writers

@@ -146,6 +146,53 @@ TEST_F(ShapefileWriter, ThreePointsGiveMainFileIndexAndTableToTheByte) {
                              "3|NBNSYS0000000003|Gänseblümchen\n"));
 }
 
+// A write that takes its shapes one at a time, one point filled anew for
+// each, gives the bytes of the list that holds them all; a source that fails
+// leaves no file.
+TEST_F(ShapefileWriter, ShapesGivenOneAtATimeGiveTheFilesOfTheListThatHoldsThem) {
+    AddPoints(kThreePoints);
+    ASSERT_EQ(Write(folder / "list.shp"), WriteStatus::Written);
+
+    TSVOShapeList single(&ui);
+    for (int i = 0; i < list.Fields().Count(); ++i) {
+        const TSVODataField& known = list.Fields().Fields(i);
+        auto& field = single.Fields().AddField();
+        field.SetName(known.Name());
+        field.SetFieldType(known.FieldType());
+        field.SetWidth(known.Width());
+    }
+    auto& point = TSVOPointShape::Create(single);
+    std::size_t next = 0;
+    const TSVOGISReadWrite::ShapeSource source = [&]() -> const TSVOShapeObject* {
+        if (next == kThreePoints.size()) return nullptr;
+        const Point& p = kThreePoints.begin()[next++];
+        point.SetPoint(p.x, p.y);
+        point.FieldByName("ID")->SetAsInteger(static_cast<std::int32_t>(next));
+        point.FieldByName("TLI_KEY")->SetValue(p.key);
+        point.FieldByName("TAXNAME")->SetValue(p.name);
+        return &point;
+    };
+    writer.SetShapeList(&single);
+    writer.ExportFileName = (folder / "streamed.shp").string();
+    ASSERT_EQ(writer.ExportToFile(source), WriteStatus::Written);
+    for (const char* extension : {".shp", ".shx", ".dbf"}) {
+        std::string listed = readBytes(folder / (std::string("list") + extension));
+        std::string streamed = readBytes(folder / (std::string("streamed") + extension));
+        if (std::string(extension) == ".dbf") listed.replace(1, 3, streamed.substr(1, 3));  // the day of writing
+        EXPECT_TRUE(listed == streamed) << extension;
+    }
+
+    next = 0;
+    const TSVOGISReadWrite::ShapeSource failing = [&]() -> const TSVOShapeObject* {
+        if (next == 2) throw std::runtime_error("the third row cannot be read");
+        return source();
+    };
+    writer.ExportFileName = (folder / "failed.shp").string();
+    EXPECT_THROW(writer.ExportToFile(failing), std::runtime_error);
+    for (const char* extension : {".shp", ".shx", ".dbf"})
+        EXPECT_FALSE(fs::exists(folder / (std::string("failed") + extension))) << extension;
+}
+
 TEST_F(ShapefileWriter, AListWithoutShapesGivesEmptyFilesWithTheEmptyExtent) {
     ASSERT_EQ(Write(folder / "empty.shp"), WriteStatus::Written);
     const std::string shp = readBytes(folder / "empty.shp");
