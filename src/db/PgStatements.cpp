@@ -232,16 +232,30 @@ const StatementCatalogue kPgsql{
         "AND substring(SPATREF, 6, 1) COLLATE \"C\" ~ '^[A-Ca-c]$'",
     },
     NonGermanStatements{
+        "DROP TABLE IF EXISTS pg_temp.\"#references\"",
         // References that differ only as the server's comparison ignores are
-        // one, under the text of their first row.
-        "SELECT Lat AS \"Lat\", Long AS \"Long\", (pg_catalog.array_agg(SPATREF ORDER BY seq))[1] AS \"SpatRef\", "
-        "(pg_catalog.array_agg(SPATREFSYS ORDER BY seq))[1] AS \"SpatRefSys\" FROM \"#interim\" "
+        // one, under the text of their first row; seq keeps the order of the
+        // first rows.
+        "CREATE TEMP TABLE \"#references\" AS SELECT Lat AS \"Lat\", Long AS \"Long\", "
+        "(pg_catalog.array_agg(SPATREF ORDER BY seq))[1] AS \"SpatRef\", "
+        "(pg_catalog.array_agg(SPATREFSYS ORDER BY seq))[1] AS \"SpatRefSys\", "
+        "ROW_NUMBER() OVER (ORDER BY MIN(seq)) AS seq FROM \"#interim\" "
         "WHERE " NOT_GERMAN("SPATREFSYS") " "
-        "GROUP BY Lat, Long, " FOLD("SPATREF") ", " FOLD("SPATREFSYS") " ORDER BY MIN(seq)",
+        "GROUP BY Lat, Long, " FOLD("SPATREF") ", " FOLD("SPATREFSYS"),
+        "SELECT COUNT(*) FROM \"#references\"",
+        "SELECT \"Lat\", \"Long\", \"SpatRef\", \"SpatRefSys\" FROM \"#references\" ORDER BY seq",
+        "DROP TABLE IF EXISTS pg_temp.\"#converted_points\"",
+        "CREATE TEMP TABLE \"#converted_points\" (seq BIGINT, SPATREF VARCHAR, SPATREFSYS VARCHAR, MTBQ VARCHAR, "
+        "outside INTEGER)",
+        "INSERT INTO \"#converted_points\" (seq, SPATREF, SPATREFSYS, MTBQ, outside) VALUES ($1, $2, $3, $4, $5)",
         "DROP TABLE IF EXISTS pg_temp.\"#converted\"",
         // One row per reference as the server compares them.
         "CREATE TEMP TABLE \"#converted\" (SPATREF VARCHAR, SPATREFSYS VARCHAR, MTBQ VARCHAR, outside INTEGER)",
-        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ, outside) VALUES ($1, $2, $3, $4)",
+        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ, outside) "
+        "SELECT SPATREF, SPATREFSYS, MTBQ, anyOutside FROM (SELECT SPATREF, SPATREFSYS, MTBQ, "
+        "MAX(outside) OVER byReference AS anyOutside, ROW_NUMBER() OVER (byReference ORDER BY seq DESC) AS latest "
+        "FROM \"#converted_points\" WINDOW byReference AS (PARTITION BY " FOLD("SPATREF") ", " FOLD("SPATREFSYS")
+        ")) latest_points WHERE latest = 1",
         // The server keeps no statistics of a temporary table by itself.
         "ANALYZE \"#converted\"",
         "selvalue IS NOT NULL",

@@ -239,19 +239,30 @@ const StatementCatalogue kSqlite{
         "SUBSTRING(SPATREF, 7, 1) WHERE SPATREFSYS = 'QYX' AND SUBSTRING(SPATREF, 6, 1) GLOB '[A-Ca-c]'",
     },
     NonGermanStatements{
+        "DROP TABLE IF EXISTS temp.[#references]",
         // A row without a system is converted from its latitude and longitude as
-        // well. The sort gathers every row before the first one is returned.
-        // Taking the references in the order their rows stand in the table keeps
-        // the order of the walk, and so the order of its warnings, stable.
-        "SELECT Lat, Long, SPATREF AS SpatRef, SPATREFSYS AS SpatRefSys FROM [#interim] "
-        "WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ') "
+        // well. Taking the references in the order their rows stand in the table
+        // keeps the order of the walk, and so the order of its warnings, stable;
+        // the rowids of the new table keep that order.
+        "CREATE TEMP TABLE [#references] AS SELECT Lat, Long, SPATREF AS SpatRef, SPATREFSYS AS SpatRefSys "
+        "FROM [#interim] WHERE SPATREFSYS IS NULL OR SPATREFSYS NOT IN ('QYX', 'QQQ') "
         "GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
+        "SELECT COUNT(*) FROM [#references]",
+        "SELECT Lat, Long, SpatRef, SpatRefSys FROM [#references] ORDER BY rowid",
+        "DROP TABLE IF EXISTS temp.[#converted_points]",
+        "CREATE TEMP TABLE [#converted_points] (seq INTEGER PRIMARY KEY, SPATREF VARCHAR(40)" HOST_COLLATE
+        ", SPATREFSYS VARCHAR(4)" HOST_COLLATE ", MTBQ VARCHAR(40), outside INTEGER)",
+        "INSERT INTO [#converted_points] (seq, SPATREF, SPATREFSYS, MTBQ, outside) VALUES (?1, ?2, ?3, ?4, ?5)",
         "DROP TABLE IF EXISTS temp.[#converted]",
         // One row per reference as the server compares them; the rows of
         // #interim find theirs by that comparison.
         "CREATE TEMP TABLE [#converted] (SPATREF VARCHAR(40)" HOST_COLLATE ", SPATREFSYS VARCHAR(4)" HOST_COLLATE
         ", MTBQ VARCHAR(40), outside INTEGER)",
-        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) VALUES (?1, ?2, ?3, ?4)",
+        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) "
+        "SELECT SPATREF, SPATREFSYS, MTBQ, anyOutside FROM (SELECT SPATREF, SPATREFSYS, MTBQ, "
+        "MAX(outside) OVER byReference AS anyOutside, ROW_NUMBER() OVER (byReference ORDER BY seq DESC) AS latest "
+        "FROM [#converted_points] WINDOW byReference AS (PARTITION BY SPATREF" HOST_COLLATE ", SPATREFSYS" HOST_COLLATE
+        ")) WHERE latest = 1",
         "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS)",
         "selvalue IS NOT NULL",
         "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "

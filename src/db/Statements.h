@@ -111,17 +111,25 @@ struct GermanGridStatements {
 enum class ReferenceColumn { Lat, Long, SpatRef, SpatRefSys, Count };
 inline constexpr std::array<std::string_view, 4> kReferenceColumnNames{"Lat", "Long", "SpatRef", "SpatRefSys"};
 
-// The conversions of a walk are recorded in #converted in walk order (a NULL
-// MTBQ for a point outside the grid) and then applied at once: the rows of a
-// reference with any point outside go, the others take the last conversion of
-// their reference.
+// The distinct points of #interim to convert go into #references in the order
+// of their first row; the walk records each point's conversion in
+// #converted_points as it goes (a NULL MTBQ for a point outside the grid), so
+// nothing of it waits in memory. #converted then holds one row per reference
+// as the server compares them, applied at once: the rows of a reference with
+// any point outside go, the others take the last conversion of their reference.
 struct NonGermanStatements {
-    std::string_view selectReferences;  // ReferenceColumn
-    std::string_view dropConverted;     // also when there is none
+    std::string_view dropReferences;    // also when there is none
+    std::string_view createReferences;  // from #interim
+    std::string_view countReferences;
+    std::string_view selectReferences;  // ReferenceColumn, in the order of their first row
+    std::string_view dropPoints;        // also when there is none
+    std::string_view createPoints;
+    // ?1 the point's number in the walk, ?2 SPATREF, ?3 SPATREFSYS, ?4 MTBQ
+    // (NULL outside the grid), ?5 1 when outside, else 0
+    std::string_view insertPoint;
+    std::string_view dropConverted;  // also when there is none
     std::string_view createConverted;
-    // ?1 SPATREF, ?2 SPATREFSYS, ?3 MTBQ (NULL when its last point is outside),
-    // ?4 1 when any of its points is outside, else 0
-    std::string_view insertConverted;
+    std::string_view fillConverted;  // from #converted_points
     std::string_view indexConverted;
     std::string_view outside;         // condition: the rows applyConverted marked as outside
     std::string_view applyConverted;  // ?1 OUTPUTSYS; marks the rows of an outside reference

@@ -2,7 +2,6 @@
 #include "preparation/NonGermanConversion.h"
 
 #include "db/Connection.h"
-#include "db/ServerBehaviour.h"
 #include "db/Statements.h"
 #include "platform/Error.h"
 #include "platform/Feedback.h"
@@ -13,11 +12,8 @@
 #include "preparation/RunContext.h"
 #include "spatial/SpatialSystemList.h"
 
-#include <map>
-#include <optional>
-#include <stdexcept>
+#include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace brindle::preparation {
 
@@ -48,104 +44,50 @@ std::string regionalText(const db::Value& value) {
 
 bool isOutsideGrid(const std::string& reference) { return reference.compare(0, 4, "LTLN") == 0; }
 
-struct DistinctReference {
-    db::Value latitude;
-    db::Value longitude;
-    db::Value spatialRef;
-    db::Value system;
-};
-
-// The distinct references of #interim to convert, in the order of their first
-// row. Read whole before the walk: the query sorts every row before it gives
-// the first, and knowing the count up front spares running it twice.
-std::vector<DistinctReference> readReferences(RunContext& run) {
+// Converts each distinct point once, in the order of the report, and records
+// its conversion as it goes; what was converted by then counts when cancel is
+// requested. Each reference then takes the square of its last point, and goes
+// when any of its points lies outside the grid.
+void convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
     using db::ReferenceColumn;
-    std::vector<DistinctReference> references;
-    auto rows = run.connection().query(run.sql().nonGerman.selectReferences);
-    for (; !rows.eof(); rows.next())
-        references.push_back({rows.field(db::at(ReferenceColumn::Lat)), rows.field(db::at(ReferenceColumn::Long)),
-                              rows.field(db::at(ReferenceColumn::SpatRef)),
-                              rows.field(db::at(ReferenceColumn::SpatRefSys))});
-    return references;
-}
-
-// A reference as the server tells references apart: letter case and trailing
-// blanks aside, NULL before any text. Its texts are taken once, as the map
-// compares each key many times.
-struct Reference {
-    explicit Reference(const db::Value& spatialRef, const db::Value& system)
-        : spatialRef(textOf(spatialRef)), system(textOf(system)) {}
-
-    static std::optional<std::string> textOf(const db::Value& value) {
-        return value.isNull() ? std::nullopt : std::optional<std::string>(value.asText());
-    }
-    static db::Value valueOf(const std::optional<std::string>& text) { return text ? db::Value(*text) : db::Value(); }
-
-    std::optional<std::string> spatialRef;
-    std::optional<std::string> system;
-};
-
-int compareReferencePart(const std::optional<std::string>& left, const std::optional<std::string>& right) {
-    if (!left || !right) return int(bool(left)) - int(bool(right));
-    return db::compareAsServer(*left, *right);
-}
-
-struct ServerOrder {
-    bool operator()(const Reference& left, const Reference& right) const {
-        if (const int order = compareReferencePart(left.spatialRef, right.spatialRef)) return order < 0;
-        return compareReferencePart(left.system, right.system) < 0;
-    }
-};
-
-// What the points of one reference came to: the square of its last point, and
-// whether any of them lies outside the grid, which removes all its rows.
-struct Conversion {
-    db::Value square;
-    bool outside = false;
-};
-
-using Conversions = std::map<Reference, Conversion, ServerOrder>;
-
-// Converts each distinct point once, in the order of the report; what was
-// converted by then counts when cancel is requested.
-Conversions convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
-    const auto references = readReferences(run);
+    auto& connection = run.connection();
+    const auto& sql = run.sql().nonGerman;
+    connection.execute(sql.createReferences);
+    const long count = static_cast<long>(connection.query(sql.countReferences).field(0).asInteger());
     const auto converter = makeConverter(run);
-    Conversions conversions;
-    std::size_t done = 0;
-    for (const auto& [latitude, longitude, spatialRef, system] : references) {
-        const std::string square = converter->LatLongToRef(regionalText(latitude), regionalText(longitude));
-        Conversion& conversion = conversions[Reference(spatialRef, system)];
-        if (isOutsideGrid(square)) {
-            conversion.square = db::Value();
-            conversion.outside = true;
+    // One transaction: each insert on its own would end a transaction of its
+    // own, whose cost grows with the temporary tables.
+    db::Transaction transaction(connection);
+    long done = 0;
+    for (auto rows = connection.query(sql.selectReferences); !rows.eof(); rows.next()) {
+        const std::string square = converter->LatLongToRef(regionalText(rows.field(db::at(ReferenceColumn::Lat))),
+                                                           regionalText(rows.field(db::at(ReferenceColumn::Long))));
+        const bool outside = isOutsideGrid(square);
+        if (outside)
             run.addRunWarning(
                 platform::tr(N_("Some of the data in the output is outside the range of the selected output grid "
                                 "system so has been removed from the export.")));
-        } else {
-            conversion.square = square;
-        }
         ++done;
-        run.setProgress(static_cast<int>(done * 100 / references.size()));
+        connection.execute(sql.insertPoint, {db::Value(static_cast<std::int64_t>(done)),
+                                             rows.field(db::at(ReferenceColumn::SpatRef)),
+                                             rows.field(db::at(ReferenceColumn::SpatRefSys)),
+                                             outside ? db::Value() : db::Value(square), outside ? 1 : 0});
+        run.setProgress(static_cast<int>(done * 100 / count));
         // Pumped when moving to every hundredth reference, as the writers' row loop pumps.
         if ((done + 1) % kPumpInterval == 0) {
             run.feedback().pump();
             if (run.cancelRequested()) break;
         }
     }
-    return conversions;
+    transaction.commit();
+    connection.execute(sql.fillConverted);
 }
 
-void recordConversions(RunContext& run, const Conversions& conversions) {
-    auto& connection = run.connection();
-    // One transaction: each insert on its own would end a transaction of its
-    // own, whose cost grows with the temporary tables.
-    db::Transaction transaction(connection);
-    for (const auto& [reference, conversion] : conversions)
-        connection.execute(run.sql().nonGerman.insertConverted,
-                           {Reference::valueOf(reference.spatialRef), Reference::valueOf(reference.system),
-                            conversion.square, conversion.outside ? 1 : 0});
-    transaction.commit();
+// The working tables of the conversion, also after a failure.
+void dropConversionTables(RunContext& run) {
+    const auto& sql = run.sql().nonGerman;
+    for (const std::string_view drop : {sql.dropReferences, sql.dropPoints, sql.dropConverted})
+        run.connection().execute(drop);
 }
 
 }  // namespace
@@ -170,10 +112,11 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
     auto& connection = run.connection();
     const auto& sql = run.sql().nonGerman;
 
-    connection.execute(sql.dropConverted);
+    dropConversionTables(run);
+    connection.execute(sql.createPoints);
     connection.execute(sql.createConverted);
     try {
-        recordConversions(run, convertReferences(run, makeConverter));
+        convertReferences(run, makeConverter);
         connection.execute(sql.indexConverted);
         // The rows of a reference outside the grid are marked while the others
         // take their squares, then recorded and removed.
@@ -181,13 +124,13 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
         RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
     } catch (...) {
         try {
-            connection.execute(sql.dropConverted);
+            dropConversionTables(run);
         } catch (...) {
             // The first error is the one to report.
         }
         throw;
     }
-    connection.execute(sql.dropConverted);
+    dropConversionTables(run);
 }
 
 }  // namespace brindle::preparation

@@ -27,7 +27,10 @@ inline void expectColumns(Connection& connection, std::string_view select, Outpu
 }
 
 inline void expectEveryDeclaredLayout(Connection& connection, const StatementCatalogue& sql) {
+    connection.execute(sql.nonGerman.dropReferences);
+    connection.execute(sql.nonGerman.createReferences);
     expectColumns(connection, sql.nonGerman.selectReferences, kReferenceColumnNames);
+    connection.execute(sql.nonGerman.dropReferences);
     expectColumns(connection, sql.gridCentres.select, kGridSquareColumnNames);
     expectColumns(connection, sql.output.finest, kFinestLayout);
     expectColumns(connection, sql.output.aggregated, kAggregatedLayout);
