@@ -24,22 +24,17 @@ mkdir -p "$data"
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 [ -x "$bin/initdb" ] || { echo "No PostgreSQL server under /usr/lib/postgresql (scripts/setup installs it)" >&2; exit 1; }
 
+source "$(dirname "$0")/../timing.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/brindle-pg-bench.XXXXXX")
 as_server=()
-if [ "$(id -u)" -eq 0 ]; then
-  as_server=(runuser -u postgres --)
-  chown postgres "$work"
-fi
-chmod 755 "$work"
 stop() {
-  "${as_server[@]}" "$bin/pg_ctl" -D "$work/data" -m fast -w stop >/dev/null 2>&1 || true
+  stop_throwaway_server "$work" "$bin"
   rm -rf "$work"
 }
 trap stop EXIT
 
-"${as_server[@]}" "$bin/initdb" --no-sync -E UTF8 --locale=C.UTF-8 -A trust -U postgres -D "$work/data" >/dev/null
-"${as_server[@]}" "$bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w \
-  -o "-c listen_addresses='' -k $work -c fsync=off" start >/dev/null
+start_throwaway_server "$work" "$bin"
 uri="postgresql:///records?host=$work&user=postgres"
 "${as_server[@]}" "$bin/psql" -h "$work" -U postgres -d postgres -qc "CREATE DATABASE records" >/dev/null
 
@@ -47,8 +42,6 @@ file="$data/sample-$occurrences.sqlite"
 [ -f "$file" ] || "$brindle" sample-db --out "$file" --occurrences "$occurrences" >/dev/null
 "$brindle" sample-db --out "$uri" --occurrences "$occurrences" >/dev/null
 cat "$file" >/dev/null
-
-source "$(dirname "$0")/../timing.sh"
 
 echo "== $occurrences occurrences, median of $runs runs each, SQLite and PostgreSQL in turn"
 for export in "csv finest MTBQQQ" "csv aggregated MTBQQQ" "dbf aggregated MTBQQ"; do

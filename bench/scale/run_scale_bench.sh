@@ -101,7 +101,7 @@ cleanup() {
   # A failed run leaves its temporary-disk sampler behind: stop it by its id.
   if [ -n "$sampler" ]; then kill "$sampler" 2>/dev/null || true; fi
   if ((pg_started)); then
-    "${as_server[@]}" "$pg_bin/pg_ctl" -D "$pg_folder/data" -m fast -w stop >/dev/null 2>&1 || true
+    stop_throwaway_server "$pg_folder" "$pg_bin"
   fi
   [ -n "$pg_folder" ] && rm -rf "$pg_folder"
   [ -n "$work" ] && rm -rf "$work"
@@ -340,20 +340,10 @@ find_pg() {
   [ -x "$pg_psql" ] || pg_psql=$(command -v psql) || return 1
 }
 
-# A throwaway server as bench/postgres/run_postgres_bench.sh starts one: its
-# own folder, a Unix socket only, no fsync; run as the postgres user when
-# started as root, since the server refuses root.
+# A throwaway server, as bench/postgres starts one (bench/timing.sh).
 start_pg() {
   pg_folder=$(mktemp -d "${TMPDIR:-/tmp}/brindle-scale-pg.XXXXXX")
-  as_server=()
-  if [ "$(id -u)" -eq 0 ]; then
-    as_server=(runuser -u postgres --)
-    chown postgres "$pg_folder"
-  fi
-  chmod 755 "$pg_folder"
-  "${as_server[@]}" "$pg_bin/initdb" --no-sync -E UTF8 --locale=C.UTF-8 -A trust -U postgres -D "$pg_folder/data" >/dev/null
-  "${as_server[@]}" "$pg_bin/pg_ctl" -D "$pg_folder/data" -l "$pg_folder/server.log" -w \
-    -o "-c listen_addresses='' -k $pg_folder -c fsync=off" start >/dev/null
+  start_throwaway_server "$pg_folder" "$pg_bin"
   pg_started=1
   # Sorts and hashes that spill write here; sampled with the client's folder.
   server_temp="$pg_folder/data/base/pgsql_tmp"
