@@ -67,21 +67,18 @@ std::string exclusionStep(ExclusionCause cause) { return platform::tr(wordsOf(ca
 std::string exclusionReason(ExclusionCause cause) { return platform::tr(wordsOf(cause).reason); }
 
 ExclusionReport::ExclusionReport(long reported, const std::vector<ExcludedOccurrence>& excluded) {
-    std::map<int, long> byCause;
-    for (const auto& occurrence : excluded) ++byCause[static_cast<int>(occurrence.cause)];
-    std::vector<ExclusionCount> counts;
-    for (const auto& [cause, count] : byCause) counts.push_back({static_cast<ExclusionCause>(cause), count});
-    *this = ofCounts(reported, std::move(counts));
+    std::map<ExclusionCause, long> byCause;
+    for (const auto& occurrence : excluded) ++byCause[occurrence.cause];
+    *this = ofCounts(reported, byCause);
 }
 
-ExclusionReport ExclusionReport::ofCounts(long reported, std::vector<ExclusionCount> counts) {
-    std::sort(counts.begin(), counts.end(), [](const ExclusionCount& a, const ExclusionCount& b) {
-        return static_cast<int>(a.cause) < static_cast<int>(b.cause);
-    });
+ExclusionReport ExclusionReport::ofCounts(long reported, const std::map<ExclusionCause, long>& byCause) {
     ExclusionReport report;
     report.reported_ = reported;
-    for (const ExclusionCount& entry : counts) report.excludedTotal_ += entry.count;
-    report.counts_ = std::move(counts);
+    for (const auto& [cause, count] : byCause) {
+        report.counts_.push_back({cause, count});
+        report.excludedTotal_ += count;
+    }
     return report;
 }
 
@@ -165,22 +162,20 @@ void RecordUnwritten(RunContext& run) {
 ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut) {
     auto& connection = run.connection();
     const auto& sql = run.sql();
-    std::map<int, long> byCause;
+    std::map<ExclusionCause, long> byCause;
     if (eachLeftOut) {
         auto rows = connection.query(sql.exclusions.select);
         for (; !rows.eof(); rows.next()) {
-            const auto cause = static_cast<int>(rows.field(db::at(db::ExcludedColumn::Cause)).asInteger());
+            const auto cause = static_cast<ExclusionCause>(rows.field(db::at(db::ExcludedColumn::Cause)).asInteger());
             ++byCause[cause];
-            eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), static_cast<ExclusionCause>(cause));
+            eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), cause);
         }
     } else {
         for (auto rows = connection.query(sql.exclusions.countByCause); !rows.eof(); rows.next())
-            byCause[static_cast<int>(rows.field(0).asInteger())] += static_cast<long>(rows.field(1).asInteger());
+            byCause[static_cast<ExclusionCause>(rows.field(0).asInteger())] += static_cast<long>(rows.field(1).asInteger());
     }
     connection.execute(sql.exclusions.drop);
-    std::vector<ExclusionCount> counts;
-    for (const auto& [cause, count] : byCause) counts.push_back({static_cast<ExclusionCause>(cause), count});
-    return ExclusionReport::ofCounts(run.reportedOccurrences(), std::move(counts));
+    return ExclusionReport::ofCounts(run.reportedOccurrences(), byCause);
 }
 
 }  // namespace brindle::preparation

@@ -9,6 +9,7 @@
 #include "db/Value.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,8 +58,8 @@ public:
     ExclusionReport() = default;
     // The occurrences counted by their causes.
     ExclusionReport(long reported, const std::vector<ExcludedOccurrence>& excluded);
-    // counts: each cause at most once.
-    static ExclusionReport ofCounts(long reported, std::vector<ExclusionCount> counts);
+    // How many occurrences each cause left out.
+    static ExclusionReport ofCounts(long reported, const std::map<ExclusionCause, long>& byCause);
 
     long reported() const { return reported_; }
     long written() const { return reported_ - excludedTotal_; }
