@@ -16,16 +16,20 @@ constexpr std::int64_t kPointWords = kShpPointRecordSize / 2;
 // The most points a main file takes.
 constexpr std::int64_t kMaxPoints = (kShpMaxWords - kShpHeaderWords) / kPointWords;
 
+void PutBox(char* at, double xMin, double yMin, double xMax, double yMax) {
+    PutLeDouble(&at[0], xMin);
+    PutLeDouble(&at[8], yMin);
+    PutLeDouble(&at[16], xMax);
+    PutLeDouble(&at[24], yMax);
+}
+
 std::string HeaderBytes(const ShapefileHeader& header) {
     std::string bytes(kShpHeaderSize, '\0');
     PutBe32(&bytes[0], kShpFileCode);
     PutBe32(&bytes[kShpFileLengthOffset], kShpHeaderWords);
     PutLe32(&bytes[28], kShpVersion);
     PutLe32(&bytes[32], static_cast<std::uint32_t>(header.shapeType));
-    PutLeDouble(&bytes[36], header.xMin);
-    PutLeDouble(&bytes[44], header.yMin);
-    PutLeDouble(&bytes[52], header.xMax);
-    PutLeDouble(&bytes[60], header.yMax);
+    PutBox(&bytes[kShpBoxOffset], header.xMin, header.yMin, header.xMax, header.yMax);
     PutLeDouble(&bytes[68], header.zMin);
     PutLeDouble(&bytes[76], header.zMax);
     PutLeDouble(&bytes[84], header.mMin);
@@ -93,11 +97,8 @@ void PointShapefileWriter::AppendPoint(double x, double y) {
 
 void PointShapefileWriter::WriteBox(double xMin, double yMin, double xMax, double yMax) {
     char box[32];
-    PutLeDouble(&box[0], xMin);
-    PutLeDouble(&box[8], yMin);
-    PutLeDouble(&box[16], xMax);
-    PutLeDouble(&box[24], yMax);
-    for (BinaryFile* file : {&main_, &index_}) file->WriteAt(36, std::string_view(box, sizeof box));
+    PutBox(box, xMin, yMin, xMax, yMax);
+    for (BinaryFile* file : {&main_, &index_}) file->WriteAt(kShpBoxOffset, std::string_view(box, sizeof box));
 }
 
 void PointShapefileWriter::WriteLengths(std::int64_t records) {

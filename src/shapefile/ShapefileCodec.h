@@ -30,6 +30,7 @@ inline constexpr std::int32_t kShpNullType = 0;
 inline constexpr std::int32_t kShpPointType = 1;
 inline constexpr std::size_t kShpHeaderSize = 100;            // the same in main file and index
 inline constexpr std::size_t kShpFileLengthOffset = 24;
+inline constexpr std::size_t kShpBoxOffset = 36;              // xMin, yMin, xMax, yMax
 inline constexpr std::size_t kShpPointRecordSize = 28;        // 8 bytes record header, 20 content
 inline constexpr std::int32_t kShpPointContentWords = 10;     // type and two coordinates
 inline constexpr std::size_t kShxRecordSize = 8;              // offset and content length

@@ -8,8 +8,10 @@
 #include "platform/Regional.h"
 #include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
+#include "shapefile/DbfTable.h"
 #include "shapefile/GISReadWrite.h"
 #include "shapefile/GISShape.h"
+#include "shapefile/ShapefileCodec.h"
 #include "writers/DbfOutput.h"
 #include "writers/FileStream.h"
 #include "writers/GridCentres.h"
@@ -187,10 +189,9 @@ void WriteShapeCompanions(const std::filesystem::path& shapeFile, bool aggregate
 }
 
 PointShapefileSizes pointShapefileSizes(std::uint64_t rows, std::uint64_t dbfRecordLength, std::uint64_t fields) {
-    // .shp: a 100-byte header, then per point an 8-byte record header and 20
-    // bytes of shape; .dbf: a 32-byte header, 32 bytes per field and a
-    // terminator, the records and the end-of-file mark.
-    return {100 + rows * 28, 32 + 32 * fields + 1 + rows * dbfRecordLength + 1};
+    // .dbf: its header, the records and the end-of-file mark.
+    return {shapefile::kShpHeaderSize + rows * shapefile::kShpPointRecordSize,
+            shapefile::DbfTableWriter::HeaderLengthFor(fields) + rows * dbfRecordLength + sizeof shapefile::kDbfEndOfFile};
 }
 
 void checkShapefileSizes(const PointShapefileSizes& sizes, std::uint64_t rows, const std::filesystem::path& shapeFile) {
