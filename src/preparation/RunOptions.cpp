@@ -6,7 +6,6 @@
 #include "spatial/GridSquareCentre.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 namespace brindle::preparation {
@@ -60,12 +59,6 @@ Sheet sheetOf(std::string_view piece, const std::string& entry) {
     return {(piece[0] - '0') * 10 + (piece[1] - '0'), (piece[2] - '0') * 10 + (piece[3] - '0')};
 }
 
-std::string sheetNumber(int row, int column) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d%02d", row, column);
-    return text;
-}
-
 }  // namespace
 
 std::vector<std::string> RegionSheets(const std::string& text) {
@@ -86,7 +79,7 @@ std::vector<std::string> RegionSheets(const std::string& text) {
         const Sheet b = sheetOf(std::string_view(entry).substr(dash + 1), entry);
         for (int row = std::min(a.row, b.row); row <= std::max(a.row, b.row); ++row)
             for (int column = std::min(a.column, b.column); column <= std::max(a.column, b.column); ++column)
-                add(sheetNumber(row, column));
+                add(spatial::SheetNumber(row, column));
     }
     return sheets;
 }

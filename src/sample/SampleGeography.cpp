@@ -1,6 +1,7 @@
 // The spatial references of the sample database; see SampleGeography.h.
 #include "sample/SampleGeography.h"
 
+#include "spatial/GridSquareCentre.h"
 #include "spatial/MtbGraticule.h"
 
 #include <algorithm>
@@ -33,11 +34,7 @@ std::optional<SheetPosition> sheetOf(double lat, double lon) {
                          (columnsRight - std::floor(columnsRight)) * kSheetWidth};
 }
 
-std::string sheetNumber(const SheetPosition& p) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d%02d", p.row, p.column);
-    return text;
-}
+std::string sheetNumber(const SheetPosition& p) { return spatial::SheetNumber(p.row, p.column); }
 
 // Quadrant digit of a cell (1 NW, 2 NE, 3 SW, 4 SE); moves down/right into it.
 char quadrant(double& down, double& right, double height, double width) {

@@ -7,6 +7,8 @@
 #include "spatial/GeodeticFailure.h"
 #include "spatial/MtbGraticule.h"
 
+#include <cstdio>
+
 namespace brindle::spatial {
 namespace {
 
@@ -114,6 +116,12 @@ struct LatticeSteps {
 
 GridNotation NotationOfSystem(std::string_view outputSys) {
     return outputSys == "QQQ" ? GridNotation::Quadrant : GridNotation::Minute;
+}
+
+std::string SheetNumber(int row, int column) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d%02d", row, column);
+    return text;
 }
 
 GridCell GridSquareCell(std::string_view reference, GridNotation notation) {

@@ -40,6 +40,9 @@ struct LatticeCell {
     long width = 0;
 };
 
+// The number of the sheet in that row and column, "RRCC".
+std::string SheetNumber(int row, int column);
+
 // The square reference names; throws as GridSquareCentre does.
 GridCell GridSquareCell(std::string_view reference, GridNotation notation);
 LatticeCell GridSquareLatticeCell(std::string_view reference, GridNotation notation);
