@@ -31,12 +31,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brindle::cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The machine's cores, at most 16.
+int defaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 16U));
+}
 
 struct ExportOptions {
     std::string database;
@@ -51,6 +58,7 @@ struct ExportOptions {
     bool overwrite = false;
     std::string excluded;
     std::optional<std::string> periods, ringStatus, projection;
+    int jobs = defaultJobs();
 };
 
 // The item of a choice: its position among the names, which the flag's check
@@ -359,7 +367,8 @@ int runExport(const ExportOptions& options) {
         request.settingsCopy = wizard::SettingsFileText(settings);
         request.overwrite = options.overwrite ? run::OverwritePolicy::Replace : run::OverwritePolicy::Keep;
 
-        const run::ExportHost host{*connection, *reportKind, addinFolder, registry, fs::path(options.database)};
+        const run::ExportHost host{*connection, *reportKind, addinFolder, registry, fs::path(options.database),
+                                   [&options] { return db::openRecordsDatabase(options.database); }, options.jobs};
         run::ExportJob job(host, std::move(request), terminal);
         const run::ExportResult result = job.run();
         terminal.endProgressLine();
@@ -464,6 +473,12 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
                         platform::tr("Write the occurrences the export leaves out, with the step and the reason, to this UTF-8 "
                         "CSV file. Default: none; the summary on standard error still counts them"))
         ->type_name("FILE");
+    command->add_option("--jobs", options->jobs,
+                        platform::tr("How many parts of the work run side by side, each on a connection of its own; "
+                                     "the files are the same whatever the number. Default: the machine's cores, at "
+                                     "most 16"))
+        ->type_name("N")
+        ->check(CLI::Range(1, 64));
     command->add_option("--periods", options->periods,
                         platform::tr("Maps: the first years of the periods after the first, ascending, at most four: 1950,1980 "
                         "colours each square's latest record as before 1950, 1950 to 1979 or from 1980. Default: "

@@ -348,6 +348,8 @@ const StatementCatalogue kPgsql{
         "SELECT COUNT(*) FROM \"#output\" op WHERE $1::integer = 1 OR op.tlikey IN "
         "(SELECT \"Taxon_List_Item_Key\" FROM \"#taxa\")",
     },
+    // A run on the server is prepared in one part.
+    PartStatements{},
 };
 
 }  // namespace

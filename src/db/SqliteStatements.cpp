@@ -62,22 +62,29 @@ namespace {
 // Each occurrence's measurements in one row, read in one pass; should the host
 // hold two of one kind, one of them. Read in the table's order and sorted,
 // which is far quicker than visiting the rows in the order of the key's index.
-#define OCCURRENCE_DATA                                                                                         \
+#define OCCURRENCE_DATA(rows)                                                                                   \
     "SELECT Taxon_Occurrence_Key, "                                                                             \
     "MAX(CASE WHEN " MEASURED("?1", "?2") " AND Data COLLATE DATABASE_DEFAULT IN "                             \
     "('+', '0', 'I', 'X', 'W', 'Z', 'A', 'E', 'S', 'U', 'K') THEN Data END), "                                 \
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?3", "?4") " THEN Data END), "                                       \
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?5", "?6") " THEN Data END), "                                       \
     "MAX(CASE WHEN ?9 = 1 AND " MEASURED("?7", "?8") " THEN Data END) "                                        \
-    "FROM Taxon_Occurrence_Data NOT INDEXED WHERE Taxon_Occurrence_Key IS NOT NULL AND (" MEASURED("?1", "?2")  \
+    "FROM Taxon_Occurrence_Data " rows " AND (" MEASURED("?1", "?2")                                           \
     " OR (?9 = 1 AND (" MEASURED("?3", "?4") " OR " MEASURED("?5", "?6") " OR " MEASURED("?7", "?8") "))) "     \
     "GROUP BY Taxon_Occurrence_Key"
+#define EVERY_OCCURRENCE_DATA "NOT INDEXED WHERE Taxon_Occurrence_Key IS NOT NULL"
+// A part's: those of its occurrences, each found by its key.
+#define PART_OCCURRENCE_DATA "WHERE Taxon_Occurrence_Key IN (SELECT Taxon_Occurrence_Key FROM [#Report_Output])"
 
 // Each sample's letter for RAST_UN: the first of its measurement, E read as O.
-#define SAMPLE_DATA                                                                                          \
+#define SAMPLE_DATA(rows)                                                                                    \
     "SELECT Sample_Key, "                                                                                    \
     "MAX(CASE WHEN LEFT(Data, 1) COLLATE DATABASE_DEFAULT = 'E' THEN 'O' ELSE LEFT(Data, 1) END) "          \
-    "FROM Sample_Data NOT INDEXED WHERE Sample_Key IS NOT NULL AND " MEASURED("?1", "?2") " GROUP BY Sample_Key"
+    "FROM Sample_Data " rows " AND " MEASURED("?1", "?2") " GROUP BY Sample_Key"
+#define EVERY_SAMPLE_DATA "NOT INDEXED WHERE Sample_Key IS NOT NULL"
+#define PART_SAMPLE_DATA                                                                                  \
+    "WHERE Sample_Key IN (SELECT XO.Sample_Key FROM [#Report_Output] RO "                                \
+    "INNER JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key)"
 
 // Every occurrence of the report with its preferred determination and its
 // sample; one that has either missing, or a sample without a latitude, comes
@@ -111,6 +118,10 @@ namespace {
 #define NON_LATIN_OF_TLI                                                          \
     "INNER JOIN Taxon_Version TV ON TV.Taxon_Version_Key = TLI.Taxon_Version_Key " \
     "INNER JOIN Taxon T ON T.Taxon_Key = TV.Taxon_Key AND T.Language COLLATE DATABASE_DEFAULT <> 'la' "
+
+// A report's key as the CHAR(16) column of #interim holds it, so that the
+// keys a part takes once are those #interim would make one.
+#define AS_KEY(column) "CASE WHEN typeof(" column ") = 'blob' THEN " column " ELSE CAST(" column " AS TEXT) END"
 
 // --- output ----------------------------------------------------------------------
 
@@ -205,10 +216,10 @@ const StatementCatalogue kSqlite{
     MeasurementStatements{
         "DROP TABLE IF EXISTS temp.[#occurrence_data]",
         "CREATE TEMP TABLE [#occurrence_data] (occurrence CHAR(16) PRIMARY KEY, status, feU, feH, usr) WITHOUT ROWID",
-        "INSERT INTO [#occurrence_data] " OCCURRENCE_DATA,
+        "INSERT INTO [#occurrence_data] " OCCURRENCE_DATA(EVERY_OCCURRENCE_DATA),
         "DROP TABLE IF EXISTS temp.[#sample_data]",
         "CREATE TEMP TABLE [#sample_data] (sample CHAR(16) PRIMARY KEY, rastUn) WITHOUT ROWID",
-        "INSERT INTO [#sample_data] " SAMPLE_DATA,
+        "INSERT INTO [#sample_data] " SAMPLE_DATA(EVERY_SAMPLE_DATA),
     },
     GermanGridStatements{
         // A row without a system is none of the listed codes either.
@@ -355,6 +366,37 @@ const StatementCatalogue kSqlite{
     },
     ResultStatements{
         "SELECT COUNT(*) FROM [#output] op WHERE ?1 = 1 OR op.tlikey IN (SELECT Taxon_List_Item_Key FROM [#taxa])",
+    },
+    PartStatements{
+        "SELECT COUNT(*) FROM [#Report_Output]",
+        "SELECT Taxon_Occurrence_Key FROM [#Report_Output] WHERE Taxon_Occurrence_Key IS NULL OR rowid IN "
+        "(SELECT MIN(rowid) FROM [#Report_Output] GROUP BY " AS_KEY("Taxon_Occurrence_Key") ") ORDER BY rowid",
+        "SELECT Occurrence_Key FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T' AND "
+        "(Occurrence_Key IS NULL OR rowid IN (SELECT MIN(rowid) FROM [#Report_Output] "
+        "WHERE Type COLLATE DATABASE_DEFAULT = 'T' GROUP BY " AS_KEY("Occurrence_Key") ")) ORDER BY rowid",
+        // No type: the values stay as the report gave them.
+        "CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key)",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) VALUES (?1)",
+        "SELECT COALESCE(MAX(rowid), 0) FROM [#excluded]",
+        "SELECT COALESCE(MAX(rowid), ?1) FROM [#excluded] WHERE rowid > ?1 AND cause <> ?2",
+        "SELECT occurrence, cause FROM [#excluded] WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
+        "DROP TABLE IF EXISTS temp.[#part_references]",
+        // The columns of #interim they come from, so that they group as there.
+        "CREATE TEMP TABLE [#part_references] (Lat FLOAT, Long FLOAT, SPATREF VARCHAR(40)" HOST_COLLATE
+        ", SPATREFSYS VARCHAR(4)" HOST_COLLATE ")",
+        "INSERT INTO [#part_references] (Lat, Long, SPATREF, SPATREFSYS) VALUES (?1, ?2, ?3, ?4)",
+        "CREATE TEMP TABLE [#references] AS SELECT Lat, Long, SPATREF AS SpatRef, SPATREFSYS AS SpatRefSys "
+        "FROM [#part_references] GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
+        "SELECT SPATREF, SPATREFSYS, MTBQ, outside FROM [#converted]",
+        "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) VALUES (?1, ?2, ?3, ?4)",
+        "INSERT OR IGNORE INTO [#taxa] (Taxon_List_Item_Key, Tax_Name, Common_Name, Authority) "
+        "VALUES (?1, ?2, ?3, ?4)",
+        "INSERT INTO [#occurrence_data] " OCCURRENCE_DATA(PART_OCCURRENCE_DATA),
+        "INSERT INTO [#sample_data] " SAMPLE_DATA(PART_SAMPLE_DATA),
+        "SELECT fromKey, toKey FROM [#synonyms]",
+        "INSERT INTO [#synonyms] (fromKey, toKey) VALUES (?1, ?2)",
+        // A part's temporary tables are a part of the run's.
+        "PRAGMA cache_size=-8192; PRAGMA temp.cache_size=-16384",
     },
 };
 

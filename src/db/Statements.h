@@ -344,6 +344,44 @@ struct ResultStatements {
     std::string_view countSquares;
 };
 
+// A run prepared in parts, side by side on connections of their own (empty
+// where the dialect prepares in one part only). The whole run's connection
+// hands each part a contiguous range of the report, every occurrence key
+// once, as the report's first row with it gives it; it converts the
+// references of all parts at once; each part marks where each step's rows of
+// #excluded end, so that the whole run's record reads them step by step.
+struct PartStatements {
+    std::string_view countReport;  // one row: the rows of #Report_Output
+    // The rows of #Report_Output a part takes, in the report's order: every
+    // key once, a key that repeats at its first row; rows without a key all.
+    std::string_view reportByTaxonOccurrenceKey;
+    std::string_view reportByOccurrenceKeyAndType;  // only the rows of type T, by Occurrence_Key
+    // A part's report, by Taxon_Occurrence_Key, its values as the report gave them.
+    std::string_view createReport;
+    std::string_view insertReport;  // ?1 the key
+    std::string_view excludedEnd;   // one row: the last row of #excluded, 0 for none
+    // One row: the last row after ?1 of a cause other than ?2, else ?1.
+    std::string_view excludedEndBeforeCause;
+    std::string_view excludedBetween;  // ExcludedColumn: the rows after ?1 up to ?2
+    // The references of every part, in the order of the parts: the whole
+    // run's #references from them, each in the order of its first row.
+    std::string_view dropPartReferences;  // also when there is none
+    std::string_view createPartReferences;
+    std::string_view insertPartReference;  // ?1 Lat, ?2 Long, ?3 SpatRef, ?4 SpatRefSys
+    std::string_view createReferencesFromParts;
+    std::string_view selectConverted;  // SPATREF, SPATREFSYS, MTBQ, outside
+    std::string_view insertConverted;  // ?1 ... ?4 as selectConverted
+    // The named taxa of the parts into the whole run's #taxa, each once.
+    std::string_view insertTaxon;  // ?1 ... ?4 as the columns of #taxa
+    // A part's measurements, of its own occurrences and samples: as MeasurementStatements.
+    std::string_view fillOccurrenceData;
+    std::string_view fillSampleData;
+    // The whole run's #synonyms, handed to every part.
+    std::string_view selectSynonyms;  // fromKey, toKey
+    std::string_view insertSynonym;   // ?1 fromKey, ?2 toKey
+    std::string_view tuneConnection;  // a script run on a part's connection when it opens
+};
+
 struct StatementCatalogue {
     Dialect dialect;
     ReportStatements report;
@@ -360,6 +398,7 @@ struct StatementCatalogue {
     OgrStatements ogr;
     MapStatements maps;
     ResultStatements result;
+    PartStatements parts;
 };
 
 // The catalogue of a dialect; lives as long as the program.

@@ -5,9 +5,12 @@
 #include "db/Statements.h"
 #include "platform/I18n.h"
 #include "preparation/RunContext.h"
+#include "preparation/RunParts.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 
@@ -102,6 +105,52 @@ std::string ExclusionReport::summaryText(std::optional<long> squares) const {
     return text;
 }
 
+namespace {
+
+// A part keeps where each step's rows of #excluded end, for the whole run to
+// read them step by step, the parts in order within each step.
+void markExclusionEnd(RunContext& run) {
+    if (!run.environment().part) return;
+    run.exclusionEnds().push_back(
+        static_cast<long>(run.connection().query(run.sql().parts.excludedEnd).field(0).asInteger()));
+}
+
+// The record of a run of parts: step by step, in each step the parts' rows in the parts' order.
+void readPartExclusions(RunContext& run, const LeftOutSink& eachLeftOut, std::map<ExclusionCause, long>& byCause) {
+    const auto& sql = run.sql();
+    auto& parts = run.parts();
+    const std::size_t steps = parts.front()->run().exclusionEnds().size();
+    for (const auto& part : parts) {
+        if (part->run().exclusionEnds().size() != steps)
+            throw platform::Error("The parts of the run left their occurrences out in different steps.");
+    }
+    if (!eachLeftOut) {
+        for (const auto& part : parts) {
+            for (auto rows = part->connection().query(sql.exclusions.countByCause); !rows.eof(); rows.next())
+                byCause[static_cast<ExclusionCause>(rows.field(0).asInteger())] +=
+                    static_cast<long>(rows.field(1).asInteger());
+        }
+        return;
+    }
+    for (std::size_t step = 0; step < steps; ++step) {
+        for (const auto& part : parts) {
+            const auto& ends = part->run().exclusionEnds();
+            const long after = step == 0 ? 0 : ends[step - 1];
+            auto rows = part->connection().query(sql.parts.excludedBetween,
+                                                 {db::Value(static_cast<std::int64_t>(after)),
+                                                  db::Value(static_cast<std::int64_t>(ends[step]))});
+            for (; !rows.eof(); rows.next()) {
+                const auto cause =
+                    static_cast<ExclusionCause>(rows.field(db::at(db::ExcludedColumn::Cause)).asInteger());
+                ++byCause[cause];
+                eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), cause);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void StartExclusionLog(RunContext& run) {
     const auto& sql = run.sql().exclusions;
     run.connection().execute(sql.drop);
@@ -114,6 +163,7 @@ void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view c
     auto& connection = run.connection();
     connection.execute(withCause(sql.recordBegin, cause) + std::string(condition), params);
     connection.execute(std::string(sql.removeBegin) + std::string(condition), params);
+    markExclusionEnd(run);
 }
 
 std::vector<db::Value> reportLeftOutCauses() {
@@ -124,6 +174,18 @@ std::vector<db::Value> reportLeftOutCauses() {
 void RemoveReportLeftOut(RunContext& run) {
     const auto& sql = run.sql().exclusions;
     run.connection().execute(sql.recordReportLeftOut, {causeValue(ExclusionCause::InvalidReference)});
+    // The invalid references come after the others: a step of their own for the parts.
+    if (run.environment().part) {
+        const auto& ends = run.exclusionEnds();
+        const std::int64_t before = ends.empty() ? 0 : ends.back();
+        run.exclusionEnds().push_back(static_cast<long>(
+            run.connection()
+                .query(run.sql().parts.excludedEndBeforeCause,
+                       {db::Value(before), causeValue(ExclusionCause::InvalidReference)})
+                .field(0)
+                .asInteger()));
+    }
+    markExclusionEnd(run);
     run.connection().execute(sql.removeReportLeftOut);
 }
 
@@ -136,6 +198,7 @@ void RecordUnwritten(RunContext& run) {
     const bool dbase = options.format == OutputFormat::Dbf;
     if (!options.aggregated()) {
         if (!dbase) connection.execute(sql.recordUnwrittenFinest, {causeValue(ExclusionCause::TaxonWithoutName), 0});
+        markExclusionEnd(run);
         return;
     }
     const std::vector<db::Value> params{causeValue(ExclusionCause::TaxonWithoutName),
@@ -163,6 +226,10 @@ ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut
     auto& connection = run.connection();
     const auto& sql = run.sql();
     std::map<ExclusionCause, long> byCause;
+    if (!run.parts().empty()) {
+        readPartExclusions(run, eachLeftOut, byCause);
+        return ExclusionReport::ofCounts(run.reportedOccurrences(), byCause);
+    }
     if (eachLeftOut) {
         auto rows = connection.query(sql.exclusions.select);
         for (; !rows.eof(); rows.next()) {

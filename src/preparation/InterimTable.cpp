@@ -9,6 +9,7 @@
 #include "preparation/GermanGrids.h"
 #include "preparation/ProcessingScripts.h"
 #include "preparation/RunContext.h"
+#include "preparation/RunParts.h"
 #include "preparation/Synonyms.h"
 
 namespace brindle::preparation {
@@ -22,10 +23,12 @@ void gatherMeasurements(RunContext& run, const db::Parameters& occurrenceKinds, 
     auto& connection = run.connection();
     connection.execute(sql.dropOccurrenceData);
     connection.execute(sql.createOccurrenceData);
-    connection.execute(sql.fillOccurrenceData, occurrenceKinds);
+    // A part reads those of its own occurrences by their keys.
+    const bool part = run.environment().part;
+    connection.execute(part ? run.sql().parts.fillOccurrenceData : sql.fillOccurrenceData, occurrenceKinds);
     connection.execute(sql.dropSampleData);
     connection.execute(sql.createSampleData);
-    connection.execute(sql.fillSampleData, sampleKind);
+    connection.execute(part ? run.sql().parts.fillSampleData : sql.fillSampleData, sampleKind);
 }
 
 void dropMeasurements(RunContext& run) {
@@ -51,7 +54,9 @@ InterimRows countInterimRows(RunContext& run) {
     return {static_cast<long>(counts.field(0).asInteger()), static_cast<long>(counts.field(1).asInteger())};
 }
 
-void warnOfDifferingRows(RunContext& run, long count) {
+}  // namespace
+
+void WarnOfDifferingRows(RunContext& run, long count) {
     if (count <= 0) return;
     run.addRunWarning(platform::formatText(
         platform::tr("%s occurrences have differing rows in the records database (more than one preferred "
@@ -59,6 +64,8 @@ void warnOfDifferingRows(RunContext& run, long count) {
                      "out."),
         {std::to_string(count)}));
 }
+
+namespace {
 
 // One row per occurrence from here on. Rows that repeat one another (the
 // report naming an occurrence twice, a host row held twice) are one; an
@@ -74,7 +81,8 @@ void resolveRepeatedOccurrences(RunContext& run) {
         connection.execute(sql.markDifferingRows, cause);
         connection.execute(sql.removeDifferingRows);
         auto differing = connection.query(sql.countDifferingRows, cause);
-        warnOfDifferingRows(run, static_cast<long>(differing.field(0).asInteger()));
+        run.setDifferingRows(static_cast<long>(differing.field(0).asInteger()));
+        if (!run.environment().part) WarnOfDifferingRows(run, run.differingRows());
         counted = countInterimRows(run);
     }
     run.setReportedOccurrences(counted.rows);
@@ -173,6 +181,10 @@ void WarnOfDatesThatAreNoDays(RunContext& run, long count) {
 }
 
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
+    if (const int parts = partsFor(run); parts > 1) {
+        BuildInterimTableInParts(run, parts, makeConverter);
+        return;
+    }
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
     if (run.options().aggregated()) ClearDatesThatAreNoDays(run);

@@ -36,6 +36,8 @@ void DropInterimTable(RunContext& run);
 // fraction, beyond the year 9999) becomes none before the processing scripts
 // read it; the records with one are told once as a warning.
 void ClearDatesThatAreNoDays(RunContext& run);
+// The warning of the occurrences whose rows differ; nothing for none.
+void WarnOfDifferingRows(RunContext& run, long count);
 // The same warning for a count a writer made; nothing for none.
 void WarnOfDatesThatAreNoDays(RunContext& run, long count);
 

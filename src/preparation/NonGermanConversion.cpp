@@ -52,7 +52,6 @@ void convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
     using db::ReferenceColumn;
     auto& connection = run.connection();
     const auto& sql = run.sql().nonGerman;
-    connection.execute(sql.createReferences);
     const long count = static_cast<long>(connection.query(sql.countReferences).field(0).asInteger());
     const auto converter = makeConverter(run);
     // One transaction: each insert on its own would end a transaction of its
@@ -86,8 +85,33 @@ void convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
 // The working tables of the conversion, also after a failure.
 void dropConversionTables(RunContext& run) {
     const auto& sql = run.sql().nonGerman;
-    for (const std::string_view drop : {sql.dropReferences, sql.dropPoints, sql.dropConverted})
-        run.connection().execute(drop);
+    for (const std::string_view drop : {sql.dropReferences, sql.dropPoints, sql.dropConverted, run.sql().parts.dropPartReferences})
+        if (!drop.empty()) run.connection().execute(drop);
+}
+
+// Runs work; its failure drops the conversion's tables before it leaves.
+template <typename Work>
+void droppingOnFailure(RunContext& run, Work&& work) {
+    try {
+        work();
+    } catch (...) {
+        try {
+            dropConversionTables(run);
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+}
+
+// The rows of a reference outside the grid are marked while the others take
+// their squares, then recorded and removed.
+void applyConversions(RunContext& run) {
+    const auto& sql = run.sql().nonGerman;
+    auto& connection = run.connection();
+    connection.execute(sql.indexConverted);
+    connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
+    RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
 }
 
 }  // namespace
@@ -115,22 +139,62 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
     dropConversionTables(run);
     connection.execute(sql.createPoints);
     connection.execute(sql.createConverted);
-    try {
+    droppingOnFailure(run, [&] {
+        connection.execute(sql.createReferences);
         convertReferences(run, makeConverter);
-        connection.execute(sql.indexConverted);
-        // The rows of a reference outside the grid are marked while the others
-        // take their squares, then recorded and removed.
-        connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
-        RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
-    } catch (...) {
-        try {
-            dropConversionTables(run);
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
+        applyConversions(run);
+    });
     dropConversionTables(run);
+}
+
+void GatherPartReferences(RunContext& part) {
+    dropConversionTables(part);
+    part.connection().execute(part.sql().nonGerman.createConverted);
+    droppingOnFailure(part, [&] { part.connection().execute(part.sql().nonGerman.createReferences); });
+}
+
+std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std::vector<RunContext*>& parts,
+                                                     const ConverterFactory& makeConverter) {
+    run.setProgressCaption(platform::tr(N_("Converting non-German grid data")));
+    run.setProgress(0);
+    auto& connection = run.connection();
+    const auto& sql = run.sql().nonGerman;
+    const auto& partSql = run.sql().parts;
+    std::vector<db::Parameters> converted;
+    dropConversionTables(run);
+    droppingOnFailure(run, [&] {
+        connection.execute(partSql.createPartReferences);
+        {
+            db::Transaction transaction(connection);
+            for (RunContext* part : parts) {
+                for (auto rows = part->connection().query(sql.selectReferences); !rows.eof(); rows.next())
+                    connection.execute(partSql.insertPartReference,
+                                       {rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
+            }
+            transaction.commit();
+        }
+        connection.execute(partSql.createReferencesFromParts);
+        connection.execute(sql.createPoints);
+        connection.execute(sql.createConverted);
+        convertReferences(run, makeConverter);
+        for (auto rows = connection.query(partSql.selectConverted); !rows.eof(); rows.next())
+            converted.push_back({rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
+    });
+    dropConversionTables(run);
+    return converted;
+}
+
+void ApplyPartConversions(RunContext& part, const std::vector<db::Parameters>& converted) {
+    auto& connection = part.connection();
+    droppingOnFailure(part, [&] {
+        {
+            db::Transaction transaction(connection);
+            for (const db::Parameters& row : converted) connection.execute(part.sql().parts.insertConverted, row);
+            transaction.commit();
+        }
+        applyConversions(part);
+    });
+    dropConversionTables(part);
 }
 
 }  // namespace brindle::preparation

@@ -6,7 +6,12 @@
 #include <memory>
 #include <string>
 
-namespace brindle::db { class Value; }
+#include <vector>
+
+namespace brindle::db {
+class Value;
+using Parameters = std::vector<Value>;
+}  // namespace brindle::db
 
 namespace brindle::preparation {
 
@@ -33,5 +38,14 @@ std::unique_ptr<ReferenceConverter> makeSpatialConverter(RunContext& run);
 // pumps messages and stops when cancel was requested; what was converted by
 // then is applied.
 void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeConverter = makeSpatialConverter);
+
+// The same in a run of parts. Each part gathers its distinct references; the
+// whole run converts them once, in the order of their first row in the
+// report, and gives back each reference's conversion (SPATREF, SPATREFSYS,
+// MTBQ, outside), which every part then applies to its rows.
+void GatherPartReferences(RunContext& part);
+std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std::vector<RunContext*>& parts,
+                                                     const ConverterFactory& makeConverter);
+void ApplyPartConversions(RunContext& part, const std::vector<db::Parameters>& converted);
 
 }  // namespace brindle::preparation

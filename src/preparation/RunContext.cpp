@@ -6,6 +6,7 @@
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
 #include "preparation/GridCentres.h"
+#include "preparation/RunParts.h"
 #include "spatial/GeoDll32.h"
 
 #include <algorithm>
@@ -64,6 +65,11 @@ spatial::GeodeticCalls& RunContext::geodesy() {
         geodesy_ = binding_.get();
     }
     return *geodesy_;
+}
+
+db::RowSet RunContext::rows(std::string_view statement) {
+    if (parts_.empty()) return connection().query(statement);
+    return partRows(*this, statement);
 }
 
 void RunContext::buildGridCentres() { gridCentreBuilder_(*this); }

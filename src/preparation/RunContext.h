@@ -6,15 +6,20 @@
 
 #include "preparation/RunOptions.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindle::db {
 class Connection;
+class RowSet;
+class Value;
+using Parameters = std::vector<Value>;
 struct StatementCatalogue;
 }  // namespace brindle::db
 namespace brindle::platform {
@@ -33,7 +38,19 @@ struct RunEnvironment {
     ReportKind reportKind;
     std::filesystem::path addinPath;  // the host's add-in folder: Brindle/, the definitions, the libraries
     const platform::Registry& registry;
+    // Opens another read-only connection to the records database of
+    // connection, for the parts of a run; none where the host lends only its own.
+    std::function<std::unique_ptr<db::Connection>()> openAnother = {};
+    // How many parts the run may prepare side by side.
+    int jobs = 1;
+    // A part of a larger run: its counts and the ends of its exclusion steps
+    // are kept for the whole run, which tells them.
+    bool part = false;
+    // A part's #synonyms, as the whole run made them once; none: made here.
+    const std::vector<db::Parameters>* handedSynonyms = nullptr;
 };
+
+class RunPart;
 
 class RunContext {
 public:
@@ -72,6 +89,22 @@ public:
 
     bool cancelRequested() const;
 
+    // The parts this run prepares side by side, in the order of the report;
+    // none when it prepares everything on its own connection.
+    std::vector<std::unique_ptr<RunPart>>& parts() { return parts_; }
+    const RunEnvironment& environment() const { return environment_; }
+    // The rows of a query of the prepared tables: on the run's connection,
+    // or in a run of parts each part's rows in the parts' order.
+    db::RowSet rows(std::string_view statement);
+
+    // Set, every part's statements stop: Cancel or a part's failure.
+    std::atomic<bool>& partStop() { return partStop_; }
+    // A part's record of where each step's rows of #excluded end.
+    std::vector<long>& exclusionEnds() { return exclusionEnds_; }
+    // A part's occurrences whose rows differed, left out and told once for the whole run.
+    long differingRows() const { return differingRows_; }
+    void setDifferingRows(long count) { differingRows_ = count; }
+
     // Files a writer names only as it writes them (a map per taxon), by their
     // final paths: published with the format's named files.
     void addPublishedFile(std::filesystem::path finalFile) { publishedFiles_.push_back(std::move(finalFile)); }
@@ -103,6 +136,10 @@ private:
     spatial::GeodeticCalls* geodesy_ = nullptr;
     GridCentreBuilder gridCentreBuilder_;
     long reportedOccurrences_ = 0;
+    long differingRows_ = 0;
+    std::atomic<bool> partStop_ = false;
+    std::vector<std::unique_ptr<RunPart>> parts_;
+    std::vector<long> exclusionEnds_;
     std::vector<std::filesystem::path> publishedFiles_;
     int progress_ = 0;
     int expected_ = 0;

@@ -37,6 +37,12 @@ void FillSynonymMap(RunContext& run, std::string_view fill) {
     auto& connection = run.connection();
     connection.execute(sql.drop);
     connection.execute(sql.create);
+    if (const auto* handed = run.environment().handedSynonyms) {
+        db::Transaction transaction(connection);
+        for (const db::Parameters& row : *handed) connection.execute(run.sql().parts.insertSynonym, row);
+        transaction.commit();
+        return;
+    }
     connection.execute(fill);
 }
 

@@ -224,8 +224,9 @@ ExportResult ExportJob::runChecked() {
             ExportResult result;
             result.options = options;
             started_ = options;
-            preparation::RunContext run({host_.connection, host_.reportKind, host_.addinPath, host_.registry}, options,
-                                        feedback);
+            preparation::RunContext run({host_.connection, host_.reportKind, host_.addinPath, host_.registry,
+                                         host_.openAnother, host_.jobs},
+                                        options, feedback);
             try {
                 step = RunStep::Preparation;
                 steps_->Prepare(run);

@@ -13,6 +13,8 @@
 #include "preparation/RunOptions.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,12 @@ struct ExportHost {
     // The records database file the connection reads, when the host knows it:
     // no export writes over it, by whatever name or link.
     std::optional<std::filesystem::path> recordsDatabase;
+    // Opens another read-only connection to the same records database, so
+    // that the run may prepare its parts side by side; none where the host
+    // lends only its own connection.
+    std::function<std::unique_ptr<db::Connection>()> openAnother = {};
+    // How many parts the run may prepare side by side; 1: all on the host's connection.
+    int jobs = 1;
 };
 
 // Which key columns the report in #Report_Output has; none when it has no

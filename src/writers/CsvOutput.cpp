@@ -122,7 +122,7 @@ void ExportCsv(preparation::RunContext& run) {
 
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     startRowProgress(run);
-    auto rows = run.connection().query(run.sql().output.finest);
+    auto rows = run.rows(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
     RowTexts texts(OutputMode::Finest, kCsv, db::kFinestLayout);
     std::string header;
@@ -139,7 +139,7 @@ void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::pa
     std::string header;
     appendCsvAggregatedLine(header, texts.names(), separator);
     withGridCentres(run, [&] {
-        auto rows = run.connection().query(run.sql().output.aggregated);
+        auto rows = run.rows(run.sql().output.aggregated);
         writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
             appendCsvAggregatedLine(line, texts.read(row), separator);
         });

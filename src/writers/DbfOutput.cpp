@@ -106,7 +106,7 @@ void warnOfCutValues(preparation::RunContext& run, const std::string& table,
 
 void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
-    auto rows = run.connection().query(run.sql().output.dbfFinest);
+    auto rows = run.rows(run.sql().output.dbfFinest);
     RowTexts texts(OutputMode::Finest, kDataDbf, db::kDbfFinestLayout);
     fillTable(run, dbf, kDataTable, rows, texts);
 }
@@ -114,7 +114,7 @@ void ExportDbfDataFinest(preparation::RunContext& run, DbfConnection& dbf) {
 void ExportDbfDataAggregated(preparation::RunContext& run, DbfConnection& dbf) {
     startRowProgress(run);
     withGridCentres(run, [&] {
-        auto rows = run.connection().query(run.sql().output.dbfAggregated);
+        auto rows = run.rows(run.sql().output.dbfAggregated);
         RowTexts texts(OutputMode::Aggregated, kDataDbf, db::kDbfAggregatedLayout);
         fillTable(run, dbf, kDataTable, rows, texts);
     });

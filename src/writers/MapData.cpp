@@ -113,7 +113,7 @@ std::vector<TaxonMap> ReadTaxonMaps(preparation::RunContext& run, std::vector<st
 
     std::unordered_map<std::string, TaxonSoFar> taxa;
     startRowProgress(run);
-    auto rows = run.connection().query(aggregated ? run.sql().maps.aggregated : run.sql().maps.finest);
+    auto rows = run.rows(aggregated ? run.sql().maps.aggregated : run.sql().maps.finest);
     forEachRow(run, rows, [&](const db::RowSet& row) {
         const std::string key = row.field(kKey).asText();
         TaxonSoFar& taxon = taxa[key];

@@ -185,7 +185,7 @@ void ExportOgr(preparation::RunContext& run) {
 
 void ExportOgrFinest(preparation::RunContext& run, const OgrFormat& format, const std::filesystem::path& outputFile) {
     startRowProgress(run);
-    auto rows = run.connection().query(run.sql().ogr.finest);
+    auto rows = run.rows(run.sql().ogr.finest);
     const std::vector<WrittenColumn> columns = writtenColumns(OutputMode::Finest, kGis, db::kOgrFinestLayout);
     const std::vector<OgrField> fields = layerFields(columns);
     OgrFile file(outputFile, format.driver, finestLayer(format, fields), writesOf(format));
@@ -210,7 +210,7 @@ void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
         writtenColumns(OutputMode::Aggregated, kGis, db::kOgrAggregatedLayout);
     const std::vector<OgrField> fields = layerFields(columns);
     withGridCentres(run, [&] {
-        auto rows = run.connection().query(run.sql().ogr.aggregated);
+        auto rows = run.rows(run.sql().ogr.aggregated);
         OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields), writesOf(format));
         Outlines outlines(run.geodesy(), run.options().gridSystem());
         constexpr int kGrid = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::Grid);

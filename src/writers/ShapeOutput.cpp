@@ -229,7 +229,7 @@ void ExportShapeFinest(preparation::RunContext& run, const std::filesystem::path
                        shapefile::TSVOGISReadWrite& writer) {
     PointList points(run, OutputMode::Finest, db::kFinestLayout, kFinestPoint);
     startRowProgress(run);
-    auto rows = run.connection().query(run.sql().output.finest);
+    auto rows = run.rows(run.sql().output.finest);
     points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
     points.write(run, outputFile, writer, rows);
 }
@@ -239,7 +239,7 @@ void ExportShapeAggregated(preparation::RunContext& run, const std::filesystem::
     PointList points(run, OutputMode::Aggregated, db::kAggregatedLayout, kAggregatedPoint);
     startRowProgress(run);
     withGridCentres(run, [&] {
-        auto rows = run.connection().query(run.sql().output.aggregated);
+        auto rows = run.rows(run.sql().output.aggregated);
         points.checkSize(static_cast<std::uint64_t>(rows.recordCount()), outputFile);
         points.write(run, outputFile, writer, rows);
     });

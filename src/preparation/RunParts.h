@@ -1,0 +1,62 @@
+// A run prepared in parts side by side: each part a contiguous range of the
+// report on a read-only connection of its own, with its own temporary tables,
+// prepared by a thread of its own. What needs the whole report (each key
+// once, the conversion of the references, the named taxa, the counts) the run
+// does on its own connection between the parts' steps; the writers then read
+// the parts in the report's order, so the files are those of one part.
+#pragma once
+
+#include "preparation/NonGermanConversion.h"
+#include "preparation/RunContext.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace brindle::db {
+class Connection;
+class RowSet;
+}  // namespace brindle::db
+
+namespace brindle::preparation {
+
+class PartFeedback;
+
+class RunPart {
+public:
+    // stop is the whole run's: set, the part's statements stop.
+    // synonyms: the whole run's #synonyms, which must outlive the part.
+    RunPart(RunContext& whole, std::unique_ptr<db::Connection> connection, const std::atomic<bool>& stop,
+            const std::vector<db::Parameters>& synonyms);
+    ~RunPart();
+    RunPart(const RunPart&) = delete;
+    RunPart& operator=(const RunPart&) = delete;
+
+    RunContext& run() { return *run_; }
+    db::Connection& connection() { return *connection_; }
+    // The warnings the part's steps gave, for the whole run.
+    void passWarnings(RunContext& whole) const;
+
+private:
+    std::unique_ptr<db::Connection> connection_;
+    std::unique_ptr<PartFeedback> feedback_;
+    std::unique_ptr<RunContext> run_;
+};
+
+// How many parts a run takes: its jobs where the host lends more connections,
+// the dialect can hand out the report and the mode is finest; else none.
+int partsFor(RunContext& run);
+
+// The finest-mode preparation of BuildInterimTable in parts.
+void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory& makeConverter);
+
+// The rows of a query on every part, one part after the other.
+db::RowSet partRows(RunContext& run, std::string_view statement);
+
+// Runs step on every part at once, each in a thread of its own, while the
+// run's own thread keeps the face alive and passes Cancel on; the first
+// failure stops the others and leaves here.
+void inEveryPart(RunContext& run, const std::function<void(RunContext& part)>& step);
+
+}  // namespace brindle::preparation

@@ -1,0 +1,104 @@
+// `brindle export --jobs`: however many parts a run prepares side by side, it
+// writes the same bytes, says the same and leaves out the same occurrences.
+#include "ToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using brindle_test::ToolResult;
+using brindle_test::shellQuote;
+
+// Enough occurrences for four parts of a run.
+class ExportJobsTest : public brindle_test::ToolTest<6000> {
+protected:
+    // Every file of the run, by its name, with its bytes; a GeoPackage's
+    // contents as its rows without the time of its last change.
+    static std::map<std::string, std::string> runFiles(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = fs::relative(entry.path(), folder).string();
+            if (entry.path().extension() != ".gpkg") {
+                files[name] = brindle_test::readBytes(entry.path());
+                continue;
+            }
+            const auto dump = brindle_test::runCommand("sqlite3 -readonly " + shellQuote(entry.path().string()) +
+                                                       " .dump");
+            EXPECT_EQ(dump.status, 0) << dump.output;
+            files[name] = std::regex_replace(dump.output, std::regex("'[0-9-]+T[0-9:.]+Z'"), "'time'");
+        }
+        return files;
+    }
+
+    // The run's files and what it said, with --jobs jobs, into the same folder each time.
+    static std::pair<std::map<std::string, std::string>, std::string> exportWith(int jobs, const std::string& arguments,
+                                                                                const std::string& format) {
+        const fs::path folder = freshFolder("run");
+        const fs::path target = format == "dbf" ? folder : folder / ("atlas." + format);
+        const ToolResult done =
+            exportFrom(database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
+                                       format + " " + arguments + " --out " + shellQuote(target.string()) +
+                                       " --excluded " + shellQuote((folder / "excluded.csv").string()));
+        EXPECT_EQ(done.status, 0) << done.err;
+        return {runFiles(folder), done.out + done.err};
+    }
+};
+
+class ExportJobsOfEveryFormat : public ExportJobsTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExportJobsOfEveryFormat, EveryFileOfEveryModeAndGridIsTheSameWithOneJobAndWithFour) {
+    const std::string format = GetParam();
+    for (const char* mode : {"finest", "aggregated"}) {
+        for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"}) {
+            SCOPED_TRACE(std::string(mode) + " " + grid);
+            const std::string arguments = std::string("--mode ") + mode + " --grid " + grid;
+            const auto [one, saidByOne] = exportWith(1, arguments, format);
+            const auto [four, saidByFour] = exportWith(4, arguments, format);
+            EXPECT_EQ(saidByOne, saidByFour);
+            ASSERT_EQ(one.size(), four.size());
+            EXPECT_TRUE(one.count("excluded.csv"));
+            for (const auto& [name, bytes] : one) {
+                ASSERT_TRUE(four.count(name)) << name;
+                EXPECT_TRUE(bytes == four.at(name)) << name << " differs";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ExportJobsOfEveryFormat,
+                         ::testing::Values("dbf", "csv", "shp", "gpkg", "geojson"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A report may name an occurrence more than once, far apart, and hold rows of
+// other types; each occurrence counts once wherever the parts split it, and
+// the options that pick rows pick the same ones.
+TEST_F(ExportJobsTest, AReportThatRepeatsItsKeysAndTheOptionsThatPickRowsGiveTheSameFilesInParts) {
+    const std::string repeating =
+        "SELECT Taxon_Occurrence_Key AS Occurrence_Key, 'T' AS Type FROM Taxon_Occurrence UNION ALL "
+        "SELECT Taxon_Occurrence_Key, 't' FROM Taxon_Occurrence WHERE rowid % 3 = 0 UNION ALL "
+        "SELECT Taxon_Occurrence_Key, 'S' FROM Taxon_Occurrence WHERE rowid % 5 = 0 UNION ALL "
+        "SELECT NULL, 'T' UNION ALL SELECT 'NOSUCHOCCURRENCE', 'T'";
+    const std::string cases[] = {
+        "--mode finest --grid MTBQYX --report-sql " + shellQuote(repeating),
+        "--mode finest --grid MTBQ --region '3000-4520;5015'",
+        "--mode finest --grid MTBQQ --synonyms preferred",
+    };
+    for (const std::string& arguments : cases) {
+        SCOPED_TRACE(arguments);
+        const auto [one, saidByOne] = exportWith(1, arguments, "csv");
+        const auto [four, saidByFour] = exportWith(4, arguments, "csv");
+        EXPECT_EQ(saidByOne, saidByFour);
+        EXPECT_NE(saidByOne.find("occurrences in the report"), std::string::npos) << saidByOne;
+        EXPECT_TRUE(one == four);
+        EXPECT_GT(one.at("atlas.csv").size(), 1000u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// An export prepared in parts on connections of its own: a failure or a
+// Cancel in one part ends the whole run as one job's would, with the earlier
+// output as it was and nothing left on the host's connection.
+#include "db/Connection.h"
+#include "db/RecordsReport.h"
+#include "platform/AddinFolder.h"
+#include "platform/RecordingFeedback.h"
+#include "platform/Registry.h"
+#include "preparation/RunContext.h"
+#include "preparation/RunParts.h"
+#include "run/ExportJob.h"
+#include "run/ExportSink.h"
+#include "run/ExportSteps.h"
+#include "support/RunCommand.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brindle::run {
+namespace {
+
+namespace fs = std::filesystem;
+using brindle_test::readBytes;
+using brindle_test::writeBytes;
+
+class RecordingSink final : public ExportSink {
+public:
+    void tell(const platform::Message& message) override { record.tell(message); }
+    bool ask(const platform::Question& question) override { return record.ask(question); }
+    void answered(const platform::Question&, bool) override {}
+    void setCaption(const std::string& text) override { record.setCaption(text); }
+    void setProgress(int position) override { record.setProgress(position); }
+    void pump() override { record.pump(); }
+    bool cancelRequested() const override { return record.cancelRequested() || cancelPressed; }
+    void setBusy(bool busy) override { record.setBusy(busy); }
+    void runStarting() override {}
+    using Feedback::tell;
+
+    platform::RecordingFeedback record;
+    // Pressed from a part's thread.
+    std::atomic<bool> cancelPressed = false;
+};
+
+// A part's connection that does what `onFill` says when the part fills its
+// #interim, and otherwise what the connection it wraps does.
+class WatchedConnection final : public db::Connection {
+public:
+    WatchedConnection(std::unique_ptr<db::Connection> inner, std::function<void()> onFill)
+        : inner_(std::move(inner)), onFill_(std::move(onFill)) {}
+
+    db::Dialect dialect() const override { return inner_->dialect(); }
+    void execute(std::string_view sql, const db::Parameters& parameters) override {
+        if (onFill_ && sql.starts_with("INSERT INTO [#interim]")) onFill_();
+        inner_->execute(sql, parameters);
+    }
+    void executeScript(std::string_view sql) override { inner_->executeScript(sql); }
+    db::RowSet query(std::string_view sql, const db::Parameters& parameters) override {
+        return inner_->query(sql, parameters);
+    }
+    std::vector<std::string> readOnlyQueryColumns(std::string_view sql) override {
+        return inner_->readOnlyQueryColumns(sql);
+    }
+    std::vector<db::Parameters> queryReadOnlyRows(std::string_view sql) override {
+        return inner_->queryReadOnlyRows(sql);
+    }
+    std::string firstErrorDescription() const override { return inner_->firstErrorDescription(); }
+    bool tableExists(std::string_view name) const override { return inner_->tableExists(name); }
+    void setInterruptCheck(db::InterruptCheck check) override { inner_->setInterruptCheck(std::move(check)); }
+
+private:
+    std::unique_ptr<db::Connection> inner_;
+    std::function<void()> onFill_;
+};
+
+// Steps that keep the number of parts the preparation made.
+class CountingSteps final : public ExportSteps {
+public:
+    void Prepare(preparation::RunContext& run) override {
+        pipeline_.Prepare(run);
+        parts = static_cast<int>(run.parts().size());
+    }
+    void Write(preparation::RunContext& run) override { pipeline_.Write(run); }
+    preparation::ExclusionReport LeftOut(preparation::RunContext& run,
+                                         const preparation::LeftOutSink& list) override {
+        return pipeline_.LeftOut(run, list);
+    }
+    long SquaresWritten(preparation::RunContext& run) override { return pipeline_.SquaresWritten(run); }
+
+    int parts = 0;
+
+private:
+    PipelineSteps pipeline_;
+};
+
+class ExportPartsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
+        const auto made = brindle_test::runCommand(std::string(BRINDLE_BINARY_DIR "/bin/brindle sample-db ") +
+                                                   "--occurrences 5000 --addin-path " BRINDLE_ADDIN_DIR " --out " +
+                                                   brindle_test::shellQuote(records().string()));
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    static void TearDownTestSuite() { scratch_.reset(); }
+    static fs::path records() { return scratch_->path() / "records.db"; }
+
+    ExportPartsTest() {
+        db::fillReportOutputAll(*connection);
+        writeBytes(output, "earlier");
+    }
+
+    // The export of the sample into output in four parts; the third part does
+    // what onFill says as it fills its table.
+    ExportResult exportInParts(std::function<void()> onFill) {
+        ExportRequest request;
+        request.options.format = preparation::OutputFormat::Csv;
+        request.options.mode = preparation::OutputMode::Finest;
+        request.target = {output, std::nullopt};
+        request.settingsCopy = "the settings\r\n";
+        request.overwrite = OverwritePolicy::Replace;
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        const auto openAnother = [onFill, opened]() -> std::unique_ptr<db::Connection> {
+            auto part = db::openRecordsDatabase(records().string());
+            if (++*opened != 3) return part;
+            return std::make_unique<WatchedConnection>(std::move(part), onFill);
+        };
+        const ExportHost host{*connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR, registry,
+                              records(), openAnother, 4};
+        ExportJob job(host, std::move(request), sink);
+        job.useSteps(steps);
+        return job.run();
+    }
+
+    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
+    brindle_test::ScratchFolder folder;
+    fs::path output = folder.path() / "atlas.csv";
+    std::unique_ptr<db::Connection> connection = db::openRecordsDatabase(records().string());
+    platform::Registry registry = platform::hostRegistry(platform::Registry(), BRINDLE_ADDIN_DIR);
+    RecordingSink sink;
+    CountingSteps steps;
+};
+
+TEST_F(ExportPartsTest, AFailureInOnePartFailsTheRunWithItsOwnMessageAndKeepsTheEarlierOutput) {
+    try {
+        exportInParts([] { throw db::DatabaseError("the third part's disk is gone"); });
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const platform::Error& failure) {
+        EXPECT_NE(std::string(failure.what()).find("the third part's disk is gone"), std::string::npos)
+            << failure.what();
+        EXPECT_EQ(failure.step(), platform::RunStep::Preparation);
+    }
+    EXPECT_EQ(readBytes(output), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    for (const char* table : {"#interim", "#taxa", "#excluded", "#references", "#synonyms"})
+        EXPECT_FALSE(connection->tableExists(table)) << table;
+}
+
+TEST_F(ExportPartsTest, ACancelWhileOnePartWorksCancelsTheRunAndKeepsTheEarlierOutput) {
+    const ExportResult result = exportInParts([this] { sink.cancelPressed = true; });
+    EXPECT_EQ(result.outcome, ExportOutcome::Cancelled);
+    EXPECT_EQ(readBytes(output), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(connection->tableExists("#interim"));
+}
+
+TEST_F(ExportPartsTest, ARunOfTheSampleIsPreparedInAsManyPartsAsItsJobs) {
+    const ExportResult result = exportInParts({});
+    ASSERT_EQ(result.outcome, ExportOutcome::Complete);
+    EXPECT_EQ(steps.parts, 4);
+    EXPECT_GT(result.exclusions.written(), 4000);
+    EXPECT_EQ(result.exclusions.reported(), 5000);
+}
+
+}  // namespace
+}  // namespace brindle::run
