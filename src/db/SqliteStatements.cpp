@@ -397,6 +397,44 @@ const StatementCatalogue kSqlite{
         "INSERT INTO [#synonyms] (fromKey, toKey) VALUES (?1, ?2)",
         // A part's temporary tables are a part of the run's.
         "PRAGMA cache_size=-8192; PRAGMA temp.cache_size=-16384",
+        "PRAGMA shrink_memory",
+        "SELECT Taxon_List_Item_Key, COUNT(*) FROM [#interim] WHERE Taxon_List_Item_Key IS NOT NULL "
+        "GROUP BY Taxon_List_Item_Key",
+        "DROP TABLE IF EXISTS temp.[#part_taxa]",
+        "CREATE TEMP TABLE [#part_taxa] (taxon CHAR(16), records INTEGER)",
+        "INSERT INTO [#part_taxa] (taxon, records) VALUES (?1, ?2)",
+        "SELECT taxon, SUM(records) FROM [#part_taxa] GROUP BY taxon ORDER BY taxon",
+        "SELECT " INTERIM_ROW ", rowid FROM [#interim] WHERE (Taxon_List_Item_Key IS NOT NULL "
+        "AND (?1 IS NULL OR Taxon_List_Item_Key > ?1) AND (?2 IS NULL OR Taxon_List_Item_Key <= ?2)) "
+        "OR (?3 = 1 AND Taxon_List_Item_Key IS NULL) ORDER BY rowid",
+        // No types: the values stay as the part of the report made them.
+        "CREATE TEMP TABLE [#moved] (" INTERIM_ROW ", place INTEGER)",
+        "INSERT INTO [#moved] (" INTERIM_ROW ", place) VALUES "
+        "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)",
+        "INSERT INTO [#interim] (" INTERIM_ROW ") SELECT " INTERIM_ROW " FROM [#moved] ORDER BY place",
+        // Its rowids are those of #interim, filled in the same order.
+        "CREATE TEMP TABLE [#places] (place INTEGER)",
+        "INSERT INTO [#places] (place) SELECT place FROM [#moved] ORDER BY place",
+        "DROP TABLE IF EXISTS temp.[#moved]",
+        // Each occurrence has one row of #interim by now; CROSS JOIN keeps
+        // #interim outside, each row looking up its few rows of #excluded.
+        "SELECT e.occurrence, e.cause, p.place FROM [#interim] i "
+        "CROSS JOIN [#excluded] e ON e.occurrence = i.Taxon_Occurrence_Key "
+        "CROSS JOIN [#places] p ON p.rowid = i.rowid",
+        "DROP TABLE IF EXISTS temp.[#unwritten]",
+        "CREATE TEMP TABLE [#unwritten] (occurrence CHAR(16), cause INTEGER, place INTEGER)",
+        "INSERT INTO [#unwritten] (occurrence, cause, place) VALUES (?1, ?2, ?3)",
+        "SELECT occurrence, cause FROM [#unwritten] ORDER BY place",
+        "SELECT cause, COUNT(*) FROM [#unwritten] GROUP BY cause ORDER BY cause",
+        "SELECT grid, outputsys FROM [#gridsystems]",
+        "DROP TABLE IF EXISTS temp.[#part_gridsystems]",
+        "CREATE TEMP TABLE [#part_gridsystems] (grid VARCHAR(8)" HOST_COLLATE ", outputsys VARCHAR(3)" HOST_COLLATE ")",
+        "INSERT INTO [#part_gridsystems] (grid, outputsys) VALUES (?1, ?2)",
+        "SELECT sql FROM sqlite_temp_master WHERE type = 'table' AND name = '#gridsystems'",
+        "DROP TABLE IF EXISTS temp.[#gridsystems]",
+        "INSERT INTO [#gridsystems] (grid, outputsys, systems) "
+        "SELECT grid, MIN(outputsys), COUNT(DISTINCT outputsys) FROM [#part_gridsystems] GROUP BY grid",
+        "SELECT grid, outputsys, center_x, center_y FROM [#gridcenter]",
     },
 };
 

@@ -380,6 +380,42 @@ struct PartStatements {
     std::string_view selectSynonyms;  // fromKey, toKey
     std::string_view insertSynonym;   // ?1 fromKey, ?2 toKey
     std::string_view tuneConnection;  // a script run on a part's connection when it opens
+    std::string_view shrinkMemory;    // gives back the cache a part no longer needs
+
+    // Aggregated mode: the parts that aggregate, each a contiguous range of
+    // the taxa in the writers' order, take the prepared rows of their taxa
+    // from the parts of the report, numbered by their place in the report.
+    std::string_view taxonRows;  // a part of the report's: taxon, rows
+    std::string_view dropPartTaxa;  // also when there is none
+    std::string_view createPartTaxa;
+    std::string_view insertPartTaxon;  // ?1 taxon, ?2 rows
+    std::string_view selectTaxonRows;  // taxon, rows: of all parts, in the writers' order
+    // The rows of #interim with every column and their rowid: ?1 the taxon
+    // after which and ?2 up to which (NULL: no bound), ?3 1 with the rows without a taxon.
+    std::string_view selectMoving;
+    std::string_view createMoved;
+    std::string_view insertMoved;    // the columns of selectMoving, then the row's place in the report
+    std::string_view fillFromMoved;  // #interim in the order of the report
+    std::string_view createPlaces;   // the place in the report of each row of #interim, by its rowid
+    std::string_view fillPlaces;
+    std::string_view dropMoved;
+    // An aggregating part's rows of #excluded with their place in the report.
+    std::string_view selectPlacedExcluded;  // occurrence, cause, place
+    std::string_view dropUnwritten;  // also when there is none
+    std::string_view createUnwritten;
+    std::string_view insertUnwritten;  // ?1 occurrence, ?2 cause, ?3 place
+    std::string_view selectUnwritten;  // ExcludedColumn, in the order of the report
+    std::string_view countUnwrittenByCause;
+    // The squares of every aggregating part, one system each, checked as
+    // the last processing script checks them for one part.
+    std::string_view selectGridSystems;  // grid, outputsys
+    std::string_view dropPartGridSystems;  // also when there is none
+    std::string_view createPartGridSystems;
+    std::string_view insertPartGridSystem;  // ?1 grid, ?2 outputsys
+    std::string_view gridSystemsDefinition;  // one row: the CREATE statement of a part's #gridsystems
+    std::string_view dropGridSystems;        // also when there is none
+    std::string_view mergeGridSystems;
+    std::string_view selectGridCentres;  // the columns of GridCentreStatements::insert
 };
 
 struct StatementCatalogue {

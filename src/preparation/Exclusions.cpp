@@ -118,7 +118,7 @@ void markExclusionEnd(RunContext& run) {
 // The record of a run of parts: step by step, in each step the parts' rows in the parts' order.
 void readPartExclusions(RunContext& run, const LeftOutSink& eachLeftOut, std::map<ExclusionCause, long>& byCause) {
     const auto& sql = run.sql();
-    auto& parts = run.parts();
+    auto& parts = run.recordParts();
     const std::size_t steps = parts.front()->run().exclusionEnds().size();
     for (const auto& part : parts) {
         if (part->run().exclusionEnds().size() != steps)
@@ -127,6 +127,11 @@ void readPartExclusions(RunContext& run, const LeftOutSink& eachLeftOut, std::ma
     if (!eachLeftOut) {
         for (const auto& part : parts) {
             for (auto rows = part->connection().query(sql.exclusions.countByCause); !rows.eof(); rows.next())
+                byCause[static_cast<ExclusionCause>(rows.field(0).asInteger())] +=
+                    static_cast<long>(rows.field(1).asInteger());
+        }
+        if (run.unwrittenGathered()) {
+            for (auto rows = run.connection().query(sql.parts.countUnwrittenByCause); !rows.eof(); rows.next())
                 byCause[static_cast<ExclusionCause>(rows.field(0).asInteger())] +=
                     static_cast<long>(rows.field(1).asInteger());
         }
@@ -146,6 +151,12 @@ void readPartExclusions(RunContext& run, const LeftOutSink& eachLeftOut, std::ma
                 eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), cause);
             }
         }
+    }
+    if (!run.unwrittenGathered()) return;
+    for (auto rows = run.connection().query(sql.parts.selectUnwritten); !rows.eof(); rows.next()) {
+        const auto cause = static_cast<ExclusionCause>(rows.field(db::at(db::ExcludedColumn::Cause)).asInteger());
+        ++byCause[cause];
+        eachLeftOut(rows.field(db::at(db::ExcludedColumn::Occurrence)).asText(), cause);
     }
 }
 
@@ -206,6 +217,7 @@ void RecordUnwritten(RunContext& run) {
                                         4 + options.gridSystem().precision, dbase ? 1 : 0};
     if (sql.indexOutput.empty()) {
         connection.execute(sql.recordUnwrittenAggregated, params);
+        markExclusionEnd(run);
         return;
     }
     connection.execute(sql.indexOutput);
@@ -220,6 +232,7 @@ void RecordUnwritten(RunContext& run) {
         throw;
     }
     connection.execute(sql.dropOutputIndex);
+    markExclusionEnd(run);
 }
 
 ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut) {
@@ -228,6 +241,7 @@ ExclusionReport ReadExclusionLog(RunContext& run, const LeftOutSink& eachLeftOut
     std::map<ExclusionCause, long> byCause;
     if (!run.parts().empty()) {
         readPartExclusions(run, eachLeftOut, byCause);
+        if (run.unwrittenGathered()) connection.execute(sql.parts.dropUnwritten);
         return ExclusionReport::ofCounts(run.reportedOccurrences(), byCause);
     }
     if (eachLeftOut) {

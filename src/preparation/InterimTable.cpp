@@ -167,9 +167,10 @@ void ClearDatesThatAreNoDays(RunContext& run) {
         auto counted = run.connection().query(run.sql().interim.countDatesThatAreNoDays);
         count = static_cast<long>(counted.field(0).asInteger());
     }
+    run.setDatesThatAreNoDays(count);
     if (count == 0) return;
     run.connection().execute(run.sql().interim.clearDatesThatAreNoDays);
-    WarnOfDatesThatAreNoDays(run, count);
+    if (!run.environment().part) WarnOfDatesThatAreNoDays(run, count);
 }
 
 void WarnOfDatesThatAreNoDays(RunContext& run, long count) {

@@ -51,6 +51,12 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
     return text;
 }
 
+void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error) {
+    run.showWizardMessage(scriptFailedMessage(number));
+    const std::string description = run.connection().firstErrorDescription();
+    run.showWizardMessage(description.empty() ? error.what() : description);
+}
+
 void RunProcessingScripts(RunContext& run) {
     run.setProgressCaption(platform::tr(N_("Aggregating data")));
     run.setProgress(0);
@@ -67,9 +73,7 @@ void RunProcessingScripts(RunContext& run) {
         } catch (const db::Interrupted&) {
             throw;  // the user's cancel, not a fault of the script
         } catch (const db::DatabaseError& error) {
-            run.showWizardMessage(scriptFailedMessage(n));
-            const std::string description = connection.firstErrorDescription();
-            run.showWizardMessage(description.empty() ? error.what() : description);
+            ShowProcessingScriptError(run, n, error);
             throw;
         }
         run.setProgress(n * 100 / kProcessingScriptCount);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace brindle::db { class DatabaseError; }
+
 namespace brindle::preparation {
 
 class RunContext;
@@ -23,5 +25,9 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
 // during processing of script n" and the database's description, then its error
 // passes on; the scripts after it do not run.
 void RunProcessingScripts(RunContext& run);
+
+// What the wizard shows when script number failed: the script's number and
+// the database's own description of the error.
+void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error);
 
 }  // namespace brindle::preparation

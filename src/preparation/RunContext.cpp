@@ -67,11 +67,14 @@ spatial::GeodeticCalls& RunContext::geodesy() {
     return *geodesy_;
 }
 
-db::RowSet RunContext::rows(std::string_view statement) {
-    if (parts_.empty()) return connection().query(statement);
-    return partRows(*this, statement);
+db::RowSet RunContext::rows(std::string_view statement, const db::Parameters& parameters) {
+    if (parts_.empty()) return connection().query(statement, parameters);
+    return partRows(*this, statement, parameters);
 }
 
-void RunContext::buildGridCentres() { gridCentreBuilder_(*this); }
+void RunContext::buildGridCentres() {
+    gridCentreBuilder_(*this);
+    if (!parts_.empty()) HandGridCentresToParts(*this);
+}
 
 }  // namespace brindle::preparation

@@ -95,15 +95,27 @@ public:
     const RunEnvironment& environment() const { return environment_; }
     // The rows of a query of the prepared tables: on the run's connection,
     // or in a run of parts each part's rows in the parts' order.
-    db::RowSet rows(std::string_view statement);
+    db::RowSet rows(std::string_view statement, const db::Parameters& parameters = {});
 
     // Set, every part's statements stop: Cancel or a part's failure.
     std::atomic<bool>& partStop() { return partStop_; }
+    // The parts of the report whose #excluded hold the record of what the
+    // run left out, where they are not the parts the writers read
+    // (aggregated mode: those aggregate by taxa).
+    std::vector<std::unique_ptr<RunPart>>& recordParts() { return recordParts_.empty() ? parts_ : recordParts_; }
+    std::vector<std::unique_ptr<RunPart>>& reportParts() { return recordParts_; }
+    // The rows the aggregating parts added to the record, gathered on the
+    // run's connection in #unwritten; read after those of recordParts().
+    bool unwrittenGathered() const { return unwrittenGathered_; }
+    void setUnwrittenGathered(bool gathered) { unwrittenGathered_ = gathered; }
     // A part's record of where each step's rows of #excluded end.
     std::vector<long>& exclusionEnds() { return exclusionEnds_; }
     // A part's occurrences whose rows differed, left out and told once for the whole run.
     long differingRows() const { return differingRows_; }
     void setDifferingRows(long count) { differingRows_ = count; }
+    // The same for a part's records whose date is no day.
+    long datesThatAreNoDays() const { return datesThatAreNoDays_; }
+    void setDatesThatAreNoDays(long count) { datesThatAreNoDays_ = count; }
 
     // Files a writer names only as it writes them (a map per taxon), by their
     // final paths: published with the format's named files.
@@ -137,6 +149,9 @@ private:
     GridCentreBuilder gridCentreBuilder_;
     long reportedOccurrences_ = 0;
     long differingRows_ = 0;
+    long datesThatAreNoDays_ = 0;
+    bool unwrittenGathered_ = false;
+    std::vector<std::unique_ptr<RunPart>> recordParts_;
     std::atomic<bool> partStop_ = false;
     std::vector<std::unique_ptr<RunPart>> parts_;
     std::vector<long> exclusionEnds_;

@@ -8,6 +8,7 @@
 #include "preparation/Exclusions.h"
 #include "preparation/GermanGrids.h"
 #include "preparation/InterimTable.h"
+#include "preparation/ProcessingScripts.h"
 #include "preparation/Synonyms.h"
 
 #include <algorithm>
@@ -22,13 +23,14 @@
 
 namespace brindle::preparation {
 
-// What a part's steps say: their warnings are kept for the whole run; the
-// face is the whole run's to move, and Cancel reaches a part as the run's stop.
+// What a part's steps say: their warnings are kept for the whole run, and
+// their messages for the run to tell should the part fail; the face is the
+// whole run's to move, and Cancel reaches a part as the run's stop.
 class PartFeedback final : public platform::Feedback {
 public:
     explicit PartFeedback(const std::atomic<bool>& stop) : stop_(stop) {}
 
-    void tell(const platform::Message&) override {}
+    void tell(const platform::Message& message) override { told_.push_back(message); }
     bool ask(const platform::Question&) override { return false; }
     void warn(const std::string& text) override { warnings_.insert(text); }
     void setCaption(const std::string&) override {}
@@ -38,10 +40,12 @@ public:
     void setBusy(bool) override {}
 
     const std::set<std::string>& warnings() const { return warnings_; }
+    const std::vector<platform::Message>& told() const { return told_; }
 
 private:
     const std::atomic<bool>& stop_;
     std::set<std::string> warnings_;
+    std::vector<platform::Message> told_;
 };
 
 RunPart::RunPart(RunContext& whole, std::unique_ptr<db::Connection> connection, const std::atomic<bool>& stop,
@@ -60,17 +64,25 @@ void RunPart::passWarnings(RunContext& whole) const {
     for (const std::string& text : feedback_->warnings()) whole.addRunWarning(text);
 }
 
+void RunPart::passMessages(RunContext& whole) const {
+    for (const platform::Message& message : feedback_->told()) whole.feedback().tell(message);
+}
+
 namespace {
+
+using Parts = std::vector<std::unique_ptr<RunPart>>;
 
 constexpr int kMaxParts = 64;
 constexpr long kRowsPerPump = 1000;
 constexpr std::int64_t kRowsPerPart = 1000;
+// A row's place in the report: its part's number above its rowid there.
+constexpr int kPlaceShift = 40;
 
 // The rows of one query on each part in turn.
 class PartsCursor final : public db::Cursor {
 public:
-    PartsCursor(std::vector<db::Connection*> connections, std::string statement)
-        : connections_(std::move(connections)), statement_(std::move(statement)) {
+    PartsCursor(std::vector<db::Connection*> connections, std::string statement, db::Parameters parameters)
+        : connections_(std::move(connections)), statement_(std::move(statement)), parameters_(std::move(parameters)) {
         openFrom(0);
     }
 
@@ -85,7 +97,8 @@ public:
     long recordCount() override {
         if (!count_) {
             long count = 0;
-            for (db::Connection* connection : connections_) count += connection->query(statement_).recordCount();
+            for (db::Connection* connection : connections_)
+                count += connection->query(statement_, parameters_).recordCount();
             count_ = count;
         }
         return *count_;
@@ -96,22 +109,76 @@ private:
     // of the last part looked at, at their end.
     void openFrom(std::size_t from) {
         for (part_ = from; part_ < connections_.size(); ++part_) {
-            current_.emplace(connections_[part_]->query(statement_));
+            current_.emplace(connections_[part_]->query(statement_, parameters_));
             if (!current_->eof()) return;
         }
     }
 
     std::vector<db::Connection*> connections_;
     std::string statement_;
+    db::Parameters parameters_;
     std::optional<db::RowSet> current_;
     std::size_t part_ = 0;
     std::optional<long> count_;
 };
 
-std::vector<RunContext*> partRuns(RunContext& run) {
+std::vector<RunContext*> runsOf(const Parts& parts) {
     std::vector<RunContext*> runs;
-    for (const auto& part : run.parts()) runs.push_back(&part->run());
+    for (const auto& part : parts) runs.push_back(&part->run());
     return runs;
+}
+
+// Runs step(i, part) on every part at once, each in a thread of its own,
+// while the run's own thread keeps the face alive and passes Cancel on; the
+// first failure stops the others and leaves here after the messages its part told.
+void inParts(RunContext& run, Parts& parts, const std::function<void(std::size_t, RunContext&)>& step) {
+    std::atomic<bool>& stop = run.partStop();
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t running = parts.size();
+    std::exception_ptr firstFailure;
+    std::size_t failedPart = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            threads.emplace_back([&, i, &partRun = parts[i]->run()] {
+                std::exception_ptr failure;
+                try {
+                    if (!stop.load()) step(i, partRun);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                const std::lock_guard lock(mutex);
+                // The first failure is the one to report; the others may be its stop.
+                if (failure && !firstFailure && !stop.load()) {
+                    firstFailure = failure;
+                    failedPart = i;
+                }
+                if (failure) stop = true;
+                --running;
+                finished.notify_one();
+            });
+        }
+        const auto beat = run.interruptCheck();
+        std::unique_lock lock(mutex);
+        while (running > 0) {
+            finished.wait_for(lock, std::chrono::milliseconds(20));
+            lock.unlock();
+            if (beat() || run.cancelRequested()) stop = true;
+            lock.lock();
+        }
+    }
+    if (run.cancelRequested()) throw db::Interrupted();
+    if (firstFailure) {
+        parts[failedPart]->passMessages(run);
+        std::rethrow_exception(firstFailure);
+    }
+    if (stop.load()) throw db::Interrupted();
+}
+
+void openParts(RunContext& run, Parts& parts, int count, const std::vector<db::Parameters>& synonyms) {
+    for (int i = 0; i < count; ++i)
+        parts.push_back(std::make_unique<RunPart>(run, run.environment().openAnother(), run.partStop(), synonyms));
 }
 
 // The report's rows, each key once, in contiguous ranges of its order, one for each part.
@@ -164,60 +231,238 @@ std::vector<db::Parameters> synonymsOfRun(RunContext& run, std::string_view fill
     return synonyms;
 }
 
+// Every row of a query on a part, its fields as parameters.
+std::vector<db::Parameters> rowsOf(db::Connection& connection, std::string_view statement) {
+    std::vector<db::Parameters> rows;
+    for (auto set = connection.query(statement); !set.eof(); set.next()) {
+        db::Parameters row;
+        for (int i = 0; i < set.fieldCount(); ++i) row.push_back(set.field(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The steps of both modes up to their own: the report handed out, each part's
+// #interim filled and cleaned, and the references of all parts converted at
+// once; the counts the parts keep added up and told once.
+void prepareReportParts(RunContext& run, int parts, const ConverterFactory& makeConverter,
+                        const std::vector<db::Parameters>& synonyms) {
+    openParts(run, run.parts(), parts, synonyms);
+    handOutReport(run);
+    const bool aggregated = run.options().aggregated();
+    const bool discard = run.options().nonGermanGrids == GridHandling::Discard;
+    inEveryPart(run, [aggregated, discard](RunContext& part) {
+        CreateInterimTable(part);
+        ReadMinuteRowsAsDigits(part);
+        if (aggregated && discard) DiscardNonGermanGrids(part);
+        GatherPartReferences(part);
+    });
+    long reported = 0;
+    long differing = 0;
+    for (RunContext* part : runsOf(run.parts())) {
+        reported += part->reportedOccurrences();
+        differing += part->differingRows();
+    }
+    run.setReportedOccurrences(reported);
+    WarnOfDifferingRows(run, differing);
+
+    const std::vector<db::Parameters> converted = ConvertReferencesOfParts(run, runsOf(run.parts()), makeConverter);
+    run.setProgressCaption(platform::tr(N_("Removing out of range data")));
+    run.expectProgress(aggregated ? 60 : 90);
+    inEveryPart(run, [&converted, aggregated](RunContext& part) {
+        ApplyPartConversions(part, converted);
+        if (aggregated) ProcessGermanGrids(part);
+        FilterRegion(part);
+        ApplyQyxLetterForm(part);
+        if (aggregated) ClearDatesThatAreNoDays(part);
+    });
+    long noDays = 0;
+    for (RunContext* part : runsOf(run.parts())) noDays += part->datesThatAreNoDays();
+    WarnOfDatesThatAreNoDays(run, noDays);
+}
+
+// Aggregated mode: the upper bound of the taxa of each aggregating part, so
+// that each takes about as many records; none for the last, which takes the rest.
+std::vector<db::Value> taxonBounds(RunContext& run, std::size_t partCount) {
+    const auto& sql = run.sql().parts;
+    auto& connection = run.connection();
+    connection.execute(sql.dropPartTaxa);
+    connection.execute(sql.createPartTaxa);
+    {
+        db::Transaction transaction(connection);
+        for (const auto& part : run.parts()) {
+            for (auto rows = part->connection().query(sql.taxonRows); !rows.eof(); rows.next())
+                connection.execute(sql.insertPartTaxon, {rows.field(0), rows.field(1)});
+        }
+        transaction.commit();
+    }
+    std::vector<std::pair<db::Value, std::int64_t>> taxa;
+    std::int64_t total = 0;
+    for (auto rows = connection.query(sql.selectTaxonRows); !rows.eof(); rows.next()) {
+        taxa.emplace_back(rows.field(0), rows.field(1).asInteger());
+        total += taxa.back().second;
+    }
+    connection.execute(sql.dropPartTaxa);
+    std::vector<db::Value> bounds;
+    std::int64_t sum = 0;
+    for (const auto& [taxon, records] : taxa) {
+        sum += records;
+        // Taxon boundaries only: all records of a taxon aggregate in one part.
+        while (bounds.size() + 1 < partCount &&
+               sum * static_cast<std::int64_t>(partCount) >= static_cast<std::int64_t>(bounds.size() + 1) * total)
+            bounds.push_back(taxon);
+    }
+    while (bounds.size() + 1 < partCount) bounds.push_back(taxa.empty() ? db::Value() : taxa.back().first);
+    bounds.emplace_back();
+    return bounds;
+}
+
+// Moves the prepared rows of the parts of the report to the aggregating
+// parts, each the rows of its taxa in the order of the report. In each round
+// every aggregating part reads another part of the report, so no connection
+// serves two threads at once.
+void moveRowsByTaxa(RunContext& run, Parts& aggregating, const std::vector<db::Value>& bounds) {
+    const auto& sql = run.sql();
+    Parts& report = run.parts();
+    const std::size_t count = report.size();
+    inParts(run, aggregating, [&sql](std::size_t, RunContext& part) {
+        StartExclusionLog(part);
+        part.connection().execute(sql.interim.drop);
+        part.connection().execute(sql.interim.create);
+        part.connection().execute(sql.parts.dropMoved);
+        part.connection().execute(sql.parts.createMoved);
+    });
+    for (std::size_t round = 0; round < count; ++round) {
+        inParts(run, aggregating, [&](std::size_t target, RunContext& part) {
+            const std::size_t source = (target + round) % count;
+            const db::Value lower = target == 0 ? db::Value() : bounds[target - 1];
+            const db::Parameters range{lower, bounds[target], db::Value(target == 0 ? 1 : 0)};
+            db::Transaction transaction(part.connection());
+            db::Parameters row;
+            for (auto rows = report[source]->connection().query(sql.parts.selectMoving, range); !rows.eof();
+                 rows.next()) {
+                row.clear();
+                const int columns = rows.fieldCount() - 1;
+                for (int i = 0; i < columns; ++i) row.push_back(rows.field(i));
+                row.emplace_back((static_cast<std::int64_t>(source) << kPlaceShift) + rows.field(columns).asInteger());
+                part.connection().execute(sql.parts.insertMoved, row);
+            }
+            transaction.commit();
+        });
+    }
+    inParts(run, report, [&sql](std::size_t, RunContext& part) {
+        part.connection().execute(sql.interim.drop);
+        part.connection().execute(sql.parts.shrinkMemory);
+    });
+    inParts(run, aggregating, [&sql](std::size_t, RunContext& part) {
+        part.connection().execute(sql.parts.fillFromMoved);
+        part.connection().execute(sql.parts.createPlaces);
+        part.connection().execute(sql.parts.fillPlaces);
+        part.connection().execute(sql.parts.dropMoved);
+    });
+}
+
+// The rows the aggregating parts recorded as unwritten, with their places in
+// the report, on the run's connection for the record to read in that order.
+void gatherUnwritten(RunContext& run) {
+    const auto& sql = run.sql().parts;
+    auto& connection = run.connection();
+    connection.execute(sql.dropUnwritten);
+    connection.execute(sql.createUnwritten);
+    db::Transaction transaction(connection);
+    for (const auto& part : run.parts()) {
+        for (auto rows = part->connection().query(sql.selectPlacedExcluded); !rows.eof(); rows.next())
+            connection.execute(sql.insertUnwritten, {rows.field(0), rows.field(1), rows.field(2)});
+    }
+    transaction.commit();
+    run.setUnwrittenGathered(true);
+}
+
+// The squares of all aggregating parts in the run's #gridsystems, as the
+// last processing script makes it for one part and with its check: a square
+// that parts give different systems fails the run as it fails one part.
+void mergeGridSystems(RunContext& run) {
+    const auto& sql = run.sql().parts;
+    auto& connection = run.connection();
+    connection.execute(sql.dropPartGridSystems);
+    connection.execute(sql.createPartGridSystems);
+    {
+        db::Transaction transaction(connection);
+        for (const auto& part : run.parts()) {
+            for (auto rows = part->connection().query(sql.selectGridSystems); !rows.eof(); rows.next())
+                connection.execute(sql.insertPartGridSystem, {rows.field(0), rows.field(1)});
+        }
+        transaction.commit();
+    }
+    std::string definition =
+        run.parts().front()->connection().query(sql.gridSystemsDefinition).field(0).asText();
+    // Stored without the TEMP of its statement.
+    if (const auto at = definition.find("CREATE TABLE"); at == 0) definition.replace(0, 12, "CREATE TEMP TABLE");
+    connection.execute(sql.dropGridSystems);
+    connection.execute(definition);
+    try {
+        connection.execute(sql.mergeGridSystems);
+    } catch (const db::Interrupted&) {
+        throw;
+    } catch (const db::DatabaseError& error) {
+        ShowProcessingScriptError(run, kProcessingScriptCount - 1, error);
+        throw;
+    }
+    connection.execute(sql.dropPartGridSystems);
+}
+
+void aggregateByTaxa(RunContext& run, const std::vector<db::Parameters>& synonyms) {
+    run.setProgressCaption(platform::tr(N_("Aggregating data")));
+    run.expectProgress(95);
+    const std::vector<db::Value> bounds = taxonBounds(run, run.parts().size());
+    Parts aggregating;
+    openParts(run, aggregating, static_cast<int>(run.parts().size()), synonyms);
+    moveRowsByTaxa(run, aggregating, bounds);
+    inParts(run, aggregating, [](std::size_t, RunContext& part) {
+        RunProcessingScripts(part);
+        GatherRunTaxa(part);
+        RecordUnwritten(part);
+    });
+    // From here on the writers read the aggregating parts; the record of
+    // what was left out is kept by the parts of the report.
+    run.reportParts() = std::move(run.parts());
+    run.parts() = std::move(aggregating);
+    gatherUnwritten(run);
+    mergeGridSystems(run);
+}
+
 }  // namespace
 
-db::RowSet partRows(RunContext& run, std::string_view statement) {
+db::RowSet partRows(RunContext& run, std::string_view statement, const db::Parameters& parameters) {
     std::vector<db::Connection*> connections;
     for (const auto& part : run.parts()) connections.push_back(&part->connection());
-    return db::RowSet(std::make_unique<PartsCursor>(std::move(connections), std::string(statement)));
+    return db::RowSet(std::make_unique<PartsCursor>(std::move(connections), std::string(statement), parameters));
 }
 
 int partsFor(RunContext& run) {
     const RunEnvironment& environment = run.environment();
     if (environment.part || environment.jobs <= 1 || !environment.openAnother) return 1;
-    if (run.sql().parts.createReport.empty() || run.options().aggregated()) return 1;
-    // A part is worth its connection and its thread from a few thousand rows on.
+    if (run.sql().parts.createReport.empty()) return 1;
+    // A part is worth its connection and its thread from a thousand rows on.
     const auto rows = run.connection().query(run.sql().parts.countReport).field(0).asInteger();
     return static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerPart, 1, std::min(environment.jobs, kMaxParts)));
 }
 
 void inEveryPart(RunContext& run, const std::function<void(RunContext& part)>& step) {
-    auto& parts = run.parts();
-    std::atomic<bool>& stop = run.partStop();
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t running = parts.size();
-    std::exception_ptr firstFailure;
-    {
-        std::vector<std::jthread> threads;
-        for (const auto& part : parts) {
-            threads.emplace_back([&, &partRun = part->run()] {
-                std::exception_ptr failure;
-                try {
-                    if (!stop.load()) step(partRun);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                const std::lock_guard lock(mutex);
-                // The first failure is the one to report; the others may be its stop.
-                if (failure && !firstFailure && !stop.load()) firstFailure = failure;
-                if (failure) stop = true;
-                --running;
-                finished.notify_one();
-            });
-        }
-        const auto beat = run.interruptCheck();
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, std::chrono::milliseconds(20));
-            lock.unlock();
-            if (beat() || run.cancelRequested()) stop = true;
-            lock.lock();
-        }
-    }
-    if (run.cancelRequested()) throw db::Interrupted();
-    if (firstFailure) std::rethrow_exception(firstFailure);
-    if (stop.load()) throw db::Interrupted();
+    inParts(run, run.parts(), [&step](std::size_t, RunContext& part) { step(part); });
+}
+
+void HandGridCentresToParts(RunContext& run) {
+    const auto& sql = run.sql();
+    const std::vector<db::Parameters> centres = rowsOf(run.connection(), sql.parts.selectGridCentres);
+    inEveryPart(run, [&sql, &centres](RunContext& part) {
+        auto& connection = part.connection();
+        connection.execute(sql.gridCentres.drop);
+        connection.execute(sql.gridCentres.create);
+        db::Transaction transaction(connection);
+        for (const db::Parameters& row : centres) connection.execute(sql.gridCentres.insert, row);
+        transaction.commit();
+    });
 }
 
 void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory& makeConverter) {
@@ -226,36 +471,18 @@ void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory
     run.expectProgress(30);
     // Asked first: a host setting that cannot be read ends the run before anything changed.
     const std::vector<db::Parameters> synonyms = synonymsOfRun(run, ChooseSynonymMap(run));
-    for (int i = 0; i < parts; ++i)
-        run.parts().push_back(
-            std::make_unique<RunPart>(run, run.environment().openAnother(), run.partStop(), synonyms));
-    handOutReport(run);
-    inEveryPart(run, [](RunContext& part) {
-        CreateInterimTable(part);
-        ReadMinuteRowsAsDigits(part);
-        GatherPartReferences(part);
-    });
-    long reported = 0;
-    long differing = 0;
-    for (RunContext* part : partRuns(run)) {
-        reported += part->reportedOccurrences();
-        differing += part->differingRows();
+    prepareReportParts(run, parts, makeConverter, synonyms);
+    if (run.options().aggregated()) {
+        aggregateByTaxa(run, synonyms);
+    } else {
+        inEveryPart(run, [](RunContext& part) {
+            FillFinestModeColumns(part);
+            GatherRunTaxa(part);
+            RecordUnwritten(part);
+        });
     }
-    run.setReportedOccurrences(reported);
-    WarnOfDifferingRows(run, differing);
-
-    const std::vector<db::Parameters> converted = ConvertReferencesOfParts(run, partRuns(run), makeConverter);
-    run.setProgressCaption(platform::tr(N_("Removing out of range data")));
-    run.expectProgress(90);
-    inEveryPart(run, [&converted](RunContext& part) {
-        ApplyPartConversions(part, converted);
-        FilterRegion(part);
-        ApplyQyxLetterForm(part);
-        FillFinestModeColumns(part);
-        GatherRunTaxa(part);
-        RecordUnwritten(part);
-    });
-    for (const auto& part : run.parts()) part->passWarnings(run);
+    for (auto* parts : {&run.reportParts(), &run.parts()})
+        for (const auto& part : *parts) part->passWarnings(run);
     gatherTaxaOfParts(run);
 }
 

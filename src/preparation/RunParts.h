@@ -37,6 +37,8 @@ public:
     db::Connection& connection() { return *connection_; }
     // The warnings the part's steps gave, for the whole run.
     void passWarnings(RunContext& whole) const;
+    // The messages the part's steps told, for the whole run to tell when the part failed.
+    void passMessages(RunContext& whole) const;
 
 private:
     std::unique_ptr<db::Connection> connection_;
@@ -44,15 +46,20 @@ private:
     std::unique_ptr<RunContext> run_;
 };
 
-// How many parts a run takes: its jobs where the host lends more connections,
-// the dialect can hand out the report and the mode is finest; else none.
+// How many parts a run takes: its jobs where the host lends more connections
+// and the dialect can hand out the report, at most one per thousand rows of
+// the report; else one.
 int partsFor(RunContext& run);
 
-// The finest-mode preparation of BuildInterimTable in parts.
+// The preparation of BuildInterimTable in parts of the report; aggregated,
+// then in as many parts by taxa, which the writers read.
 void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory& makeConverter);
 
 // The rows of a query on every part, one part after the other.
-db::RowSet partRows(RunContext& run, std::string_view statement);
+db::RowSet partRows(RunContext& run, std::string_view statement, const db::Parameters& parameters);
+
+// Gives every part the run's #gridcenter, for the writers' queries of its squares.
+void HandGridCentresToParts(RunContext& run);
 
 // Runs step on every part at once, each in a thread of its own, while the
 // run's own thread keeps the face alive and passes Cancel on; the first

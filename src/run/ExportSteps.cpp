@@ -21,7 +21,11 @@ preparation::ExclusionReport PipelineSteps::LeftOut(preparation::RunContext& run
 long PipelineSteps::SquaresWritten(preparation::RunContext& run) {
     // DATA.DBF holds the squares of every taxon, named in TAXA.DBF or not.
     const int everyTaxon = run.options().format == preparation::OutputFormat::Dbf ? 1 : 0;
-    return static_cast<long>(run.connection().query(run.sql().result.countSquares, {everyTaxon}).field(0).asInteger());
+    long squares = 0;
+    // A row for each part the run was prepared in.
+    for (auto counted = run.rows(run.sql().result.countSquares, {everyTaxon}); !counted.eof(); counted.next())
+        squares += static_cast<long>(counted.field(0).asInteger());
+    return squares;
 }
 
 }  // namespace brindle::run

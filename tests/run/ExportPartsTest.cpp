@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace brindle::run {
 namespace {
@@ -48,18 +50,23 @@ public:
 };
 
 // A part's connection that does what `onFill` says when the part fills its
-// #interim, and otherwise what the connection it wraps does.
+// #interim and what `onScript` says when it runs a script, and otherwise what
+// the connection it wraps does.
 class WatchedConnection final : public db::Connection {
 public:
-    WatchedConnection(std::unique_ptr<db::Connection> inner, std::function<void()> onFill)
-        : inner_(std::move(inner)), onFill_(std::move(onFill)) {}
+    WatchedConnection(std::unique_ptr<db::Connection> inner, std::function<void()> onFill,
+                      std::function<void()> onScript)
+        : inner_(std::move(inner)), onFill_(std::move(onFill)), onScript_(std::move(onScript)) {}
 
     db::Dialect dialect() const override { return inner_->dialect(); }
     void execute(std::string_view sql, const db::Parameters& parameters) override {
         if (onFill_ && sql.starts_with("INSERT INTO [#interim]")) onFill_();
         inner_->execute(sql, parameters);
     }
-    void executeScript(std::string_view sql) override { inner_->executeScript(sql); }
+    void executeScript(std::string_view sql) override {
+        if (onScript_ && sql.find("Brindle aggregation") != std::string_view::npos) onScript_();
+        inner_->executeScript(sql);
+    }
     db::RowSet query(std::string_view sql, const db::Parameters& parameters) override {
         return inner_->query(sql, parameters);
     }
@@ -76,6 +83,7 @@ public:
 private:
     std::unique_ptr<db::Connection> inner_;
     std::function<void()> onFill_;
+    std::function<void()> onScript_;
 };
 
 // Steps that keep the number of parts the preparation made.
@@ -115,26 +123,36 @@ protected:
         writeBytes(output, "earlier");
     }
 
-    // The export of the sample into output in four parts; the third part does
-    // what onFill says as it fills its table.
-    ExportResult exportInParts(std::function<void()> onFill) {
+    // The export of the sample into output in four parts of the report (and,
+    // aggregated, four parts by taxa after them); the connection opened as
+    // number watched (from 1) does what onFill and onScript say.
+    ExportResult exportInParts(preparation::OutputMode mode, int watched, std::function<void()> onFill,
+                               std::function<void()> onScript = {}) {
         ExportRequest request;
         request.options.format = preparation::OutputFormat::Csv;
-        request.options.mode = preparation::OutputMode::Finest;
+        request.options.mode = mode;
         request.target = {output, std::nullopt};
         request.settingsCopy = "the settings\r\n";
         request.overwrite = OverwritePolicy::Replace;
         auto opened = std::make_shared<std::atomic<int>>(0);
-        const auto openAnother = [onFill, opened]() -> std::unique_ptr<db::Connection> {
+        const auto openAnother = [=]() -> std::unique_ptr<db::Connection> {
             auto part = db::openRecordsDatabase(records().string());
-            if (++*opened != 3) return part;
-            return std::make_unique<WatchedConnection>(std::move(part), onFill);
+            if (++*opened != watched) return part;
+            return std::make_unique<WatchedConnection>(std::move(part), onFill, onScript);
         };
         const ExportHost host{*connection, preparation::ReportKind::TaxonOccurrenceKey, BRINDLE_ADDIN_DIR, registry,
                               records(), openAnother, 4};
         ExportJob job(host, std::move(request), sink);
         job.useSteps(steps);
         return job.run();
+    }
+
+    void expectTheEarlierOutputAndNothingOnTheConnection() {
+        EXPECT_EQ(readBytes(output), "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        for (const char* table : {"#interim", "#taxa", "#excluded", "#references", "#synonyms", "#unwritten",
+                                  "#part_taxa", "#part_gridsystems", "#part_references"})
+            EXPECT_FALSE(connection->tableExists(table)) << table;
     }
 
     static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
@@ -146,35 +164,52 @@ protected:
     CountingSteps steps;
 };
 
-TEST_F(ExportPartsTest, AFailureInOnePartFailsTheRunWithItsOwnMessageAndKeepsTheEarlierOutput) {
+class ExportPartsOfEveryMode : public ExportPartsTest,
+                               public ::testing::WithParamInterface<preparation::OutputMode> {};
+
+TEST_P(ExportPartsOfEveryMode, AFailureInOnePartFailsTheRunWithItsOwnMessageAndKeepsTheEarlierOutput) {
     try {
-        exportInParts([] { throw db::DatabaseError("the third part's disk is gone"); });
+        exportInParts(GetParam(), 3, [] { throw db::DatabaseError("the third part's disk is gone"); });
         ADD_FAILURE() << "the run did not fail";
     } catch (const platform::Error& failure) {
         EXPECT_NE(std::string(failure.what()).find("the third part's disk is gone"), std::string::npos)
             << failure.what();
         EXPECT_EQ(failure.step(), platform::RunStep::Preparation);
     }
-    EXPECT_EQ(readBytes(output), "earlier");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
-    for (const char* table : {"#interim", "#taxa", "#excluded", "#references", "#synonyms"})
-        EXPECT_FALSE(connection->tableExists(table)) << table;
+    expectTheEarlierOutputAndNothingOnTheConnection();
 }
 
-TEST_F(ExportPartsTest, ACancelWhileOnePartWorksCancelsTheRunAndKeepsTheEarlierOutput) {
-    const ExportResult result = exportInParts([this] { sink.cancelPressed = true; });
+TEST_P(ExportPartsOfEveryMode, ACancelWhileOnePartWorksCancelsTheRunAndKeepsTheEarlierOutput) {
+    const ExportResult result = exportInParts(GetParam(), 3, [this] { sink.cancelPressed = true; });
     EXPECT_EQ(result.outcome, ExportOutcome::Cancelled);
-    EXPECT_EQ(readBytes(output), "earlier");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
-    EXPECT_FALSE(connection->tableExists("#interim"));
+    expectTheEarlierOutputAndNothingOnTheConnection();
 }
 
-TEST_F(ExportPartsTest, ARunOfTheSampleIsPreparedInAsManyPartsAsItsJobs) {
-    const ExportResult result = exportInParts({});
+TEST_P(ExportPartsOfEveryMode, ARunOfTheSampleIsPreparedInAsManyPartsAsItsJobs) {
+    const ExportResult result = exportInParts(GetParam(), 0, {});
     ASSERT_EQ(result.outcome, ExportOutcome::Complete);
     EXPECT_EQ(steps.parts, 4);
-    EXPECT_GT(result.exclusions.written(), 4000);
+    EXPECT_GT(result.exclusions.written(), 3000);
     EXPECT_EQ(result.exclusions.reported(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinestAndAggregated, ExportPartsOfEveryMode,
+                         ::testing::Values(preparation::OutputMode::Finest, preparation::OutputMode::Aggregated),
+                         [](const auto& info) {
+                             return info.param == preparation::OutputMode::Finest ? "finest" : "aggregated";
+                         });
+
+// A processing script that fails in one of the parts that aggregate is told
+// as it is told in one job: the script's number and the database's words.
+TEST_F(ExportPartsTest, AProcessingScriptThatFailsInAnAggregatingPartIsToldByItsNumber) {
+    // Connections 1 to 4 hold the parts of the report, 5 to 8 aggregate.
+    EXPECT_THROW(exportInParts(preparation::OutputMode::Aggregated, 7, {},
+                               [] { throw db::DatabaseError("no such table: #cells"); }),
+                 platform::Error);
+    const std::vector<std::string> told = sink.record.texts();
+    EXPECT_NE(std::find(told.begin(), told.end(), "Error during processing of script 1"), told.end())
+        << ::testing::PrintToString(told);
+    expectTheEarlierOutputAndNothingOnTheConnection();
 }
 
 }  // namespace
