@@ -119,9 +119,11 @@ namespace {
     "INNER JOIN Taxon_Version TV ON TV.Taxon_Version_Key = TLI.Taxon_Version_Key " \
     "INNER JOIN Taxon T ON T.Taxon_Key = TV.Taxon_Key AND T.Language COLLATE DATABASE_DEFAULT <> 'la' "
 
-// A report's key as the CHAR(16) column of #interim holds it, so that the
-// keys a part takes once are those #interim would make one.
-#define AS_KEY(column) "CASE WHEN typeof(" column ") = 'blob' THEN " column " ELSE CAST(" column " AS TEXT) END"
+// A part's report key as the CHAR(16) column of #interim holds it, so that
+// the keys the parts take once are those #interim would make one: whether it
+// is a blob, and its text.
+#define PART_KEY_BLOB "typeof(Taxon_Occurrence_Key) = 'blob'"
+#define PART_KEY_TEXT "CAST(Taxon_Occurrence_Key AS TEXT)"
 
 // --- output ----------------------------------------------------------------------
 
@@ -369,14 +371,20 @@ const StatementCatalogue kSqlite{
     },
     PartStatements{
         "SELECT COUNT(*) FROM [#Report_Output]",
-        "SELECT Taxon_Occurrence_Key FROM [#Report_Output] WHERE Taxon_Occurrence_Key IS NULL OR rowid IN "
-        "(SELECT MIN(rowid) FROM [#Report_Output] GROUP BY " AS_KEY("Taxon_Occurrence_Key") ") ORDER BY rowid",
-        "SELECT Occurrence_Key FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T' AND "
-        "(Occurrence_Key IS NULL OR rowid IN (SELECT MIN(rowid) FROM [#Report_Output] "
-        "WHERE Type COLLATE DATABASE_DEFAULT = 'T' GROUP BY " AS_KEY("Occurrence_Key") ")) ORDER BY rowid",
+        "SELECT Taxon_Occurrence_Key FROM [#Report_Output] ORDER BY rowid",
+        "SELECT Occurrence_Key FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T' ORDER BY rowid",
         // No type: the values stay as the report gave them.
         "CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key)",
         "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) VALUES (?1)",
+        // Created in the order of the keys: its rowids keep it.
+        "CREATE TEMP TABLE [#report_keys] AS SELECT DISTINCT " PART_KEY_BLOB " AS blob, " PART_KEY_TEXT " AS key "
+        "FROM [#Report_Output] WHERE Taxon_Occurrence_Key IS NOT NULL ORDER BY 1, 2",
+        "SELECT blob, key FROM [#report_keys] ORDER BY rowid",
+        "DROP TABLE IF EXISTS temp.[#report_keys]",
+        "CREATE TEMP TABLE [#repeated] (blob, key)",
+        "INSERT INTO [#repeated] (blob, key) VALUES (?1, ?2)",
+        "DELETE FROM [#Report_Output] WHERE (" PART_KEY_BLOB ", " PART_KEY_TEXT ") IN (SELECT blob, key FROM [#repeated])",
+        "DROP TABLE IF EXISTS temp.[#repeated]",
         "SELECT COALESCE(MAX(rowid), 0) FROM [#excluded]",
         "SELECT COALESCE(MAX(rowid), ?1) FROM [#excluded] WHERE rowid > ?1 AND cause <> ?2",
         "SELECT occurrence, cause FROM [#excluded] WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid",

@@ -352,13 +352,22 @@ struct ResultStatements {
 // #excluded end, so that the whole run's record reads them step by step.
 struct PartStatements {
     std::string_view countReport;  // one row: the rows of #Report_Output
-    // The rows of #Report_Output a part takes, in the report's order: every
-    // key once, a key that repeats at its first row; rows without a key all.
+    // The keys of #Report_Output the parts take, in the report's order.
     std::string_view reportByTaxonOccurrenceKey;
     std::string_view reportByOccurrenceKeyAndType;  // only the rows of type T, by Occurrence_Key
     // A part's report, by Taxon_Occurrence_Key, its values as the report gave them.
     std::string_view createReport;
     std::string_view insertReport;  // ?1 the key
+    // A part's keys, each once, in their order: whether a blob, and its
+    // text, as #interim's CHAR(16) column holds it. A key in more than one
+    // part is taken by the first: the others' rows of it go.
+    std::string_view sortKeys;
+    std::string_view selectKeys;  // blob, key
+    std::string_view dropKeys;    // also when there is none
+    std::string_view createRepeated;
+    std::string_view insertRepeated;  // ?1 blob, ?2 key
+    std::string_view removeRepeated;
+    std::string_view dropRepeated;  // also when there is none
     std::string_view excludedEnd;   // one row: the last row of #excluded, 0 for none
     // One row: the last row after ?1 of a cause other than ?2, else ?1.
     std::string_view excludedEndBeforeCause;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -181,30 +182,193 @@ void openParts(RunContext& run, Parts& parts, int count, const std::vector<db::P
         parts.push_back(std::make_unique<RunPart>(run, run.environment().openAnother(), run.partStop(), synonyms));
 }
 
-// The report's rows, each key once, in contiguous ranges of its order, one for each part.
+// The keys of one part's report, each once, in their order, read forward;
+// the current one kept, as the merge compares it often.
+class PartKeys {
+public:
+    PartKeys(std::size_t part, db::RowSet rows) : part_(part), rows_(std::move(rows)) { read(); }
+
+    bool done() const { return rows_.eof(); }
+    std::size_t part() const { return part_; }
+    const std::pair<std::int64_t, std::string>& key() const { return key_; }
+    void next() {
+        rows_.next();
+        read();
+    }
+
+private:
+    void read() {
+        if (rows_.eof()) return;
+        key_.first = rows_.field(0).asInteger();
+        key_.second = rows_.field(1).asText();
+    }
+
+    std::size_t part_;
+    db::RowSet rows_;
+    std::pair<std::int64_t, std::string> key_;
+};
+
+// A key the report gives in more than one part belongs to the first: the
+// others' rows of it go, before any part reads its records. The parts sort
+// their own keys side by side; the run merges their orders in one pass.
+void removeKeysOfEarlierParts(RunContext& run) {
+    const auto& sql = run.sql().parts;
+    auto& parts = run.parts();
+    inEveryPart(run, [&sql](RunContext& part) {
+        part.connection().execute(sql.dropKeys);
+        part.connection().execute(sql.sortKeys);
+    });
+    std::vector<PartKeys> walks;
+    for (std::size_t i = 0; i < parts.size(); ++i) walks.emplace_back(i, parts[i]->connection().query(sql.selectKeys));
+    const auto later = [&walks](std::size_t a, std::size_t b) {
+        const auto& ka = walks[a].key();
+        const auto& kb = walks[b].key();
+        return ka != kb ? ka > kb : walks[a].part() > walks[b].part();
+    };
+    std::vector<std::size_t> heap;
+    for (std::size_t i = 0; i < walks.size(); ++i)
+        if (!walks[i].done()) heap.push_back(i);
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<std::vector<db::Parameters>> repeated(parts.size());
+    std::optional<std::pair<std::int64_t, std::string>> last;
+    long merged = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const std::size_t at = heap.back();
+        const auto& key = walks[at].key();
+        // The first part with a key comes first: any later one repeats it.
+        if (last && *last == key)
+            repeated[at].push_back({db::Value(key.first), db::Value(key.second)});
+        else
+            last = key;
+        walks[at].next();
+        if (walks[at].done())
+            heap.pop_back();
+        else
+            std::push_heap(heap.begin(), heap.end(), later);
+        if (++merged % kRowsPerPump == 0) run.feedback().pump();
+    }
+    walks.clear();
+    inEveryPartByNumber(run, [&sql, &repeated](std::size_t number, RunContext& part) {
+        auto& connection = part.connection();
+        connection.execute(sql.dropKeys);
+        if (repeated[number].empty()) return;
+        connection.execute(sql.dropRepeated);
+        connection.execute(sql.createRepeated);
+        {
+            db::Transaction transaction(connection);
+            for (const db::Parameters& key : repeated[number]) connection.execute(sql.insertRepeated, key);
+            transaction.commit();
+        }
+        connection.execute(sql.removeRepeated);
+        connection.execute(sql.dropRepeated);
+    });
+}
+
+// Rows of the report on their way to a part, a bounded number at a time.
+class ReportChunks {
+public:
+    using Chunk = std::vector<db::Value>;
+    static constexpr std::size_t kRows = 16384;
+
+    void push(Chunk chunk) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queued_ < kQueued; });
+        chunks_.push_back(std::move(chunk));
+        ++queued_;
+        ready_.notify_one();
+    }
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        ready_.notify_one();
+    }
+    // The next chunk; none once closed and empty.
+    std::optional<Chunk> pop() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !chunks_.empty() || closed_; });
+        if (chunks_.empty()) return std::nullopt;
+        Chunk chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        --queued_;
+        room_.notify_one();
+        return chunk;
+    }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<Chunk> chunks_;
+    std::size_t queued_ = 0;
+    bool closed_ = false;
+};
+
+// The report's rows in contiguous ranges of its order, one for each part,
+// read here and inserted by the parts side by side; then each key once.
 void handOutReport(RunContext& run) {
     const auto& sql = run.sql().parts;
     auto& connection = run.connection();
     auto& parts = run.parts();
     const auto partCount = static_cast<std::int64_t>(parts.size());
     const std::int64_t total = std::max<std::int64_t>(1, connection.query(sql.countReport).field(0).asInteger());
-    std::vector<std::unique_ptr<db::Transaction>> transactions;
-    for (const auto& part : parts) {
-        part->connection().execute(run.sql().report.drop);
-        part->connection().execute(sql.createReport);
-        transactions.push_back(std::make_unique<db::Transaction>(part->connection()));
+    std::vector<ReportChunks> queues(parts.size());
+    std::vector<std::exception_ptr> failures(parts.size());
+    {
+        std::vector<std::jthread> inserters;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            inserters.emplace_back([&, i] {
+                // A part that failed takes its chunks still, so that the reading never waits for it.
+                try {
+                    auto& target = parts[i]->connection();
+                    target.execute(run.sql().report.drop);
+                    target.execute(sql.createReport);
+                    db::Transaction transaction(target);
+                    db::Parameters key(1);
+                    while (auto chunk = queues[i].pop()) {
+                        for (db::Value& value : *chunk) {
+                            key[0] = std::move(value);
+                            target.execute(sql.insertReport, key);
+                        }
+                    }
+                    transaction.commit();
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                    while (queues[i].pop()) {
+                    }
+                }
+            });
+        }
+        try {
+            auto rows = connection.query(run.reportKind() == ReportKind::OccurrenceKeyAndType
+                                             ? sql.reportByOccurrenceKeyAndType
+                                             : sql.reportByTaxonOccurrenceKey);
+            std::size_t part = 0;
+            ReportChunks::Chunk chunk;
+            for (std::int64_t row = 0; !rows.eof(); rows.next(), ++row) {
+                const auto rowPart = static_cast<std::size_t>(std::min(partCount - 1, row * partCount / total));
+                if (rowPart != part || chunk.size() == ReportChunks::kRows) {
+                    queues[part].push(std::move(chunk));
+                    chunk = {};
+                    part = rowPart;
+                }
+                chunk.push_back(rows.field(0));
+                if (row % kRowsPerPump == 0) {
+                    run.feedback().pump();
+                    if (run.cancelRequested()) throw db::Interrupted();
+                }
+            }
+            queues[part].push(std::move(chunk));
+        } catch (...) {
+            for (auto& queue : queues) queue.close();
+            throw;
+        }
+        for (auto& queue : queues) queue.close();
     }
-    auto rows = connection.query(run.reportKind() == ReportKind::OccurrenceKeyAndType
-                                     ? sql.reportByOccurrenceKeyAndType
-                                     : sql.reportByTaxonOccurrenceKey);
-    db::Parameters key(1);
-    for (std::int64_t row = 0; !rows.eof(); rows.next(), ++row) {
-        const auto part = std::min(partCount - 1, row * partCount / total);
-        key[0] = rows.field(0);
-        parts[static_cast<std::size_t>(part)]->connection().execute(sql.insertReport, key);
-        if (row % kRowsPerPump == 0) run.feedback().pump();
-    }
-    for (const auto& transaction : transactions) transaction->commit();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    removeKeysOfEarlierParts(run);
 }
 
 // The named taxa of every part in the whole run's #taxa, which the files' lists of names read.
@@ -366,14 +530,16 @@ void moveRowsByTaxa(RunContext& run, Parts& aggregating, const std::vector<db::V
 // the report, on the run's connection for the record to read in that order.
 void gatherUnwritten(RunContext& run) {
     const auto& sql = run.sql().parts;
+    std::vector<std::vector<db::Parameters>> placed(run.parts().size());
+    inEveryPartByNumber(run, [&sql, &placed](std::size_t number, RunContext& part) {
+        placed[number] = rowsOf(part.connection(), sql.selectPlacedExcluded);
+    });
     auto& connection = run.connection();
     connection.execute(sql.dropUnwritten);
     connection.execute(sql.createUnwritten);
     db::Transaction transaction(connection);
-    for (const auto& part : run.parts()) {
-        for (auto rows = part->connection().query(sql.selectPlacedExcluded); !rows.eof(); rows.next())
-            connection.execute(sql.insertUnwritten, {rows.field(0), rows.field(1), rows.field(2)});
-    }
+    for (const auto& rows : placed)
+        for (const db::Parameters& row : rows) connection.execute(sql.insertUnwritten, row);
     transaction.commit();
     run.setUnwrittenGathered(true);
 }
@@ -450,6 +616,10 @@ int partsFor(RunContext& run) {
 
 void inEveryPart(RunContext& run, const std::function<void(RunContext& part)>& step) {
     inParts(run, run.parts(), [&step](std::size_t, RunContext& part) { step(part); });
+}
+
+void inEveryPartByNumber(RunContext& run, const std::function<void(std::size_t number, RunContext& part)>& step) {
+    inParts(run, run.parts(), step);
 }
 
 void HandGridCentresToParts(RunContext& run) {

@@ -65,5 +65,7 @@ void HandGridCentresToParts(RunContext& run);
 // run's own thread keeps the face alive and passes Cancel on; the first
 // failure stops the others and leaves here.
 void inEveryPart(RunContext& run, const std::function<void(RunContext& part)>& step);
+// The same with each part's number, from 0 in the parts' order.
+void inEveryPartByNumber(RunContext& run, const std::function<void(std::size_t number, RunContext& part)>& step);
 
 }  // namespace brindle::preparation

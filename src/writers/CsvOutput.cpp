@@ -12,6 +12,7 @@
 #include "writers/RowLoop.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -34,23 +35,28 @@ void appendQuoted(std::string& line, std::string_view value) {
     line += '"';
 }
 
+// Makes the function that builds a row's line into the buffer it is given.
+using LineMaker = std::function<std::function<void(const db::RowSet&, std::string&)>()>;
+
 // Writes the header and every row's line in the ANSI code page; any failure on
 // the way shows which file could not be written and then goes on to Finish.
 // A line is built into one buffer, reused from row to row, and only a line that
 // is not plain ASCII goes through the code page conversion.
 void writeFile(preparation::RunContext& run, const std::filesystem::path& outputFile, const std::string& header,
-               db::RowSet& rows, const std::function<void(const db::RowSet&, std::string&)>& lineOf) {
+               std::string_view statement, const LineMaker& makeLineOf) {
     try {
         FileStream file(outputFile);
         file.write(platform::toAnsi(header));
-        std::string line;
-        forEachRow(run, rows, [&](const db::RowSet& row) {
-            line.clear();
-            lineOf(row, line);
-            if (platform::isAscii(line))
-                file.write(line);
-            else
-                file.write(platform::toAnsi(line));
+        writeRowsOfQuery(run, file, outputFile, statement, [&makeLineOf]() -> RowWriter {
+            auto line = std::make_shared<std::string>();
+            return [line, lineOf = makeLineOf()](const db::RowSet& row, FileStream& to) {
+                line->clear();
+                lineOf(row, *line);
+                if (platform::isAscii(*line))
+                    to.write(*line);
+                else
+                    to.write(platform::toAnsi(*line));
+            };
         });
         file.close();
     } catch (...) {
@@ -120,29 +126,34 @@ void ExportCsv(preparation::RunContext& run) {
                    csvtText(run.options().mode));
 }
 
+// Each maker's function reads the row's columns with a RowTexts of its own.
+template <auto AppendLine>
+LineMaker linesOf(OutputMode mode, db::OutputLayout layout, char separator) {
+    return [=] {
+        auto texts = std::make_shared<RowTexts>(mode, kCsv, layout);
+        return [texts, separator](const db::RowSet& row, std::string& line) {
+            AppendLine(line, texts->read(row), separator);
+        };
+    };
+}
+
 void ExportCsvFinest(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     startRowProgress(run);
-    auto rows = run.rows(run.sql().output.finest);
     const char separator = platform::regionalSettings().listSeparator;
-    RowTexts texts(OutputMode::Finest, kCsv, db::kFinestLayout);
     std::string header;
-    appendCsvFinestLine(header, texts.names(), separator);
-    writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
-        appendCsvFinestLine(line, texts.read(row), separator);
-    });
+    appendCsvFinestLine(header, RowTexts(OutputMode::Finest, kCsv, db::kFinestLayout).names(), separator);
+    writeFile(run, outputFile, header, run.sql().output.finest,
+              linesOf<appendCsvFinestLine>(OutputMode::Finest, db::kFinestLayout, separator));
 }
 
 void ExportCsvAggregated(preparation::RunContext& run, const std::filesystem::path& outputFile) {
     const char separator = platform::regionalSettings().listSeparator;
     startRowProgress(run);
-    RowTexts texts(OutputMode::Aggregated, kCsv, db::kAggregatedLayout);
     std::string header;
-    appendCsvAggregatedLine(header, texts.names(), separator);
+    appendCsvAggregatedLine(header, RowTexts(OutputMode::Aggregated, kCsv, db::kAggregatedLayout).names(), separator);
     withGridCentres(run, [&] {
-        auto rows = run.rows(run.sql().output.aggregated);
-        writeFile(run, outputFile, header, rows, [&](const db::RowSet& row, std::string& line) {
-            appendCsvAggregatedLine(line, texts.read(row), separator);
-        });
+        writeFile(run, outputFile, header, run.sql().output.aggregated,
+                  linesOf<appendCsvAggregatedLine>(OutputMode::Aggregated, db::kAggregatedLayout, separator));
     });
 }
 

@@ -3,6 +3,12 @@
 #include "db/Connection.h"
 #include "platform/Feedback.h"
 #include "preparation/RunContext.h"
+#include "preparation/RunParts.h"
+#include "writers/FileStream.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace brindle::writers {
 
@@ -36,6 +42,48 @@ bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
         handle(rows);
     } while (pacer.advance());
     return !pacer.cancelled();
+}
+
+namespace {
+
+// The bytes of a part's file after those written so far.
+void append(FileStream& file, const std::filesystem::path& part) {
+    std::ifstream in(part, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        file.write(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) throw FileStreamError("Cannot read " + part.string());
+}
+
+}  // namespace
+
+bool writeRowsOfQuery(preparation::RunContext& run, FileStream& file, const std::filesystem::path& target,
+                      std::string_view statement, const std::function<RowWriter()>& makeWriter) {
+    if (run.parts().empty()) {
+        auto rows = run.rows(statement);
+        const RowWriter write = makeWriter();
+        return forEachRow(run, rows, [&](const db::RowSet& row) { write(row, file); });
+    }
+    std::vector<std::filesystem::path> partFiles;
+    for (std::size_t i = 0; i < run.parts().size(); ++i)
+        partFiles.push_back(std::filesystem::path(target).concat(".part" + std::to_string(i + 1)));
+    preparation::inEveryPartByNumber(run, [&](std::size_t number, preparation::RunContext& part) {
+        FileStream partFile(partFiles[number]);
+        const RowWriter write = makeWriter();
+        long written = 0;
+        for (auto rows = part.connection().query(statement); !rows.eof(); rows.next()) {
+            write(rows, partFile);
+            if (++written % kRowsPerPump == 0 && part.cancelRequested()) throw db::Interrupted();
+        }
+        partFile.close();
+    });
+    for (const auto& partFile : partFiles) {
+        append(file, partFile);
+        std::filesystem::remove(partFile);
+    }
+    return true;
 }
 
 }  // namespace brindle::writers

@@ -2,7 +2,9 @@
 // and every 100 rows a message pump and a look at Cancel.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <string_view>
 
 namespace brindle::db { class RowSet; }
 namespace brindle::preparation { class RunContext; }
@@ -45,5 +47,17 @@ private:
 // Returns false when the loop was left by a cancel.
 bool forEachRow(preparation::RunContext& run, db::RowSet& rows,
                 const std::function<void(const db::RowSet&)>& handle);
+
+class FileStream;
+
+// Writes a row into a file.
+using RowWriter = std::function<void(const db::RowSet&, FileStream&)>;
+
+// Writes every row of the query into file, in order, each by a writer
+// makeWriter makes. In a run of parts each part writes its rows side by side
+// into a file of its own beside target, which are then appended to file in
+// the parts' order and removed. False when the loop was left by a cancel.
+bool writeRowsOfQuery(preparation::RunContext& run, FileStream& file, const std::filesystem::path& target,
+                      std::string_view statement, const std::function<RowWriter()>& makeWriter);
 
 }  // namespace brindle::writers
