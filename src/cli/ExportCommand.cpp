@@ -31,19 +31,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace brindle::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The machine's cores, at most 16.
-int defaultJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 16U));
-}
 
 struct ExportOptions {
     std::string database;
@@ -58,7 +51,7 @@ struct ExportOptions {
     bool overwrite = false;
     std::string excluded;
     std::optional<std::string> periods, ringStatus, projection;
-    int jobs = defaultJobs();
+    std::optional<int> jobs;
 };
 
 // The item of a choice: its position among the names, which the flag's check
@@ -368,7 +361,8 @@ int runExport(const ExportOptions& options) {
         request.overwrite = options.overwrite ? run::OverwritePolicy::Replace : run::OverwritePolicy::Keep;
 
         const run::ExportHost host{*connection, *reportKind, addinFolder, registry, fs::path(options.database),
-                                   [&options] { return db::openRecordsDatabase(options.database); }, options.jobs};
+                                   [&options] { return db::openRecordsDatabase(options.database); },
+                                   options.jobs.value_or(run::DefaultJobs(registry))};
         run::ExportJob job(host, std::move(request), terminal);
         const run::ExportResult result = job.run();
         terminal.endProgressLine();
@@ -475,8 +469,8 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
         ->type_name("FILE");
     command->add_option("--jobs", options->jobs,
                         platform::tr("How many parts of the work run side by side, each on a connection of its own; "
-                                     "the files are the same whatever the number. Default: the machine's cores, at "
-                                     "most 16"))
+                                     "the files are the same whatever the number. Default: the host setting "
+                                     "\"Brindle Jobs\", else the machine's cores, at most 16"))
         ->type_name("N")
         ->check(CLI::Range(1, 64));
     command->add_option("--periods", options->periods,

@@ -73,6 +73,7 @@ int runWizardCommand(const WizardCommand& command, QtUi& ui, const ShowDialog& s
     wizard::WizardEnvironment environment(ui, host, registry);
     environment.addinPath = addinFolder;
     environment.recordsDatabase = command.database;
+    environment.openAnother = [&command] { return db::openRecordsDatabase(command.database); };
     const bool pictures = !command.screenshots.empty();
     if (pictures) {
         // The pictures show the dialog as it first opens and leave the user's settings alone.

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "platform/I18n.h"
+#include "platform/Registry.h"
 #include "platform/RunWarnings.h"
 #include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
@@ -19,9 +20,11 @@
 #include "run/Staging.h"
 #include "writers/OutputFormats.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace brindle::run {
 namespace {
@@ -141,6 +144,13 @@ void tellOnce(ExportSink& sink, platform::Error& error) {
 }
 
 }  // namespace
+
+int DefaultJobs(const platform::Registry& registry) {
+    if (const auto set = registry.readDword(platform::kHostUserSettingsKey, kJobsSetting); set && *set >= 1 && *set <= 64)
+        return static_cast<int>(*set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 16U));
+}
 
 std::optional<preparation::ReportKind> ProbeReportKind(db::Connection& connection) {
     const auto& sql = db::statementCatalogue(connection.dialect()).report;

@@ -44,6 +44,12 @@ struct ExportHost {
     int jobs = 1;
 };
 
+// The host setting of how many parts a run may prepare side by side.
+inline constexpr const char* kJobsSetting = "Brindle Jobs";
+// The jobs of a run: the host's setting "Brindle Jobs" when it is 1 to 64,
+// else the machine's cores, at most 16.
+int DefaultJobs(const platform::Registry& registry);
+
 // Which key columns the report in #Report_Output has; none when it has no
 // occurrence keys, which no export can take.
 std::optional<preparation::ReportKind> ProbeReportKind(db::Connection& connection);

@@ -81,8 +81,10 @@ void TdlgExportWizard::btnFinishClick() {
     request.target.output = format.writesIntoFolder() ? fs::path(outputFolder_) : fs::path(outputFile_);
     request.settingsCopy = SettingsFileText(settings);
     request.overwrite = run::OverwritePolicy::Ask;
-    const run::ExportHost host{HostConnection(), reportKind_, addinPath_, environment_.registry,
-                               environment_.recordsDatabase};
+    const run::ExportHost host{HostConnection(),          reportKind_,
+                               addinPath_,                environment_.registry,
+                               environment_.recordsDatabase, environment_.openAnother,
+                               run::DefaultJobs(environment_.registry)};
     RunSink sink(*this);
     run::ExportJob job(host, std::move(request), sink);
     if (environment_.steps != nullptr) job.useSteps(*environment_.steps);

@@ -15,6 +15,7 @@
 #include "wizard/SettingsFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ struct WizardEnvironment {
     // The records database file the host's connection reads, when the host
     // knows it: no export writes over it, by whatever name or link.
     std::optional<std::filesystem::path> recordsDatabase;
+    // Opens another read-only connection to that database, so that a run may
+    // prepare its parts side by side; none where the host lends only its own.
+    std::function<std::unique_ptr<db::Connection>()> openAnother;
 };
 
 class TdlgExportWizard final {

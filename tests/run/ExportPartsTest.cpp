@@ -21,7 +21,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brindle::run {
@@ -210,6 +212,22 @@ TEST_F(ExportPartsTest, AProcessingScriptThatFailsInAnAggregatingPartIsToldByIts
     EXPECT_NE(std::find(told.begin(), told.end(), "Error during processing of script 1"), told.end())
         << ::testing::PrintToString(told);
     expectTheEarlierOutputAndNothingOnTheConnection();
+}
+
+TEST(DefaultJobsTest, AreTheHostSettingWhenItIsANumberOfPartsElseTheCoresUpToSixteen) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int ownCores = cores == 0 ? 1 : static_cast<int>(std::min(cores, 16U));
+    struct Case {
+        std::optional<std::uint32_t> setting;
+        int jobs;
+    };
+    for (const Case& c : {Case{std::nullopt, ownCores}, Case{1, 1}, Case{3, 3}, Case{64, 64}, Case{0, ownCores},
+                          Case{65, ownCores}}) {
+        SCOPED_TRACE(c.setting ? std::to_string(*c.setting) : "none");
+        platform::Registry registry;
+        if (c.setting) registry.writeDword(platform::kHostUserSettingsKey, kJobsSetting, *c.setting);
+        EXPECT_EQ(DefaultJobs(registry), c.jobs);
+    }
 }
 
 }  // namespace
