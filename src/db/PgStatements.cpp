@@ -161,6 +161,11 @@ namespace {
 // writers read as numbers themselves, so every engine gives the same double.
 #define CENTRES "gc.center_x AS \"center_x\", gc.center_y AS \"center_y\""
 
+// The columns of #interim but its seq, in their order.
+#define INTERIM_NAMES                                                                                          \
+    "Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, Long, SPATREF, SPATREFSYS, " \
+    "selvalue, aggvalue, Taxon_Occurrence_Key, Sample_Key, date_from, date_to"
+
 // Table of the seq column the run's tables carry; see the top of the file.
 #define SEQ "seq BIGINT GENERATED ALWAYS AS IDENTITY"
 
@@ -348,8 +353,92 @@ const StatementCatalogue kPgsql{
         "SELECT COUNT(*) FROM \"#output\" op WHERE $1::integer = 1 OR op.tlikey IN "
         "(SELECT \"Taxon_List_Item_Key\" FROM \"#taxa\")",
     },
-    // A run on the server is prepared in one part.
-    PartStatements{},
+    PartStatements{
+        "SELECT COUNT(*) FROM \"#Report_Output\"",
+        "SELECT Taxon_Occurrence_Key FROM \"#Report_Output\" ORDER BY ctid",
+        "SELECT Occurrence_Key FROM \"#Report_Output\" WHERE " FOLD("Type") " = 't' ORDER BY ctid",
+        "CREATE TEMP TABLE \"#Report_Output\" (Taxon_Occurrence_Key VARCHAR)",
+        "INSERT INTO \"#Report_Output\" (Taxon_Occurrence_Key) VALUES ($1)",
+        // Keys compare as stored; byte order, as the run's merge compares them.
+        "CREATE TEMP TABLE \"#report_keys\" AS SELECT 0 AS blob, Taxon_Occurrence_Key AS key, "
+        "ROW_NUMBER() OVER (ORDER BY Taxon_Occurrence_Key COLLATE \"C\") AS seq FROM "
+        "(SELECT DISTINCT Taxon_Occurrence_Key FROM \"#Report_Output\" WHERE Taxon_Occurrence_Key IS NOT NULL) k",
+        "SELECT blob AS \"blob\", key AS \"key\" FROM \"#report_keys\" ORDER BY seq",
+        "DROP TABLE IF EXISTS pg_temp.\"#report_keys\"",
+        "CREATE TEMP TABLE \"#repeated\" (blob INTEGER, key VARCHAR)",
+        "INSERT INTO \"#repeated\" (blob, key) VALUES ($1, $2)",
+        "DELETE FROM \"#Report_Output\" WHERE Taxon_Occurrence_Key IN (SELECT key FROM \"#repeated\")",
+        "DROP TABLE IF EXISTS pg_temp.\"#repeated\"",
+        "SELECT COALESCE(MAX(seq), 0) FROM \"#excluded\"",
+        "SELECT COALESCE(MAX(seq), $1::bigint) FROM \"#excluded\" WHERE seq > $1::bigint AND cause <> $2::integer",
+        "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#excluded\" "
+        "WHERE seq > $1::bigint AND seq <= $2::bigint ORDER BY seq",
+        "DROP TABLE IF EXISTS pg_temp.\"#part_references\"",
+        "CREATE TEMP TABLE \"#part_references\" (Lat DOUBLE PRECISION, Long DOUBLE PRECISION, SPATREF VARCHAR, "
+        "SPATREFSYS VARCHAR, " SEQ ")",
+        "INSERT INTO \"#part_references\" (Lat, Long, SPATREF, SPATREFSYS) VALUES ($1, $2, $3, $4)",
+        "CREATE TEMP TABLE \"#references\" AS SELECT Lat AS \"Lat\", Long AS \"Long\", "
+        "(pg_catalog.array_agg(SPATREF ORDER BY seq))[1] AS \"SpatRef\", "
+        "(pg_catalog.array_agg(SPATREFSYS ORDER BY seq))[1] AS \"SpatRefSys\", "
+        "ROW_NUMBER() OVER (ORDER BY MIN(seq)) AS seq FROM \"#part_references\" "
+        "GROUP BY Lat, Long, " FOLD("SPATREF") ", " FOLD("SPATREFSYS"),
+        "SELECT SPATREF AS \"SPATREF\", SPATREFSYS AS \"SPATREFSYS\", MTBQ AS \"MTBQ\", outside AS \"outside\" "
+        "FROM \"#converted\"",
+        "INSERT INTO \"#converted\" (SPATREF, SPATREFSYS, MTBQ, outside) VALUES ($1, $2, $3, $4)",
+        "CREATE TEMP TABLE \"#taxa\" (\"Taxon_List_Item_Key\" VARCHAR, \"Tax_Name\" VARCHAR, "
+        "\"Common_Name\" VARCHAR, \"Authority\" VARCHAR)",
+        "INSERT INTO \"#taxa\" SELECT $1::varchar, $2, $3, $4 "
+        "WHERE NOT EXISTS (SELECT 1 FROM \"#taxa\" WHERE \"Taxon_List_Item_Key\" = $1::varchar)",
+        // The fill reads the measurements itself.
+        "",
+        "",
+        "SELECT fromKey AS \"fromKey\", toKey AS \"toKey\" FROM \"#synonyms\"",
+        "INSERT INTO \"#synonyms\" (fromKey, toKey) VALUES ($1, $2)",
+        "",
+        "",
+        "SELECT Taxon_List_Item_Key AS \"taxon\", COUNT(*) AS \"records\" FROM \"#interim\" "
+        "WHERE Taxon_List_Item_Key IS NOT NULL GROUP BY Taxon_List_Item_Key",
+        "DROP TABLE IF EXISTS pg_temp.\"#part_taxa\"",
+        "CREATE TEMP TABLE \"#part_taxa\" (taxon VARCHAR, records BIGINT)",
+        "INSERT INTO \"#part_taxa\" (taxon, records) VALUES ($1, $2)",
+        "SELECT taxon AS \"taxon\", SUM(records)::bigint AS \"records\" FROM \"#part_taxa\" GROUP BY taxon "
+        "ORDER BY taxon COLLATE \"C\"",
+        "SELECT " INTERIM_NAMES ", seq FROM \"#interim\" WHERE (Taxon_List_Item_Key IS NOT NULL "
+        "AND ($1::varchar IS NULL OR Taxon_List_Item_Key COLLATE \"C\" > $1::varchar) "
+        "AND ($2::varchar IS NULL OR Taxon_List_Item_Key COLLATE \"C\" <= $2::varchar)) "
+        "OR ($3::integer = 1 AND Taxon_List_Item_Key IS NULL) ORDER BY seq",
+        "CREATE TEMP TABLE \"#moved\" AS SELECT " INTERIM_NAMES ", 0::bigint AS place FROM \"#interim\" WITH NO DATA",
+        "INSERT INTO \"#moved\" (" INTERIM_NAMES ", place) VALUES "
+        "($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19)",
+        "INSERT INTO \"#interim\" (" INTERIM_NAMES ") SELECT " INTERIM_NAMES " FROM \"#moved\" ORDER BY place",
+        // Its seq is that of #interim, numbered in the same order.
+        "CREATE TEMP TABLE \"#places\" AS SELECT ROW_NUMBER() OVER (ORDER BY place) AS seq, place FROM \"#moved\"",
+        "",
+        "DROP TABLE IF EXISTS pg_temp.\"#moved\"",
+        "SELECT e.occurrence AS \"occurrence\", e.cause AS \"cause\", p.place AS \"place\" FROM \"#excluded\" e "
+        "JOIN \"#interim\" i ON i.Taxon_Occurrence_Key = e.occurrence JOIN \"#places\" p ON p.seq = i.seq",
+        "DROP TABLE IF EXISTS pg_temp.\"#unwritten\"",
+        "CREATE TEMP TABLE \"#unwritten\" (occurrence VARCHAR, cause INTEGER, place BIGINT)",
+        "INSERT INTO \"#unwritten\" (occurrence, cause, place) VALUES ($1, $2, $3)",
+        "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#unwritten\" ORDER BY place",
+        "SELECT cause AS \"cause\", COUNT(*) AS \"count\" FROM \"#unwritten\" GROUP BY cause ORDER BY cause",
+        // A part's squares as its centres would take them: the first row of each.
+        "SELECT DISTINCT ON (" FOLD("grid") ") grid AS \"grid\", outputsys AS \"outputsys\" FROM \"#output\" "
+        "ORDER BY " FOLD("grid") ", seq",
+        "DROP TABLE IF EXISTS pg_temp.\"#part_gridsystems\"",
+        "CREATE TEMP TABLE \"#part_gridsystems\" (grid VARCHAR, outputsys VARCHAR, " SEQ ")",
+        "INSERT INTO \"#part_gridsystems\" (grid, outputsys) VALUES ($1, $2)",
+        "SELECT MIN(grid) AS \"grid\", COUNT(DISTINCT " FOLD("outputsys") ") AS \"systems\" FROM \"#part_gridsystems\" "
+        "GROUP BY " FOLD("grid") " HAVING COUNT(DISTINCT " FOLD("outputsys") ") > 1 LIMIT 1",
+        "INSERT INTO \"#gridsystems\" (grid, systems) VALUES ($1, $2)",
+        // The centres read the squares of all parts as they stand.
+        "",
+        "",
+        "SELECT grid AS \"grid\", outputsys AS \"outputsys\" FROM (SELECT DISTINCT ON (" FOLD("grid") ") grid, "
+        "outputsys FROM \"#part_gridsystems\" ORDER BY " FOLD("grid") ", seq) squares ORDER BY grid COLLATE \"C\"",
+        "SELECT grid AS \"grid\", outputsys AS \"outputsys\", center_x AS \"center_x\", center_y AS \"center_y\" "
+        "FROM \"#gridcenter\"",
+    },
 };
 
 }  // namespace

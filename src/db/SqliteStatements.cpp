@@ -139,6 +139,9 @@ namespace {
     "INNER JOIN Taxon_Version tv ON tv.Taxon_Version_Key = tli.Taxon_Version_Key "             \
     "WHERE itn.Taxon_List_Item_Key IN (SELECT Taxon_List_Item_Key FROM [#interim])"
 
+// The names keep the types the host's columns gave them.
+#define TAXA_TABLE "CREATE TEMP TABLE [#taxa] (Taxon_List_Item_Key CHAR(16) PRIMARY KEY, Tax_Name, Common_Name, Authority)"
+
 #define UNWRITTEN(unnamed, squareMissing)                                                              \
     "INSERT INTO [#excluded] (occurrence, cause) "                                                    \
     "SELECT i.Taxon_Occurrence_Key, CASE WHEN " unnamed " THEN ?1 ELSE ?2 END "                        \
@@ -315,8 +318,7 @@ const StatementCatalogue kSqlite{
     },
     TaxonStatements{
         "DROP TABLE IF EXISTS temp.[#taxa]",
-        // The names keep the types the host's columns gave them.
-        "CREATE TEMP TABLE [#taxa] (Taxon_List_Item_Key CHAR(16) PRIMARY KEY, Tax_Name, Common_Name, Authority)",
+        TAXA_TABLE,
         "INSERT INTO [#taxa] (Taxon_List_Item_Key, Tax_Name, Common_Name, Authority) " TAXA,
     },
     FinestModeStatements{
@@ -397,6 +399,7 @@ const StatementCatalogue kSqlite{
         "FROM [#part_references] GROUP BY Lat, Long, SPATREF, SPATREFSYS ORDER BY MIN(rowid)",
         "SELECT SPATREF, SPATREFSYS, MTBQ, outside FROM [#converted]",
         "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) VALUES (?1, ?2, ?3, ?4)",
+        TAXA_TABLE,
         "INSERT OR IGNORE INTO [#taxa] (Taxon_List_Item_Key, Tax_Name, Common_Name, Authority) "
         "VALUES (?1, ?2, ?3, ?4)",
         "INSERT INTO [#occurrence_data] " OCCURRENCE_DATA(PART_OCCURRENCE_DATA),
@@ -434,14 +437,18 @@ const StatementCatalogue kSqlite{
         "INSERT INTO [#unwritten] (occurrence, cause, place) VALUES (?1, ?2, ?3)",
         "SELECT occurrence, cause FROM [#unwritten] ORDER BY place",
         "SELECT cause, COUNT(*) FROM [#unwritten] GROUP BY cause ORDER BY cause",
-        "SELECT grid, outputsys FROM [#gridsystems]",
+        "SELECT grid, outputsys FROM [#gridsystems] ORDER BY rowid",
         "DROP TABLE IF EXISTS temp.[#part_gridsystems]",
         "CREATE TEMP TABLE [#part_gridsystems] (grid VARCHAR(8)" HOST_COLLATE ", outputsys VARCHAR(3)" HOST_COLLATE ")",
         "INSERT INTO [#part_gridsystems] (grid, outputsys) VALUES (?1, ?2)",
-        "SELECT sql FROM sqlite_temp_master WHERE type = 'table' AND name = '#gridsystems'",
+        "SELECT grid, COUNT(DISTINCT outputsys) FROM [#part_gridsystems] GROUP BY grid "
+        "HAVING COUNT(DISTINCT outputsys) > 1 LIMIT 1",
+        "INSERT INTO [#gridsystems] (grid, systems) VALUES (?1, ?2)",
         "DROP TABLE IF EXISTS temp.[#gridsystems]",
-        "INSERT INTO [#gridsystems] (grid, outputsys, systems) "
-        "SELECT grid, MIN(outputsys), COUNT(DISTINCT outputsys) FROM [#part_gridsystems] GROUP BY grid",
+        // Grouped as the script groups them, in the order of the grid.
+        "CREATE TEMP TABLE [#gridsystems] AS SELECT grid, MIN(outputsys) AS outputsys, "
+        "COUNT(DISTINCT outputsys) AS systems FROM [#part_gridsystems] GROUP BY grid ORDER BY grid",
+        "SELECT grid, outputsys FROM [#gridsystems] ORDER BY rowid",
         "SELECT grid, outputsys, center_x, center_y FROM [#gridcenter]",
     },
 };

@@ -381,6 +381,7 @@ struct PartStatements {
     std::string_view selectConverted;  // SPATREF, SPATREFSYS, MTBQ, outside
     std::string_view insertConverted;  // ?1 ... ?4 as selectConverted
     // The named taxa of the parts into the whole run's #taxa, each once.
+    std::string_view createTaxa;
     std::string_view insertTaxon;  // ?1 ... ?4 as the columns of #taxa
     // A part's measurements, of its own occurrences and samples: as MeasurementStatements.
     std::string_view fillOccurrenceData;
@@ -415,15 +416,20 @@ struct PartStatements {
     std::string_view insertUnwritten;  // ?1 occurrence, ?2 cause, ?3 place
     std::string_view selectUnwritten;  // ExcludedColumn, in the order of the report
     std::string_view countUnwrittenByCause;
-    // The squares of every aggregating part, one system each, checked as
-    // the last processing script checks them for one part.
-    std::string_view selectGridSystems;  // grid, outputsys
+    // The squares of every aggregating part, each with the one system the
+    // part's last processing script let it have: a square the parts give
+    // different systems is put to a part's own check, which fails it as it
+    // would fail one part.
+    std::string_view selectGridSystems;  // grid, outputsys: a part's squares, the first row of each
     std::string_view dropPartGridSystems;  // also when there is none
     std::string_view createPartGridSystems;
     std::string_view insertPartGridSystem;  // ?1 grid, ?2 outputsys
-    std::string_view gridSystemsDefinition;  // one row: the CREATE statement of a part's #gridsystems
-    std::string_view dropGridSystems;        // also when there is none
+    std::string_view findDifferingSystems;  // grid, systems: one square of more than one system, if any
+    std::string_view insertIntoGridSystems;  // a part's: ?1 grid, ?2 systems
+    // The run's squares as GridCentreStatements::select gives them for one part.
+    std::string_view dropGridSystems;  // also when there is none; empty: the run keeps none
     std::string_view mergeGridSystems;
+    std::string_view selectPartSquares;
     std::string_view selectGridCentres;  // the columns of GridCentreStatements::insert
 };
 

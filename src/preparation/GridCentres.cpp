@@ -40,7 +40,9 @@ void BuildGridCentres(RunContext& run) {
 
     // Read first: the walk must not see its own rows.
     std::vector<GridRow> rows;
-    for (auto set = connection.query(sql.select); !set.eof(); set.next())
+    // A run of parts has its squares from all its parts.
+    const std::string_view squares = run.parts().empty() ? sql.select : run.sql().parts.selectPartSquares;
+    for (auto set = connection.query(squares); !set.eof(); set.next())
         rows.push_back({set.field(db::at(GridSquareColumn::Grid)).asText(),
                         set.field(db::at(GridSquareColumn::OutputSys)).asText()});
 

@@ -159,6 +159,9 @@ void GatherRunTaxa(RunContext& run) {
 void DropInterimTable(RunContext& run) {
     run.connection().execute(run.sql().taxa.drop);
     run.connection().execute(run.sql().interim.drop);
+    // What a run of parts keeps of its squares on the run's connection.
+    if (!run.parts().empty() && !run.sql().parts.dropPartGridSystems.empty())
+        run.connection().execute(run.sql().parts.dropPartGridSystems);
 }
 
 void ClearDatesThatAreNoDays(RunContext& run) {

@@ -51,9 +51,9 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
     return text;
 }
 
-void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error) {
+void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error,
+                               const std::string& description) {
     run.showWizardMessage(scriptFailedMessage(number));
-    const std::string description = run.connection().firstErrorDescription();
     run.showWizardMessage(description.empty() ? error.what() : description);
 }
 
@@ -73,7 +73,7 @@ void RunProcessingScripts(RunContext& run) {
         } catch (const db::Interrupted&) {
             throw;  // the user's cancel, not a fault of the script
         } catch (const db::DatabaseError& error) {
-            ShowProcessingScriptError(run, n, error);
+            ShowProcessingScriptError(run, n, error, connection.firstErrorDescription());
             throw;
         }
         run.setProgress(n * 100 / kProcessingScriptCount);

@@ -27,7 +27,8 @@ std::string prepareProcessingScript(std::string text, int outputPrecision, bool 
 void RunProcessingScripts(RunContext& run);
 
 // What the wizard shows when script number failed: the script's number and
-// the database's own description of the error.
-void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error);
+// the database's own description of the error (that of error when none).
+void ShowProcessingScriptError(RunContext& run, int number, const db::DatabaseError& error,
+                               const std::string& description);
 
 }  // namespace brindle::preparation

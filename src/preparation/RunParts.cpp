@@ -53,7 +53,7 @@ RunPart::RunPart(RunContext& whole, std::unique_ptr<db::Connection> connection, 
                  const std::vector<db::Parameters>& synonyms)
     : connection_(std::move(connection)), feedback_(std::make_unique<PartFeedback>(stop)) {
     const RunEnvironment& environment = whole.environment();
-    connection_->executeScript(whole.sql().parts.tuneConnection);
+    if (const auto tune = whole.sql().parts.tuneConnection; !tune.empty()) connection_->executeScript(tune);
     run_ = std::make_unique<RunContext>(RunEnvironment{*connection_, ReportKind::TaxonOccurrenceKey, environment.addinPath,
                                                        environment.registry, {}, 1, true, &synonyms},
                                         whole.options(), *feedback_);
@@ -376,7 +376,7 @@ void gatherTaxaOfParts(RunContext& run) {
     const auto& sql = run.sql();
     auto& connection = run.connection();
     connection.execute(sql.taxa.drop);
-    connection.execute(sql.taxa.create);
+    connection.execute(sql.parts.createTaxa);
     db::Transaction transaction(connection);
     for (const auto& part : run.parts()) {
         for (auto rows = part->connection().query(sql.output.taxa); !rows.eof(); rows.next())
@@ -516,12 +516,12 @@ void moveRowsByTaxa(RunContext& run, Parts& aggregating, const std::vector<db::V
     }
     inParts(run, report, [&sql](std::size_t, RunContext& part) {
         part.connection().execute(sql.interim.drop);
-        part.connection().execute(sql.parts.shrinkMemory);
+        if (!sql.parts.shrinkMemory.empty()) part.connection().execute(sql.parts.shrinkMemory);
     });
     inParts(run, aggregating, [&sql](std::size_t, RunContext& part) {
         part.connection().execute(sql.parts.fillFromMoved);
         part.connection().execute(sql.parts.createPlaces);
-        part.connection().execute(sql.parts.fillPlaces);
+        if (!sql.parts.fillPlaces.empty()) part.connection().execute(sql.parts.fillPlaces);
         part.connection().execute(sql.parts.dropMoved);
     });
 }
@@ -544,9 +544,9 @@ void gatherUnwritten(RunContext& run) {
     run.setUnwrittenGathered(true);
 }
 
-// The squares of all aggregating parts in the run's #gridsystems, as the
-// last processing script makes it for one part and with its check: a square
-// that parts give different systems fails the run as it fails one part.
+// The squares of all aggregating parts, on the run's connection for their
+// centres. A square that parts give different systems goes to the first
+// part's own check, which fails the run as the last processing script fails one part.
 void mergeGridSystems(RunContext& run) {
     const auto& sql = run.sql().parts;
     auto& connection = run.connection();
@@ -560,20 +560,24 @@ void mergeGridSystems(RunContext& run) {
         }
         transaction.commit();
     }
-    std::string definition =
-        run.parts().front()->connection().query(sql.gridSystemsDefinition).field(0).asText();
-    // Stored without the TEMP of its statement.
-    if (const auto at = definition.find("CREATE TABLE"); at == 0) definition.replace(0, 12, "CREATE TEMP TABLE");
-    connection.execute(sql.dropGridSystems);
-    connection.execute(definition);
-    try {
-        connection.execute(sql.mergeGridSystems);
-    } catch (const db::Interrupted&) {
-        throw;
-    } catch (const db::DatabaseError& error) {
-        ShowProcessingScriptError(run, kProcessingScriptCount - 1, error);
-        throw;
+    std::optional<db::Parameters> differing;
+    if (auto rows = connection.query(sql.findDifferingSystems); !rows.eof())
+        differing = db::Parameters{rows.field(0), rows.field(1)};
+    if (differing) {
+        RunContext& first = run.parts().front()->run();
+        try {
+            first.connection().execute(sql.insertIntoGridSystems, *differing);
+        } catch (const db::Interrupted&) {
+            throw;
+        } catch (const db::DatabaseError& error) {
+            ShowProcessingScriptError(run, kProcessingScriptCount - 1, error,
+                                      first.connection().firstErrorDescription());
+            throw;
+        }
     }
+    if (sql.dropGridSystems.empty()) return;
+    connection.execute(sql.dropGridSystems);
+    connection.execute(sql.mergeGridSystems);
     connection.execute(sql.dropPartGridSystems);
 }
 

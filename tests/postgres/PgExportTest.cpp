@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using brindle::db::PgConnection;
 
 const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
-constexpr int kOccurrences = 3000;
+// Enough for four parts of a run.
+constexpr int kOccurrences = 4000;
 constexpr int kSeed = 7;
 
 // Every file of a folder by its name below it; dBase files without their date
@@ -92,9 +93,15 @@ protected:
 
     // Exports the same into the same place from SQLite and from the server.
     static void expectSameFiles(const std::string& format, const std::string& arguments) {
+        expectSameFiles(format, {sqlite_, arguments}, {reader_, arguments});
+    }
+    // The same from two databases, each with arguments of its own.
+    static void expectSameFiles(const std::string& format, const std::pair<std::string, std::string>& first,
+                                const std::pair<std::string, std::string>& second) {
+        const std::string arguments = first.second + " | " + second.second;
         const fs::path folder = scratch_->path() / "export";
-        const auto fromFile = exportFiles(sqlite_, folder, format, arguments);
-        const auto fromServer = exportFiles(reader_, folder, format, arguments);
+        const auto fromFile = exportFiles(first.first, folder, format, first.second);
+        const auto fromServer = exportFiles(second.first, folder, format, second.second);
         ASSERT_FALSE(fromFile.empty());
         EXPECT_EQ(fromServer.size(), fromFile.size()) << format << " " << arguments;
         for (const auto& [name, bytes] : fromFile) {
@@ -153,6 +160,16 @@ TEST_F(PgExportTest, EveryFormatModeAndGridGivesTheFilesOfSqlite) {
         for (const char* mode : {"finest", "aggregated"})
             for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"})
                 expectSameFiles(format, std::string("--mode ") + mode + " --grid " + grid);
+}
+
+// The server's sessions prepare the parts of a run side by side.
+TEST_F(PgExportTest, EveryFormatModeAndGridIsTheSameWithOneJobAndWithFour) {
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"})
+        for (const char* mode : {"finest", "aggregated"})
+            for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"}) {
+                const std::string arguments = std::string("--mode ") + mode + " --grid " + grid;
+                expectSameFiles(format, {reader_, arguments + " --jobs 1"}, {reader_, arguments + " --jobs 4"});
+            }
 }
 
 // The maps read the squares through statements of their own.
