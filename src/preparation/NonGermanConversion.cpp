@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "preparation/Exclusions.h"
 #include "preparation/RunContext.h"
+#include "preparation/RunParts.h"
 #include "spatial/SpatialSystemList.h"
 
 #include <cstdint>
@@ -164,15 +165,7 @@ std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std:
     dropConversionTables(run);
     droppingOnFailure(run, [&] {
         connection.execute(partSql.createPartReferences);
-        {
-            db::Transaction transaction(connection);
-            for (RunContext* part : parts) {
-                for (auto rows = part->connection().query(sql.selectReferences); !rows.eof(); rows.next())
-                    connection.execute(partSql.insertPartReference,
-                                       {rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
-            }
-            transaction.commit();
-        }
+        gatherFromParts(run, parts, sql.selectReferences, partSql.insertPartReference);
         connection.execute(partSql.createReferencesFromParts);
         connection.execute(sql.createPoints);
         connection.execute(sql.createConverted);

@@ -69,6 +69,23 @@ void RunPart::passMessages(RunContext& whole) const {
     for (const platform::Message& message : feedback_->told()) whole.feedback().tell(message);
 }
 
+// Every row of a query on each part, in the parts' order, inserted on the
+// run's connection by a statement taking the row's fields in their order.
+void gatherFromParts(RunContext& run, const std::vector<RunContext*>& parts, std::string_view select,
+                     std::string_view insert) {
+    auto& connection = run.connection();
+    db::Transaction transaction(connection);
+    db::Parameters row;
+    for (RunContext* part : parts) {
+        for (auto rows = part->connection().query(select); !rows.eof(); rows.next()) {
+            row.clear();
+            for (int i = 0; i < rows.fieldCount(); ++i) row.push_back(rows.field(i));
+            connection.execute(insert, row);
+        }
+    }
+    transaction.commit();
+}
+
 namespace {
 
 using Parts = std::vector<std::unique_ptr<RunPart>>;
@@ -377,12 +394,7 @@ void gatherTaxaOfParts(RunContext& run) {
     auto& connection = run.connection();
     connection.execute(sql.taxa.drop);
     connection.execute(sql.parts.createTaxa);
-    db::Transaction transaction(connection);
-    for (const auto& part : run.parts()) {
-        for (auto rows = part->connection().query(sql.output.taxa); !rows.eof(); rows.next())
-            connection.execute(sql.parts.insertTaxon, {rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
-    }
-    transaction.commit();
+    gatherFromParts(run, runsOf(run.parts()), sql.output.taxa, sql.parts.insertTaxon);
 }
 
 // The synonym map made once, for every part.
@@ -452,14 +464,7 @@ std::vector<db::Value> taxonBounds(RunContext& run, std::size_t partCount) {
     auto& connection = run.connection();
     connection.execute(sql.dropPartTaxa);
     connection.execute(sql.createPartTaxa);
-    {
-        db::Transaction transaction(connection);
-        for (const auto& part : run.parts()) {
-            for (auto rows = part->connection().query(sql.taxonRows); !rows.eof(); rows.next())
-                connection.execute(sql.insertPartTaxon, {rows.field(0), rows.field(1)});
-        }
-        transaction.commit();
-    }
+    gatherFromParts(run, runsOf(run.parts()), sql.taxonRows, sql.insertPartTaxon);
     std::vector<std::pair<db::Value, std::int64_t>> taxa;
     std::int64_t total = 0;
     for (auto rows = connection.query(sql.selectTaxonRows); !rows.eof(); rows.next()) {
@@ -552,14 +557,7 @@ void mergeGridSystems(RunContext& run) {
     auto& connection = run.connection();
     connection.execute(sql.dropPartGridSystems);
     connection.execute(sql.createPartGridSystems);
-    {
-        db::Transaction transaction(connection);
-        for (const auto& part : run.parts()) {
-            for (auto rows = part->connection().query(sql.selectGridSystems); !rows.eof(); rows.next())
-                connection.execute(sql.insertPartGridSystem, {rows.field(0), rows.field(1)});
-        }
-        transaction.commit();
-    }
+    gatherFromParts(run, runsOf(run.parts()), sql.selectGridSystems, sql.insertPartGridSystem);
     std::optional<db::Parameters> differing;
     if (auto rows = connection.query(sql.findDifferingSystems); !rows.eof())
         differing = db::Parameters{rows.field(0), rows.field(1)};

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace brindle::db {
 class Connection;
@@ -60,6 +61,11 @@ db::RowSet partRows(RunContext& run, std::string_view statement, const db::Param
 
 // Gives every part the run's #gridcenter, for the writers' queries of its squares.
 void HandGridCentresToParts(RunContext& run);
+
+// Every row of a query on each part, in the parts' order, inserted on the
+// run's connection by a statement taking the row's fields in their order.
+void gatherFromParts(RunContext& run, const std::vector<RunContext*>& parts, std::string_view select,
+                     std::string_view insert);
 
 // Runs step on every part at once, each in a thread of its own, while the
 // run's own thread keeps the face alive and passes Cancel on; the first

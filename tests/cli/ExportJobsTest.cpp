@@ -41,7 +41,9 @@ protected:
     static std::pair<std::map<std::string, std::string>, std::string> exportWith(int jobs, const std::string& arguments,
                                                                                 const std::string& format) {
         const fs::path folder = freshFolder("run");
-        const fs::path target = format == "dbf" ? folder : folder / ("atlas." + format);
+        const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
+        const fs::path target = intoFolder ? folder / "out" : folder / ("atlas." + format);
+        if (intoFolder) fs::create_directories(target);
         const ToolResult done =
             exportFrom(database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
                                        format + " " + arguments + " --out " + shellQuote(target.string()) +
@@ -73,7 +75,7 @@ TEST_P(ExportJobsOfEveryFormat, EveryFileOfEveryModeAndGridIsTheSameWithOneJobAn
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ExportJobsOfEveryFormat,
-                         ::testing::Values("dbf", "csv", "shp", "gpkg", "geojson"),
+                         ::testing::Values("dbf", "csv", "shp", "gpkg", "geojson", "svg"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A report may name an occurrence more than once, far apart, and hold rows of
