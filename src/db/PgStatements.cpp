@@ -36,7 +36,7 @@ namespace {
 // worked out once per sample rather than once per occurrence and use: OFFSET 0
 // keeps the planner from folding the expressions into the join above.
 #define SAMPLE_REFERENCE "rtrim(REPLACE(Spatial_Ref, '/', '')) COLLATE \"C\""
-#define SAMPLES                                                                                                \
+#define SAMPLES_OF(rows)                                                                                       \
     "(SELECT Sample_Key, Spatial_Ref_System, Lat, Long, Vague_Date_Start, Vague_Date_End, german, "              \
     "CASE WHEN " FOLD("Spatial_Ref_System") " = 'qqq' THEN 'QQQ' WHEN " FOLD("Spatial_Ref_System") " = 'qyx' "    \
     "THEN 'QYX' ELSE Spatial_Ref_System END AS system, "                                                          \
@@ -44,7 +44,8 @@ namespace {
     "german AND NOT COALESCE(CASE WHEN " FOLD("Spatial_Ref_System") " = 'qqq' "                                   \
     "THEN " SAMPLE_REFERENCE " ~ '^[0-9]{4}([1-4]{1,3})?$' "                                                     \
     "ELSE " SAMPLE_REFERENCE " ~ '^[0-9]{4}([1-4]([1-3A-Ca-c][1-5]?)?)?$' END, false) AS names_no_square "      \
-    "FROM (SELECT *, " GERMAN("Spatial_Ref_System") " AS german FROM Sample OFFSET 0) german_or_not OFFSET 0)"
+    "FROM (SELECT *, " GERMAN("Spatial_Ref_System") " AS german FROM Sample" rows " OFFSET 0) german_or_not OFFSET 0)"
+#define SAMPLES SAMPLES_OF("")
 
 #define SAMPLE_IS_GERMAN "S.german"
 #define WITHOUT_SLASHES "S.reference"
@@ -65,27 +66,36 @@ namespace {
     "RO.Taxon_Occurrence_Key, S.Sample_Key, S.Vague_Date_Start, S.Vague_Date_End, RO.seq "
 
 // Should the host hold two measurements of one kind, the larger in byte order, as SQLite takes.
-#define OCCURRENCE_DATA                                                                                          \
+#define OCCURRENCE_DATA_OF(rows)                                                                                 \
     "(SELECT Taxon_Occurrence_Key AS occurrence, "                                                               \
     "MAX((CASE WHEN " MEASURED("$1", "$2") " AND " FOLD("Data") " IN "                                          \
     "('+', '0', 'i', 'x', 'w', 'z', 'a', 'e', 's', 'u', 'k') THEN Data END) COLLATE \"C\") AS status, "         \
     "MAX((CASE WHEN $9 = 1 AND " MEASURED("$3", "$4") " THEN Data END) COLLATE \"C\") AS feU, "                 \
     "MAX((CASE WHEN $9 = 1 AND " MEASURED("$5", "$6") " THEN Data END) COLLATE \"C\") AS feH, "                 \
     "MAX((CASE WHEN $9 = 1 AND " MEASURED("$7", "$8") " THEN Data END) COLLATE \"C\") AS usr "                  \
-    "FROM Taxon_Occurrence_Data WHERE " MEASURED("$1", "$2") " OR ($9 = 1 AND (" MEASURED("$3", "$4") " OR "   \
-    MEASURED("$5", "$6") " OR " MEASURED("$7", "$8") ")) GROUP BY Taxon_Occurrence_Key)"
+    "FROM Taxon_Occurrence_Data WHERE " rows "(" MEASURED("$1", "$2") " OR ($9 = 1 AND (" MEASURED("$3", "$4") " OR " \
+    MEASURED("$5", "$6") " OR " MEASURED("$7", "$8") "))) GROUP BY Taxon_Occurrence_Key)"
+#define OCCURRENCE_DATA OCCURRENCE_DATA_OF("")
 
-#define SAMPLE_DATA                                                                                        \
+#define SAMPLE_DATA_OF(rows)                                                                               \
     "(SELECT Sample_Key AS sample, "                                                                       \
     "MAX((CASE WHEN " FOLD("left(Data, 1)") " = 'e' THEN 'O' ELSE left(Data, 1) END) COLLATE \"C\") AS rastUn " \
-    "FROM Sample_Data WHERE " MEASURED("$10", "$11") " GROUP BY Sample_Key)"
+    "FROM Sample_Data WHERE " rows MEASURED("$10", "$11") " GROUP BY Sample_Key)"
+#define SAMPLE_DATA SAMPLE_DATA_OF("")
+// A part's: those of its own occurrences and their samples.
+#define PART_SAMPLE_KEYS                                                                                   \
+    "(SELECT XO.Sample_Key FROM \"#Report_Output\" R "                                                     \
+    "INNER JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = R.Taxon_Occurrence_Key)"
+#define PART_SAMPLES " WHERE Sample_Key IN " PART_SAMPLE_KEYS
+#define PART_OCCURRENCE_DATA "Taxon_Occurrence_Key IN (SELECT Taxon_Occurrence_Key FROM \"#Report_Output\") AND "
+#define PART_SAMPLE_DATA "Sample_Key IN " PART_SAMPLE_KEYS " AND "
 
 // In the report's order; an occurrence with two preferred determinations
 // gives its rows in the order of their keys. The order is numbered on the
 // narrow rows of the report and its determinations, so that the wide rows of
 // #interim need no sort of their own: they are inserted as the joins give
 // them, with their number as seq.
-#define INTERIM_FILL(reportKey, reportFilter)                                                                  \
+#define INTERIM_FILL_OF(reportKey, reportFilter, samples, occurrenceData, sampleData)                             \
     "INSERT INTO \"#interim\" (Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, "       \
     "Lat, Long, SPATREF, SPATREFSYS, selvalue, aggvalue, Taxon_Occurrence_Key, Sample_Key, date_from, date_to, " \
     "seq) OVERRIDING SYSTEM VALUE " INTERIM_COLUMNS                                                             \
@@ -95,10 +105,12 @@ namespace {
     reportFilter ") R "                                                                                         \
     "LEFT JOIN Taxon_Determination TD ON TD.Taxon_Occurrence_Key = R.Taxon_Occurrence_Key AND TD.Preferred = 1) RO " \
     "LEFT JOIN Taxon_Occurrence XO ON XO.Taxon_Occurrence_Key = RO.Taxon_Occurrence_Key "                      \
-    "LEFT JOIN " SAMPLES " S ON S.Sample_Key = XO.Sample_Key "                                                  \
+    "LEFT JOIN " samples " S ON S.Sample_Key = XO.Sample_Key "                                                  \
     "LEFT JOIN \"#synonyms\" syn ON syn.fromKey = RO.Taxon_List_Item_Key "                                     \
-    "LEFT JOIN " OCCURRENCE_DATA " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
-    "LEFT JOIN " SAMPLE_DATA " sd ON sd.sample = S.Sample_Key"
+    "LEFT JOIN " occurrenceData " d ON d.occurrence = RO.Taxon_Occurrence_Key "                              \
+    "LEFT JOIN " sampleData " sd ON sd.sample = S.Sample_Key"
+#define INTERIM_FILL(reportKey, reportFilter) \
+    INTERIM_FILL_OF(reportKey, reportFilter, SAMPLES, OCCURRENCE_DATA, SAMPLE_DATA)
 
 // Every column of a row of #interim as the host compares it, for finding rows
 // that repeat one another.
@@ -438,6 +450,8 @@ const StatementCatalogue kPgsql{
         "outputsys FROM \"#part_gridsystems\" ORDER BY " FOLD("grid") ", seq) squares ORDER BY grid COLLATE \"C\"",
         "SELECT grid AS \"grid\", outputsys AS \"outputsys\", center_x AS \"center_x\", center_y AS \"center_y\" "
         "FROM \"#gridcenter\"",
+        INTERIM_FILL_OF("Taxon_Occurrence_Key", "", SAMPLES_OF(PART_SAMPLES), OCCURRENCE_DATA_OF(PART_OCCURRENCE_DATA),
+                        SAMPLE_DATA_OF(PART_SAMPLE_DATA)),
     },
 };
 

@@ -450,6 +450,8 @@ const StatementCatalogue kSqlite{
         "COUNT(DISTINCT outputsys) AS systems FROM [#part_gridsystems] GROUP BY grid ORDER BY grid",
         "SELECT grid, outputsys FROM [#gridsystems] ORDER BY rowid",
         "SELECT grid, outputsys, center_x, center_y FROM [#gridcenter]",
+        // A part reads its own measurements into the tables the fill reads.
+        "",
     },
 };
 

@@ -431,6 +431,9 @@ struct PartStatements {
     std::string_view mergeGridSystems;
     std::string_view selectPartSquares;
     std::string_view selectGridCentres;  // the columns of GridCentreStatements::insert
+    // A part's fill of #interim as InterimStatements::fillFromTaxonOccurrenceKey,
+    // reading only its own samples and measurements; empty: that one.
+    std::string_view fill;
 };
 
 struct StatementCatalogue {

@@ -114,8 +114,10 @@ void CreateInterimTable(RunContext& run) {
         Parameters parameters = occurrenceKinds;
         parameters.insert(parameters.end(), sampleKind.begin(), sampleKind.end());
         for (Value& cause : reportLeftOutCauses()) parameters.push_back(std::move(cause));
-        connection.execute(run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
-                                                                                : sql.fillFromTaxonOccurrenceKey,
+        const std::string_view partFill = run.environment().part ? run.sql().parts.fill : std::string_view();
+        connection.execute(!partFill.empty() ? partFill
+                           : run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType
+                                                                                  : sql.fillFromTaxonOccurrenceKey,
                            parameters);
     } catch (...) {
         try {
