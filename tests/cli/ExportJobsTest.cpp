@@ -15,6 +15,13 @@ namespace fs = std::filesystem;
 using brindle_test::ToolResult;
 using brindle_test::shellQuote;
 
+// What the program said, without the count of suppressed leaks that a
+// sanitized build adds at its exit (the libraries' own, which vary from run to run).
+std::string withoutLeakSummary(const std::string& said) {
+    const auto at = said.find("-----------------------------------------------------\nSuppressions used:");
+    return at == std::string::npos ? said : said.substr(0, at);
+}
+
 // Enough occurrences for four parts of a run.
 class ExportJobsTest : public brindle_test::ToolTest<6000> {
 protected:
@@ -49,7 +56,7 @@ protected:
                                        format + " " + arguments + " --out " + shellQuote(target.string()) +
                                        " --excluded " + shellQuote((folder / "excluded.csv").string()));
         EXPECT_EQ(done.status, 0) << done.err;
-        return {runFiles(folder), done.out + done.err};
+        return {runFiles(folder), withoutLeakSummary(done.out + done.err)};
     }
 };
 
