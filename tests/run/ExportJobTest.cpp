@@ -2,12 +2,11 @@
 // overwrite policy answers, what it gives back, and that nothing of a run
 // stays on the host's connection, whatever the end.
 #include "db/SqliteConnection.h"
-#include "platform/RecordingFeedback.h"
 #include "platform/Registry.h"
 #include "run/ExportJob.h"
-#include "run/ExportSink.h"
 #include "run/Validation.h"
 #include "support/FakeSteps.h"
+#include "support/RecordingSink.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using brindle_test::readBytes;
+using brindle_test::RecordingSink;
 using brindle_test::writeBytes;
 using preparation::OutputFormat;
-
-// A face that records what the job tells and asks, and how its policy answered.
-class RecordingSink final : public ExportSink {
-public:
-    void tell(const platform::Message& message) override { record.tell(message); }
-    bool ask(const platform::Question& question) override { return record.ask(question); }
-    void answered(const platform::Question& question, bool ok) override {
-        answers.push_back(question.text + (ok ? " -> OK" : " -> Cancel"));
-    }
-    void setCaption(const std::string& text) override { record.setCaption(text); }
-    void setProgress(int position) override { record.setProgress(position); }
-    void pump() override { record.pump(); }
-    bool cancelRequested() const override { return record.cancelRequested(); }
-    void setBusy(bool busy) override { record.setBusy(busy); }
-    void runStarting() override { ++starts; }
-    using Feedback::tell;
-
-    platform::RecordingFeedback record;
-    std::vector<std::string> answers;
-    int starts = 0;
-};
 
 class ExportJobTest : public ::testing::Test {
 protected:

@@ -4,13 +4,12 @@
 #include "db/Connection.h"
 #include "db/RecordsReport.h"
 #include "platform/AddinFolder.h"
-#include "platform/RecordingFeedback.h"
 #include "platform/Registry.h"
 #include "preparation/RunContext.h"
 #include "preparation/RunParts.h"
 #include "run/ExportJob.h"
-#include "run/ExportSink.h"
 #include "run/ExportSteps.h"
+#include "support/RecordingSink.h"
 #include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 
@@ -31,25 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using brindle_test::readBytes;
+using brindle_test::RecordingSink;
 using brindle_test::writeBytes;
-
-class RecordingSink final : public ExportSink {
-public:
-    void tell(const platform::Message& message) override { record.tell(message); }
-    bool ask(const platform::Question& question) override { return record.ask(question); }
-    void answered(const platform::Question&, bool) override {}
-    void setCaption(const std::string& text) override { record.setCaption(text); }
-    void setProgress(int position) override { record.setProgress(position); }
-    void pump() override { record.pump(); }
-    bool cancelRequested() const override { return record.cancelRequested() || cancelPressed; }
-    void setBusy(bool busy) override { record.setBusy(busy); }
-    void runStarting() override {}
-    using Feedback::tell;
-
-    platform::RecordingFeedback record;
-    // Pressed from a part's thread.
-    std::atomic<bool> cancelPressed = false;
-};
 
 // A part's connection that does what `onFill` says when the part fills its
 // #interim and what `onScript` says when it runs a script, and otherwise what
