@@ -57,4 +57,17 @@ void Transaction::commit() {
     open_ = false;
 }
 
+Parameters fieldsOf(const RowSet& row) {
+    Parameters fields;
+    fields.reserve(static_cast<std::size_t>(row.fieldCount()));
+    for (int i = 0; i < row.fieldCount(); ++i) fields.push_back(row.field(i));
+    return fields;
+}
+
+void insertRows(Connection& connection, std::string_view insert, const std::vector<Parameters>& rows) {
+    Transaction transaction(connection);
+    for (const Parameters& row : rows) connection.execute(insert, row);
+    transaction.commit();
+}
+
 }  // namespace brindle::db

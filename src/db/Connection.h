@@ -144,6 +144,13 @@ public:
     virtual void setInterruptCheck(InterruptCheck check) = 0;
 };
 
+// The fields of the current row, in their order, as parameters of another statement.
+Parameters fieldsOf(const RowSet& row);
+
+// Runs insert once for each row, all in one transaction (each on its own
+// would end a transaction of its own); nothing stays when one fails.
+void insertRows(Connection& connection, std::string_view insert, const std::vector<Parameters>& rows);
+
 // A text as an SQL literal with embedded quotes doubled: O'Brien -> 'O''Brien'.
 std::string quoteLiteral(std::string_view text);
 

@@ -187,8 +187,8 @@ void WarnOfDatesThatAreNoDays(RunContext& run, long count) {
 }
 
 void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
-    if (const int parts = partsFor(run); parts > 1) {
-        BuildInterimTableInParts(run, parts, makeConverter);
+    if (const PartPlan plan = planParts(run); plan.parts > 1) {
+        BuildInterimTableInParts(run, plan, makeConverter);
         return;
     }
     CreateInterimTable(run);

@@ -171,7 +171,7 @@ std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std:
         connection.execute(sql.createConverted);
         convertReferences(run, makeConverter);
         for (auto rows = connection.query(partSql.selectConverted); !rows.eof(); rows.next())
-            converted.push_back({rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
+            converted.push_back(db::fieldsOf(rows));
     });
     dropConversionTables(run);
     return converted;
@@ -180,11 +180,7 @@ std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std:
 void ApplyPartConversions(RunContext& part, const std::vector<db::Parameters>& converted) {
     auto& connection = part.connection();
     droppingOnFailure(part, [&] {
-        {
-            db::Transaction transaction(connection);
-            for (const db::Parameters& row : converted) connection.execute(part.sql().parts.insertConverted, row);
-            transaction.commit();
-        }
+        db::insertRows(connection, part.sql().parts.insertConverted, converted);
         applyConversions(part);
     });
     dropConversionTables(part);

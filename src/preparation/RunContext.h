@@ -102,8 +102,8 @@ public:
     // The parts of the report whose #excluded hold the record of what the
     // run left out, where they are not the parts the writers read
     // (aggregated mode: those aggregate by taxa).
-    std::vector<std::unique_ptr<RunPart>>& recordParts() { return recordParts_.empty() ? parts_ : recordParts_; }
-    std::vector<std::unique_ptr<RunPart>>& reportParts() { return recordParts_; }
+    std::vector<std::unique_ptr<RunPart>>& recordParts() { return reportParts_.empty() ? parts_ : reportParts_; }
+    std::vector<std::unique_ptr<RunPart>>& reportParts() { return reportParts_; }
     // The rows the aggregating parts added to the record, gathered on the
     // run's connection in #unwritten; read after those of recordParts().
     bool unwrittenGathered() const { return unwrittenGathered_; }
@@ -151,7 +151,7 @@ private:
     long differingRows_ = 0;
     long datesThatAreNoDays_ = 0;
     bool unwrittenGathered_ = false;
-    std::vector<std::unique_ptr<RunPart>> recordParts_;
+    std::vector<std::unique_ptr<RunPart>> reportParts_;
     std::atomic<bool> partStop_ = false;
     std::vector<std::unique_ptr<RunPart>> parts_;
     std::vector<long> exclusionEnds_;

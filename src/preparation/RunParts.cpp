@@ -75,13 +75,9 @@ void gatherFromParts(RunContext& run, const std::vector<RunContext*>& parts, std
                      std::string_view insert) {
     auto& connection = run.connection();
     db::Transaction transaction(connection);
-    db::Parameters row;
     for (RunContext* part : parts) {
-        for (auto rows = part->connection().query(select); !rows.eof(); rows.next()) {
-            row.clear();
-            for (int i = 0; i < rows.fieldCount(); ++i) row.push_back(rows.field(i));
-            connection.execute(insert, row);
-        }
+        for (auto rows = part->connection().query(select); !rows.eof(); rows.next())
+            connection.execute(insert, db::fieldsOf(rows));
     }
     transaction.commit();
 }
@@ -272,11 +268,7 @@ void removeKeysOfEarlierParts(RunContext& run) {
         if (repeated[number].empty()) return;
         connection.execute(sql.dropRepeated);
         connection.execute(sql.createRepeated);
-        {
-            db::Transaction transaction(connection);
-            for (const db::Parameters& key : repeated[number]) connection.execute(sql.insertRepeated, key);
-            transaction.commit();
-        }
+        db::insertRows(connection, sql.insertRepeated, repeated[number]);
         connection.execute(sql.removeRepeated);
         connection.execute(sql.dropRepeated);
     });
@@ -324,12 +316,12 @@ private:
 
 // The report's rows in contiguous ranges of its order, one for each part,
 // read here and inserted by the parts side by side; then each key once.
-void handOutReport(RunContext& run) {
+void handOutReport(RunContext& run, std::int64_t reportRows) {
     const auto& sql = run.sql().parts;
     auto& connection = run.connection();
     auto& parts = run.parts();
     const auto partCount = static_cast<std::int64_t>(parts.size());
-    const std::int64_t total = std::max<std::int64_t>(1, connection.query(sql.countReport).field(0).asInteger());
+    const std::int64_t total = std::max<std::int64_t>(1, reportRows);
     std::vector<ReportChunks> queues(parts.size());
     std::vector<std::exception_ptr> failures(parts.size());
     {
@@ -397,34 +389,28 @@ void gatherTaxaOfParts(RunContext& run) {
     gatherFromParts(run, runsOf(run.parts()), sql.output.taxa, sql.parts.insertTaxon);
 }
 
-// The synonym map made once, for every part.
-std::vector<db::Parameters> synonymsOfRun(RunContext& run, std::string_view fill) {
-    FillSynonymMap(run, fill);
-    std::vector<db::Parameters> synonyms;
-    for (auto rows = run.connection().query(run.sql().parts.selectSynonyms); !rows.eof(); rows.next())
-        synonyms.push_back({rows.field(0), rows.field(1)});
-    DropSynonymMap(run);
-    return synonyms;
-}
-
 // Every row of a query on a part, its fields as parameters.
 std::vector<db::Parameters> rowsOf(db::Connection& connection, std::string_view statement) {
     std::vector<db::Parameters> rows;
-    for (auto set = connection.query(statement); !set.eof(); set.next()) {
-        db::Parameters row;
-        for (int i = 0; i < set.fieldCount(); ++i) row.push_back(set.field(i));
-        rows.push_back(std::move(row));
-    }
+    for (auto set = connection.query(statement); !set.eof(); set.next()) rows.push_back(db::fieldsOf(set));
     return rows;
+}
+
+// The synonym map made once, for every part.
+std::vector<db::Parameters> synonymsOfRun(RunContext& run, std::string_view fill) {
+    FillSynonymMap(run, fill);
+    std::vector<db::Parameters> synonyms = rowsOf(run.connection(), run.sql().parts.selectSynonyms);
+    DropSynonymMap(run);
+    return synonyms;
 }
 
 // The steps of both modes up to their own: the report handed out, each part's
 // #interim filled and cleaned, and the references of all parts converted at
 // once; the counts the parts keep added up and told once.
-void prepareReportParts(RunContext& run, int parts, const ConverterFactory& makeConverter,
+void prepareReportParts(RunContext& run, const PartPlan& plan, const ConverterFactory& makeConverter,
                         const std::vector<db::Parameters>& synonyms) {
-    openParts(run, run.parts(), parts, synonyms);
-    handOutReport(run);
+    openParts(run, run.parts(), plan.parts, synonyms);
+    handOutReport(run, plan.reportRows);
     const bool aggregated = run.options().aggregated();
     const bool discard = run.options().nonGermanGrids == GridHandling::Discard;
     inEveryPart(run, [aggregated, discard](RunContext& part) {
@@ -558,13 +544,10 @@ void mergeGridSystems(RunContext& run) {
     connection.execute(sql.dropPartGridSystems);
     connection.execute(sql.createPartGridSystems);
     gatherFromParts(run, runsOf(run.parts()), sql.selectGridSystems, sql.insertPartGridSystem);
-    std::optional<db::Parameters> differing;
-    if (auto rows = connection.query(sql.findDifferingSystems); !rows.eof())
-        differing = db::Parameters{rows.field(0), rows.field(1)};
-    if (differing) {
+    if (auto differing = connection.query(sql.findDifferingSystems); !differing.eof()) {
         RunContext& first = run.parts().front()->run();
         try {
-            first.connection().execute(sql.insertIntoGridSystems, *differing);
+            first.connection().execute(sql.insertIntoGridSystems, db::fieldsOf(differing));
         } catch (const db::Interrupted&) {
             throw;
         } catch (const db::DatabaseError& error) {
@@ -607,13 +590,14 @@ db::RowSet partRows(RunContext& run, std::string_view statement, const db::Param
     return db::RowSet(std::make_unique<PartsCursor>(std::move(connections), std::string(statement), parameters));
 }
 
-int partsFor(RunContext& run) {
+PartPlan planParts(RunContext& run) {
     const RunEnvironment& environment = run.environment();
-    if (environment.part || environment.jobs <= 1 || !environment.openAnother) return 1;
-    if (run.sql().parts.createReport.empty()) return 1;
+    if (environment.part || environment.jobs <= 1 || !environment.openAnother) return {};
+    if (run.sql().parts.createReport.empty()) return {};
     // A part is worth its connection and its thread from a thousand rows on.
-    const auto rows = run.connection().query(run.sql().parts.countReport).field(0).asInteger();
-    return static_cast<int>(std::clamp<std::int64_t>(rows / kRowsPerPart, 1, std::min(environment.jobs, kMaxParts)));
+    const std::int64_t rows = run.connection().query(run.sql().parts.countReport).field(0).asInteger();
+    const auto parts = std::clamp<std::int64_t>(rows / kRowsPerPart, 1, std::min(environment.jobs, kMaxParts));
+    return {static_cast<int>(parts), rows};
 }
 
 void inEveryPart(RunContext& run, const std::function<void(RunContext& part)>& step) {
@@ -631,19 +615,17 @@ void HandGridCentresToParts(RunContext& run) {
         auto& connection = part.connection();
         connection.execute(sql.gridCentres.drop);
         connection.execute(sql.gridCentres.create);
-        db::Transaction transaction(connection);
-        for (const db::Parameters& row : centres) connection.execute(sql.gridCentres.insert, row);
-        transaction.commit();
+        db::insertRows(connection, sql.gridCentres.insert, centres);
     });
 }
 
-void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory& makeConverter) {
+void BuildInterimTableInParts(RunContext& run, const PartPlan& plan, const ConverterFactory& makeConverter) {
     run.setProgressCaption(platform::tr(N_("Reading the report")));
     run.setProgress(0);
     run.expectProgress(30);
     // Asked first: a host setting that cannot be read ends the run before anything changed.
     const std::vector<db::Parameters> synonyms = synonymsOfRun(run, ChooseSynonymMap(run));
-    prepareReportParts(run, parts, makeConverter, synonyms);
+    prepareReportParts(run, plan, makeConverter, synonyms);
     if (run.options().aggregated()) {
         aggregateByTaxa(run, synonyms);
     } else {

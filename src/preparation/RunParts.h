@@ -10,6 +10,7 @@
 #include "preparation/RunContext.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -49,12 +50,16 @@ private:
 
 // How many parts a run takes: its jobs where the host lends more connections
 // and the dialect can hand out the report, at most one per thousand rows of
-// the report; else one.
-int partsFor(RunContext& run);
+// the report; else one. The rows of the report come with it, counted once.
+struct PartPlan {
+    int parts = 1;
+    std::int64_t reportRows = 0;
+};
+PartPlan planParts(RunContext& run);
 
 // The preparation of BuildInterimTable in parts of the report; aggregated,
 // then in as many parts by taxa, which the writers read.
-void BuildInterimTableInParts(RunContext& run, int parts, const ConverterFactory& makeConverter);
+void BuildInterimTableInParts(RunContext& run, const PartPlan& plan, const ConverterFactory& makeConverter);
 
 // The rows of a query on every part, one part after the other.
 db::RowSet partRows(RunContext& run, std::string_view statement, const db::Parameters& parameters);

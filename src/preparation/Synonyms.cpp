@@ -38,9 +38,7 @@ void FillSynonymMap(RunContext& run, std::string_view fill) {
     connection.execute(sql.drop);
     connection.execute(sql.create);
     if (const auto* handed = run.environment().handedSynonyms) {
-        db::Transaction transaction(connection);
-        for (const db::Parameters& row : *handed) connection.execute(run.sql().parts.insertSynonym, row);
-        transaction.commit();
+        db::insertRows(connection, run.sql().parts.insertSynonym, *handed);
         return;
     }
     connection.execute(fill);
