@@ -295,8 +295,9 @@ TEST_F(PgExportTest, TheCentresOfEverySquareAreTheSameNumbersFromBothEngines) {
             const fs::path folder = scratch_->path() / "centres";
             const auto fromFile = exportFiles(file, folder, format, arguments);
             const auto fromServer = exportFiles(server, folder, format, arguments);
-            if (std::string(format) == "csv")
+            if (std::string(format) == "csv") {
                 ASSERT_NE(fromFile.at("out/atlas.csv").find(centre), std::string::npos) << grid;
+            }
             ASSERT_EQ(fromServer.size(), fromFile.size()) << format << " " << grid;
             for (const auto& [name, bytes] : fromFile)
                 EXPECT_TRUE(fromServer.at(name) == bytes) << name << " differs: " << format << " " << grid;
