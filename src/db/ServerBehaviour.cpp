@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace brindle::db {
 namespace {
@@ -207,6 +209,112 @@ void registerFunction(sqlite3* connection, const char* name, int argc, SqlFuncti
         throw DatabaseError(sqlite3_errmsg(connection));
 }
 
+// --- ARG_MIN -------------------------------------------------------------
+
+// ARG_MIN(value, key1, key2, ...): the value of the row whose keys are least,
+// compared one after the other as ORDER BY compares them without a collation;
+// of rows with equal keys the first. One pass keeps the row that ranks first,
+// without building a text per row to rank it by.
+struct LeastRow {
+    std::vector<sqlite3_value*> values;  // the kept value, then its keys; owned
+
+    LeastRow() = default;
+    LeastRow(const LeastRow&) = delete;
+    LeastRow& operator=(const LeastRow&) = delete;
+    ~LeastRow() { clear(); }
+    void clear() {
+        for (sqlite3_value* value : values) sqlite3_value_free(value);
+        values.clear();
+    }
+};
+
+// The storage class rank of ORDER BY: NULL, numbers, texts, blobs.
+int classRank(int type) {
+    switch (type) {
+        case SQLITE_NULL: return 0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: return 1;
+        case SQLITE_TEXT: return 2;
+        default: return 3;
+    }
+}
+
+int compareValues(sqlite3_value* left, sqlite3_value* right) {
+    const int leftType = sqlite3_value_type(left);
+    const int rightType = sqlite3_value_type(right);
+    const int leftClass = classRank(leftType);
+    const int rightClass = classRank(rightType);
+    if (leftClass != rightClass) return leftClass < rightClass ? -1 : 1;
+    if (leftClass == 0) return 0;
+    if (leftClass == 1) {
+        if (leftType == SQLITE_INTEGER && rightType == SQLITE_INTEGER) {
+            const sqlite3_int64 a = sqlite3_value_int64(left);
+            const sqlite3_int64 b = sqlite3_value_int64(right);
+            return a < b ? -1 : (a > b ? 1 : 0);
+        }
+        const double a = sqlite3_value_double(left);
+        const double b = sqlite3_value_double(right);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    // Texts and blobs byte by byte, the shorter first where one begins the other.
+    const void* a = leftClass == 2 ? static_cast<const void*>(sqlite3_value_text(left)) : sqlite3_value_blob(left);
+    const int aSize = sqlite3_value_bytes(left);
+    const void* b = leftClass == 2 ? static_cast<const void*>(sqlite3_value_text(right)) : sqlite3_value_blob(right);
+    const int bSize = sqlite3_value_bytes(right);
+    const int common = std::min(aSize, bSize);
+    if (common > 0) {
+        if (const int order = std::memcmp(a, b, static_cast<std::size_t>(common)); order != 0) return order;
+    }
+    return aSize < bSize ? -1 : (aSize > bSize ? 1 : 0);
+}
+
+bool ranksBefore(int argc, sqlite3_value** argv, const LeastRow& kept) {
+    for (int i = 1; i < argc; ++i)
+        if (const int order = compareValues(argv[i], kept.values[static_cast<std::size_t>(i)]); order != 0)
+            return order < 0;
+    return false;
+}
+
+LeastRow* leastRowOf(sqlite3_context* context, bool create) {
+    auto** slot = static_cast<LeastRow**>(sqlite3_aggregate_context(context, create ? sizeof(LeastRow*) : 0));
+    if (slot == nullptr) return nullptr;
+    if (*slot == nullptr && create) *slot = new LeastRow();
+    return *slot;
+}
+
+void argMinStep(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    LeastRow* kept = leastRowOf(context, true);
+    if (kept == nullptr) return sqlite3_result_error_nomem(context);
+    if (!kept->values.empty() && !ranksBefore(argc, argv, *kept)) return;
+    kept->clear();
+    for (int i = 0; i < argc; ++i) {
+        sqlite3_value* copy = sqlite3_value_dup(argv[i]);
+        if (copy == nullptr) {
+            kept->clear();
+            return sqlite3_result_error_nomem(context);
+        }
+        kept->values.push_back(copy);
+    }
+}
+
+void argMinFinal(sqlite3_context* context) {
+    LeastRow* kept = leastRowOf(context, false);
+    if (kept == nullptr || kept->values.empty()) {
+        sqlite3_result_null(context);
+    } else {
+        sqlite3_result_value(context, kept->values.front());
+    }
+    delete kept;
+}
+
+void registerArgMin(sqlite3* connection) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    // -1: any number of keys after the value; a call with the value alone keeps the first row.
+    if (sqlite3_create_function_v2(connection, "ARG_MIN", -1, flags, nullptr, nullptr, argMinStep, argMinFinal,
+                                   nullptr) != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(connection));
+}
+
 // --- keyword functions ---------------------------------------------------
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -275,6 +383,7 @@ void registerServerBehaviour(sqlite3* connection) {
     registerFunction(connection, "CHARINDEX", 3, charindexFunction);
     registerFunction(connection, "ISNULL", 2, isnullFunction);
     registerFunction(connection, "CHAR", 1, charFunction);
+    registerArgMin(connection);
 }
 
 }  // namespace brindle::db

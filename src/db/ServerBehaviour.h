@@ -15,7 +15,10 @@ namespace brindle::db {
 inline constexpr const char* kServerCollation = "DATABASE_DEFAULT";
 
 // Registers the collation and the functions LEFT, RIGHT, LEN, SUBSTRING,
-// CHARINDEX, ISNULL and CHAR with T-SQL semantics. Throws DatabaseError.
+// CHARINDEX, ISNULL and CHAR with T-SQL semantics, and the aggregate
+// ARG_MIN(value, key, ...): the value of the row whose keys, compared in turn
+// as ORDER BY compares them without a collation, are least (of equal rows the
+// first). Throws DatabaseError.
 void registerServerBehaviour(sqlite3* connection);
 
 // Compares as the server's default collation does: letter case ignored (ASCII

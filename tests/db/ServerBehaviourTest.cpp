@@ -57,6 +57,53 @@ TEST(FunctionErrorTest, ANegativeLengthIsAnErrorAsOnTheServer) {
         EXPECT_THROW(evaluate(*db, expression), DatabaseError) << expression;
 }
 
+// ARG_MIN over a few rows (name, then its keys): the name of the row ranked
+// first, with the same rows ranked by ORDER BY as a check of the expectation.
+struct ArgMinCase {
+    const char* rows;  // VALUES rows of (name, a, b)
+    const char* expected;
+};
+
+class ArgMinTest : public ::testing::TestWithParam<ArgMinCase> {};
+
+TEST_P(ArgMinTest, KeepsTheValueOfTheRowThatOrderByPutsFirst) {
+    const auto db = SqliteConnection::openInMemory();
+    const std::string rows = std::string("(VALUES ") + GetParam().rows + ")";
+    const Value kept = evaluate(*db, "(SELECT ARG_MIN(column1, column2, column3) FROM " + rows + ")");
+    const Value first = evaluate(*db, "(SELECT column1 FROM " + rows + " ORDER BY column2, column3 LIMIT 1)");
+    EXPECT_EQ(kept, Value(GetParam().expected)) << GetParam().rows;
+    EXPECT_EQ(kept, first) << GetParam().rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RankedRows, ArgMinTest,
+    ::testing::Values(
+        ArgMinCase{"('a', 2, 1), ('b', 1, 9), ('c', 3, 0)", "b"},
+        // The second key decides between equal first keys.
+        ArgMinCase{"('a', 1, 5), ('b', 1, 2), ('c', 1, 7)", "b"},
+        // Of rows with equal keys the first.
+        ArgMinCase{"('a', 1, 1), ('b', 1, 1)", "a"},
+        // NULL before numbers before texts before blobs.
+        ArgMinCase{"('text', 'x', 0), ('blob', X'00', 0), ('null', NULL, 0), ('number', 7, 0)", "null"},
+        ArgMinCase{"('text', 'x', 0), ('blob', X'00', 0), ('number', 7, 0)", "number"},
+        ArgMinCase{"('blob', X'00', 0), ('text', 'x', 0)", "text"},
+        // Integers and reals by value; texts byte by byte, a beginning before the longer text.
+        ArgMinCase{"('int', 2, 0), ('real', 1.5, 0), ('big', 9223372036854775807, 0)", "real"},
+        ArgMinCase{"('ab', 'ab', 0), ('a', 'a', 0), ('B', 'B', 0)", "B"},
+        ArgMinCase{"('long', 'x', 'ab'), ('short', 'x', 'a')", "short"}));
+
+TEST(ArgMinGroupTest, EachGroupKeepsItsOwnRowAndAnEmptyOneHasNone) {
+    const auto db = SqliteConnection::openInMemory();
+    auto rows = db->query(
+        "SELECT column1, ARG_MIN(column2, column3) FROM (VALUES (1, 'x', 3), (2, 'y', 1), (1, 'z', 2), (2, 'w', 5)) "
+        "GROUP BY column1 ORDER BY column1");
+    ASSERT_FALSE(rows.eof());
+    EXPECT_EQ(rows.field(1), Value("z"));
+    rows.next();
+    EXPECT_EQ(rows.field(1), Value("y"));
+    EXPECT_EQ(evaluate(*db, "(SELECT ARG_MIN(1, 2) WHERE 0)"), Value());
+}
+
 TEST(KeywordFunctionTest, OnlyCallsOutsideQuotesAndCommentsAreQuoted) {
     const struct {
         const char* sql;

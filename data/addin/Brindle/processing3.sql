@@ -16,23 +16,23 @@ CREATE TEMP TABLE [#cells] (
     first_day BIGINT,
     last_day BIGINT,
     PRIMARY KEY (tlikey, grid)) WITHOUT ROWID;
--- One grouping finds the record to keep along with the counts: each record is
--- written as one text, its rank first (recency descending in twenty digits,
--- the "*" flag, status and rast_un in lower case, which is how the server
--- compares these one-letter codes, and its place in the report), then its
--- values, its square as written among them; the least text of a cell is its
--- most recent record.
+-- One grouping finds the record to keep along with the counts: ARG_MIN keeps
+-- the place in the report of the record that ranks first (the most recent, a
+-- real status before "*", then status and rast_un in lower case, which is how
+-- the server compares these one-letter codes, then the first in the report);
+-- that record, found by its place, gives the cell its square as written, its
+-- system, status and rast_un. The cells look their records up in report order,
+-- so that the records are read front to back, not at random.
 INSERT INTO [#cells] (tlikey, grid, outputsys, newest, status, rast_un, records, first_day, last_day)
-SELECT tlikey, json_extract(kept, '$[8]'), json_extract(kept, '$[5]'), newest, json_extract(kept, '$[6]'),
-       CASE WHEN without > 0 THEN '' ELSE json_extract(kept, '$[7]') END, records, first_day, last_day
+SELECT cell.tlikey, kept.grid, kept.outputsys, cell.newest, kept.status,
+       CASE WHEN cell.without > 0 THEN '' ELSE kept.rast_un END, cell.records, cell.first_day, cell.last_day
 FROM (SELECT tlikey, MAX(recency) AS newest,
-             MIN(json_array(printf('%d%019d', recency < 0,
-                                   CASE WHEN recency < 0 THEN -1 - recency ELSE 9223372036854775807 - recency END),
-                            status = '*', LOWER(RTRIM(status)), LOWER(RTRIM(rast_un)), printf('%019d', seq),
-                            outputsys, status, rast_un, grid)) AS kept,
+             ARG_MIN(seq, -recency, status = '*', LOWER(RTRIM(status)), LOWER(RTRIM(rast_un)), seq) AS seq,
              SUM(rast_un = '') AS without,
              COUNT(*) AS records,
              MIN(first_day) AS first_day,
              MAX(last_day) AS last_day
       FROM [#records]
-      GROUP BY tlikey, grid);
+      GROUP BY tlikey, grid
+      ORDER BY seq) cell
+CROSS JOIN [#records] kept ON kept.seq = cell.seq;
