@@ -274,11 +274,11 @@ const StatementCatalogue kSqlite{
         // #interim find theirs by that comparison.
         "CREATE TEMP TABLE [#converted] (SPATREF VARCHAR(40)" HOST_COLLATE ", SPATREFSYS VARCHAR(4)" HOST_COLLATE
         ", MTBQ VARCHAR(40), outside INTEGER)",
+        // The reference as its latest point writes it, that point's square,
+        // and whether any of its points lies outside.
         "INSERT INTO [#converted] (SPATREF, SPATREFSYS, MTBQ, outside) "
-        "SELECT SPATREF, SPATREFSYS, MTBQ, anyOutside FROM (SELECT SPATREF, SPATREFSYS, MTBQ, "
-        "MAX(outside) OVER byReference AS anyOutside, ROW_NUMBER() OVER (byReference ORDER BY seq DESC) AS latest "
-        "FROM [#converted_points] WINDOW byReference AS (PARTITION BY SPATREF" HOST_COLLATE ", SPATREFSYS" HOST_COLLATE
-        ")) WHERE latest = 1",
+        "SELECT ARG_MIN(SPATREF, -seq), ARG_MIN(SPATREFSYS, -seq), ARG_MIN(MTBQ, -seq), MAX(outside) "
+        "FROM [#converted_points] GROUP BY SPATREF" HOST_COLLATE ", SPATREFSYS" HOST_COLLATE,
         "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS)",
         "selvalue IS NOT NULL",
         "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
