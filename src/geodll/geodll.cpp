@@ -5,6 +5,7 @@
 #include "geodll/GeodeticEngine.h"
 #include "geodll/GeodeticError.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -12,8 +13,8 @@ namespace brindle::geodll {
 namespace {
 
 // The state of the loaded library: the language and the last call's error. The
-// C interface has no handle, so it lives here, once in each loaded copy of the
-// library and shared by all its callers.
+// C interface has no handle, so it lives here, in each loaded copy of the
+// library: the language shared by all its callers, the error each thread's.
 struct LibraryState {
     geodll_language language = GEODLL_LANGUAGE_ENGLISH;
     geodll_error code = GEODLL_ERROR_NONE;
@@ -38,14 +39,20 @@ struct LibraryState {
     const std::string& text() const { return language == GEODLL_LANGUAGE_GERMAN ? german : english; }
 };
 
+// The language is the process's; the last error, as a Windows library's, is
+// each thread's own, so that threads may convert side by side.
+std::atomic<geodll_language> chosenLanguage = GEODLL_LANGUAGE_ENGLISH;
+
 LibraryState& state() {
-    static LibraryState instance;
+    thread_local LibraryState instance;
+    instance.language = chosenLanguage.load();
     return instance;
 }
 
-// Built on first use, so loading the library costs nothing until it is called.
+// Built on first use, so loading the library costs nothing until it is called;
+// one for each thread, as a PROJ context serves one thread at a time.
 GeodeticEngine& engine() {
-    static GeodeticEngine instance;
+    thread_local GeodeticEngine instance;
     return instance;
 }
 
@@ -94,7 +101,7 @@ extern "C" int32_t setlanguage(uint32_t language) {
                                 "Unknown language " + n + " (1 German, 2 English).",
                                 "Unbekannte Sprache " + n + " (1 Deutsch, 2 Englisch).");
         }
-        state().language = static_cast<geodll_language>(language);
+        chosenLanguage = static_cast<geodll_language>(language);
         return int32_t{1};
     });
 }

@@ -1,14 +1,15 @@
 #include "spatial/Trace.h"
 
+#include <atomic>
 #include <ctime>
 #include <fstream>
 
 namespace brindle::spatial {
 namespace {
 
-// Process-wide by design, like the trace file itself; never touched from two threads.
-int traceDepth = 0;
-bool sessionStarted = false;
+// The indent is each thread's: definitions may load in several threads at once.
+thread_local int traceDepth = 0;
+std::atomic<bool> sessionStarted = false;
 const std::string traceSessionName;  // empty: lines read "hh:nn:ss []: ..."
 
 std::string now(const char* format) {
@@ -29,8 +30,7 @@ void WriteTrace(const std::string& text) {
     } else {
         std::ofstream file("Gridlore - " + now("%Y-%m-%d") + ".log", std::ios::app | std::ios::binary);
         if (!file) return;  // a trace must never stop a load
-        if (!sessionStarted) {
-            sessionStarted = true;
+        if (!sessionStarted.exchange(true)) {
             file << now("%H:%M:%S") << " [" << traceSessionName << "]:  START NEW LOG SESSION \n";
         }
         file << now("%H:%M:%S") << " [" << traceSessionName << "]: ";
