@@ -22,8 +22,10 @@ std::string withoutLeakSummary(const std::string& said) {
     return at == std::string::npos ? said : said.substr(0, at);
 }
 
-// Enough occurrences for four parts of a run.
-class ExportJobsTest : public brindle_test::ToolTest<6000> {
+template <long Occurrences>
+class JobsTest : public brindle_test::ToolTest<Occurrences> {
+    using Tool = brindle_test::ToolTest<Occurrences>;
+
 protected:
     // Every file of the run, by its name, with its bytes; a GeoPackage's
     // contents as its rows without the time of its last change.
@@ -47,18 +49,21 @@ protected:
     // The run's files and what it said, with --jobs jobs, into the same folder each time.
     static std::pair<std::map<std::string, std::string>, std::string> exportWith(int jobs, const std::string& arguments,
                                                                                 const std::string& format) {
-        const fs::path folder = freshFolder("run");
+        const fs::path folder = Tool::freshFolder("run");
         const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
         const fs::path target = intoFolder ? folder / "out" : folder / ("atlas." + format);
         if (intoFolder) fs::create_directories(target);
         const ToolResult done =
-            exportFrom(database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
+            Tool::exportFrom(Tool::database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
                                        format + " " + arguments + " --out " + shellQuote(target.string()) +
                                        " --excluded " + shellQuote((folder / "excluded.csv").string()));
         EXPECT_EQ(done.status, 0) << done.err;
         return {runFiles(folder), withoutLeakSummary(done.out + done.err)};
     }
 };
+
+// Enough occurrences for four parts of a run.
+using ExportJobsTest = JobsTest<6000>;
 
 class ExportJobsOfEveryFormat : public ExportJobsTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -107,6 +112,23 @@ TEST_F(ExportJobsTest, AReportThatRepeatsItsKeysAndTheOptionsThatPickRowsGiveThe
         EXPECT_NE(saidByOne.find("occurrences in the report"), std::string::npos) << saidByOne;
         EXPECT_TRUE(one == four);
         EXPECT_GT(one.at("atlas.csv").size(), 1000u);
+    }
+}
+
+// Enough points outside the MTB grid's own systems that the run converts
+// them in several threads at once: the same squares, and the same points
+// left out, as one thread's walk.
+class ExportJobsOfManyPoints : public JobsTest<200000> {};
+
+TEST_F(ExportJobsOfManyPoints, PointsConvertedSideBySideGiveTheFilesOfOneWalk) {
+    for (const char* arguments : {"--mode finest --grid MTBQQQ", "--mode aggregated --grid MTBQYX --non-german convert"}) {
+        SCOPED_TRACE(arguments);
+        const auto [one, saidByOne] = exportWith(1, arguments, "csv");
+        const auto [four, saidByFour] = exportWith(4, arguments, "csv");
+        EXPECT_EQ(saidByOne, saidByFour);
+        EXPECT_NE(saidByOne.find("outside the range of the selected output grid system"), std::string::npos)
+            << saidByOne;
+        EXPECT_TRUE(one == four);
     }
 }
 
