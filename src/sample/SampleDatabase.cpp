@@ -367,7 +367,7 @@ private:
             writer_.addSampleData(makeKey("BRNDLSD0", static_cast<std::uint64_t>(++summary_.sampleData)), row.key,
                                   kRastUnMeasurement, random_.pick(kRastUnValues));
         }
-        lastSampleDate_ = row.dateStart;
+        lastSampleDate_ = *row.dateStart;
         return row.key;
     }
 
