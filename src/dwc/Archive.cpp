@@ -279,14 +279,15 @@ std::unique_ptr<OccurrenceArchive> OccurrenceArchive::open(const std::filesystem
     } else {
         archive->reader_ = std::make_unique<DelimitedReader>(std::move(coreSource), archive->core_.layout);
     }
-    std::vector<std::string> skipped;
-    for (int i = 0; i < archive->core_.headerLines; ++i) archive->reader_->next(skipped);
     return archive;
 }
 
 bool OccurrenceArchive::next(Record& record) {
     record.core_ = &core_;
-    if (!reader_->next(record.fields_)) return false;
+    // ignoreHeaderLines counts lines, blank ones too.
+    do {
+        if (!reader_->next(record.fields_)) return false;
+    } while (reader_->line() <= core_.headerLines);
     record.line_ = reader_->line();
     return true;
 }

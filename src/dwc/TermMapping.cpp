@@ -242,10 +242,10 @@ std::optional<VagueDate> readEventDate(std::string_view eventDate, std::string_v
         if (!start) return std::nullopt;
         from = to = *start;
         if (slash != std::string_view::npos) {
-            const std::string endText = completedEnd(eventDate.substr(0, slash), eventDate.substr(slash + 1));
+            const std::string_view endText = trimmed(eventDate.substr(slash + 1));
             // A time alone after the slash ends the same day.
-            if (endText.find(':') == std::string::npos || endText.find('-') != std::string::npos) {
-                const auto end = readDatePart(endText);
+            if (endText.find(':') == std::string_view::npos || endText.find('-') != std::string_view::npos) {
+                const auto end = readDatePart(completedEnd(eventDate.substr(0, slash), endText));
                 if (!end) return std::nullopt;
                 to = *end;
             }
@@ -403,8 +403,11 @@ bool isAbsent(std::string_view occurrenceStatus) { return folded(occurrenceStatu
 
 bool isGermanOrUnstated(std::string_view language) {
     const std::string key = folded(language);
+    const std::string_view text = trimmed(language);
+    // "de-AT", "de_CH": German of a country.
+    const bool regional = text.size() == 5 && (text[2] == '-' || text[2] == '_') && key.starts_with("de");
     return key.empty() || key == "de" || key == "deu" || key == "ger" || key == "german" || key == "deutsch" ||
-           (key.size() == 4 && key.starts_with("de") && trimmed(language).size() == 5);
+           regional;
 }
 
 }  // namespace brindle::dwc
