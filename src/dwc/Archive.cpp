@@ -234,11 +234,19 @@ std::unique_ptr<OccurrenceArchive> OccurrenceArchive::open(const std::filesystem
     } else if (ZipArchive::looksLikeZip(path)) {
         auto& zip = archive->owner_->zip;
         zip = std::make_unique<ZipArchive>(path);
-        if (zip->contains("meta.xml")) {
-            metaName = path.string() + ":meta.xml";
-            metaText = readWhole(*zip->open("meta.xml"));
+        // Some archives keep their files in one folder inside the zip.
+        std::string folder;
+        if (!zip->contains("meta.xml")) {
+            std::vector<std::string> metas;
+            for (const auto& name : zip->fileNames())
+                if (name.ends_with("/meta.xml") && name.find('/') == name.size() - 9) metas.push_back(name);
+            if (metas.size() == 1) folder = metas.front().substr(0, metas.front().size() - 8);
+        }
+        if (zip->contains(folder + "meta.xml")) {
+            metaName = path.string() + ":" + folder + "meta.xml";
+            metaText = readWhole(*zip->open(folder + "meta.xml"));
             archive->core_ = readMetaXml(*metaText, metaName);
-            coreSource = zip->open(archive->core_.location);
+            coreSource = zip->open(folder + archive->core_.location);
         } else {
             // A zipped simple CSV download: its one data file.
             std::vector<std::string> data;

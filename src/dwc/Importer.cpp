@@ -18,6 +18,7 @@
 #include "spatial/GeodeticFailure.h"
 #include "spatial/GridSquareCentre.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -27,6 +28,12 @@
 #include <vector>
 
 namespace brindle::dwc {
+namespace {
+
+// A summary names this many of the establishment values it had no letter for.
+constexpr std::size_t kValuesWithoutLetterShown = 5;
+
+}  // namespace
 
 using platform::formatText;
 using platform::tr;
@@ -58,6 +65,16 @@ std::string ImportSummary::text() const {
     for (const auto& [cause, count] : leftOut) {
         const std::string number = std::to_string(count);
         result += "\n  " + std::string(width - number.size(), ' ') + number + "  " + leftOutReason(cause);
+    }
+    if (withoutStatusLetter > 0) {
+        std::string values;
+        for (const auto& value : valuesWithoutLetter) values += (values.empty() ? "" : ", ") + value;
+        if (withoutStatusLetter > static_cast<long>(valuesWithoutLetter.size()) &&
+            valuesWithoutLetter.size() == kValuesWithoutLetterShown)
+            values += ", …";
+        result += "\n" + formatText(tr("%s rows imported without a status, as the status table has no letter for "
+                                        "their establishment: %s"),
+                                     {std::to_string(withoutStatusLetter), values});
     }
     return result;
 }
@@ -134,11 +151,18 @@ public:
         writer_.addOccurrence(occurrence, sample.key);
         writer_.addDetermination(db::makeKey("BRNDIMTD", number), occurrence,
                                  taxonOf(std::move(name), record), true, date->start.value_or(0));
-        if (const auto letter = statusLetter(record[Term::EstablishmentMeans], record[Term::DegreeOfEstablishment]))
+        const std::string_view means = record[Term::EstablishmentMeans];
+        const std::string_view degree = record[Term::DegreeOfEstablishment];
+        if (const auto letter = statusLetter(means, degree))
             writer_.addOccurrenceData(db::makeKey("BRNDIMOD", number), occurrence, db::kStatusMeasurement,
                                       std::string(1, *letter));
+        else if (!means.empty() || !degree.empty())
+            noteWithoutLetter(degree.empty() ? means : degree);
         return std::nullopt;
     }
+
+    long withoutStatusLetter() const { return withoutLetter_; }
+    const std::vector<std::string>& valuesWithoutLetter() const { return valuesWithoutLetter_; }
 
     // The taxa in the order they first came, written once their German names are known.
     long writeTaxa() {
@@ -250,8 +274,18 @@ private:
         return LeftOutCause::NoPlace;
     }
 
+    // Told once in the summary, never once per row.
+    void noteWithoutLetter(std::string_view value) {
+        ++withoutLetter_;
+        if (valuesWithoutLetter_.size() < kValuesWithoutLetterShown &&
+            std::find(valuesWithoutLetter_.begin(), valuesWithoutLetter_.end(), value) == valuesWithoutLetter_.end())
+            valuesWithoutLetter_.emplace_back(value);
+    }
+
     db::RecordsWriter writer_;
     spatial::GeodeticCalls& library_;
+    long withoutLetter_ = 0;
+    std::vector<std::string> valuesWithoutLetter_;
     std::unordered_map<std::string, Taxon> taxa_;
     std::uint64_t imported_ = 0;
 };
@@ -281,6 +315,8 @@ ImportSummary importRecords(OccurrenceArchive& archive, db::Connection& connecti
     if (feedback.cancelRequested()) throw ImportCancelled();
     summary.taxa = importer.writeTaxa();
     summary.imported = importer.imported();
+    summary.withoutStatusLetter = importer.withoutStatusLetter();
+    summary.valuesWithoutLetter = importer.valuesWithoutLetter();
     feedback.setProgress(100);
     return summary;
 }

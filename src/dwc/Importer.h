@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle::db { class Connection; }
 namespace brindle::platform { class Feedback; }
@@ -43,6 +44,10 @@ struct ImportSummary {
     long imported = 0;
     long taxa = 0;
     std::map<LeftOutCause, long> leftOut;
+    // Imported rows whose establishmentMeans or degreeOfEstablishment the
+    // status table has no letter for, and the first of those values.
+    long withoutStatusLetter = 0;
+    std::vector<std::string> valuesWithoutLetter;
 
     // As an export's summary: a first line, then a line per cause.
     std::string text() const;

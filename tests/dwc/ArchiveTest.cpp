@@ -76,6 +76,16 @@ TEST(ArchiveTest, ArchivesOfEveryLayoutGiveTheSameRecords) {
     }
 }
 
+TEST(ArchiveTest, AZipMayKeepTheArchiveInOneFolder) {
+    const ScratchFolder folder;
+    writeZip(folder / "wrapped.zip",
+             {{"dwca/meta.xml", metaXml({.attributes = R"(fieldsTerminatedBy="\t" fieldsEnclosedBy="")",
+                                         .fields = field(1, "scientificName")})},
+              {"dwca/occurrence.txt", "o1\tBellis perennis L.\n"}});
+    EXPECT_EQ(readTerms(folder / "wrapped.zip", {Term::ScientificName}),
+              (std::vector<std::string>{"1:o1|Bellis perennis L."}));
+}
+
 TEST(ArchiveTest, ADefaultFillsOnlyTheRowsWhoseColumnIsEmpty) {
     const ScratchFolder folder;
     const std::string fields = field(1, "scientificName") + "    <field index=\"2\" term=\"dwc:geodeticDatum\" "

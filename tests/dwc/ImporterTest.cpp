@@ -261,6 +261,19 @@ TEST_F(ImporterTest, EachDistinctNameIsOneTaxonWithItsFirstAuthorityAndGermanNam
     EXPECT_EQ(letters, (std::vector<std::string>{"I", "S"}));
 }
 
+TEST_F(ImporterTest, TheSummaryNamesTheEstablishmentValuesWithoutALetterOnce) {
+    std::vector<Row> rows;
+    for (const char* means : {"uncertain", "uncertain", "Unknown", "native", "", "weird", "a", "b", "c", "d"})
+        rows.push_back({.name = "A a", .lat = "52", .lon = "9", .means = means});
+    const ImportSummary summary = importRows(rows);
+    EXPECT_EQ(summary.withoutStatusLetter, 8);
+    EXPECT_EQ(summary.text(),
+              "10 rows read, 10 occurrences of 1 taxa imported, 0 left out\n"
+              "8 rows imported without a status, as the status table has no letter for their establishment: "
+              "uncertain, Unknown, weird, a, b, …");
+    EXPECT_EQ(connection_->query("SELECT COUNT(*) FROM Taxon_Occurrence_Data").field(0).asInteger(), 1);
+}
+
 // The whole import to a file, as the command line runs it.
 class ImportFileTest : public ImporterTest {
 protected:
