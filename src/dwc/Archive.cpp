@@ -35,6 +35,7 @@ const TermName kTermNames[] = {
     {Term::GeodeticDatum, "geodeticDatum"},
     {Term::VerbatimCoordinates, "verbatimCoordinates"},
     {Term::VerbatimCoordinateSystem, "verbatimCoordinateSystem"},
+    {Term::VerbatimSrs, "verbatimSRS"},
     {Term::EventDate, "eventDate"},
     {Term::Year, "year"},
     {Term::Month, "month"},

@@ -28,6 +28,7 @@ enum class Term {
     GeodeticDatum,
     VerbatimCoordinates,
     VerbatimCoordinateSystem,
+    VerbatimSrs,
     EventDate,
     Year,
     Month,

@@ -49,6 +49,8 @@ std::string leftOutReason(LeftOutCause cause) {
         case LeftOutCause::NotTransformable: return tr("the coordinates cannot be transformed into WGS 84");
         case LeftOutCause::UnreadableGridReference: return tr("an MTB reference that names no grid square");
         case LeftOutCause::OutsideGridSeries: return tr("an MTB sheet outside the German series");
+        case LeftOutCause::UnreadableProjectedCoordinates:
+            return tr("Gauss-Krüger or UTM coordinates without an easting, northing and zone");
         case LeftOutCause::UnreadableDate: return tr("a date that cannot be read");
     }
     return {};
@@ -247,8 +249,28 @@ private:
         return p;
     }
 
-    // An MTB reference where the row gives one, its point from the decimal
-    // coordinates or else the square's centre; otherwise the decimal coordinates.
+    // A Gauss-Krüger point through the library's own zones; a UTM point
+    // through a transverse Mercator of its zone, as the library takes one.
+    std::optional<Point> projectedPoint(const ProjectedPoint& projected) {
+        std::uint32_t coordSys = GEODLL_COORDSYS_GAUSS_KRUEGER;
+        if (projected.utm) {
+            const spatial::UserProjection zone{1, {6.0 * projected.zone - 183, 0, 0.9996, 500000, 0, 0, 0, 0}};
+            if (!library_.userSystemIs(zone) && library_.defineUserSystem(zone) == 0) return std::nullopt;
+            coordSys = GEODLL_COORDSYS_USER;
+        }
+        Point p;
+        if (library_.coordtrans3(projected.easting, projected.northing, coordSys, projected.referenceSystem, p.lon,
+                                 p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
+            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
+            return std::nullopt;
+        }
+        if (!(std::fabs(p.lat) <= 90 && std::fabs(p.lon) <= 180)) return std::nullopt;
+        return p;
+    }
+
+    // An MTB reference, or Gauss-Krüger or UTM coordinates, where the row
+    // gives them, its point from the decimal coordinates or else the square's
+    // centre or the projected point; otherwise the decimal coordinates.
     std::variant<Place, LeftOutCause> placeOf(const Record& record) {
         const auto decimal = decimalPoint(record);
         const std::string_view system = record[Term::VerbatimCoordinateSystem];
@@ -268,6 +290,16 @@ private:
                 return Place{reference->reference, reference->system, *centre};
             }
             if (!std::holds_alternative<Point>(decimal)) return LeftOutCause::UnreadableGridReference;
+        } else if (!verbatim.empty() && namesProjectedGrid(system)) {
+            const auto projected = readProjectedCoordinates(verbatim, system, record[Term::VerbatimSrs]);
+            if (projected) {
+                if (const auto* point = std::get_if<Point>(&decimal))
+                    return Place{projected->reference, projected->system, *point};
+                const auto point = projectedPoint(*projected);
+                if (!point) return LeftOutCause::NotTransformable;
+                return Place{projected->reference, projected->system, *point};
+            }
+            if (!std::holds_alternative<Point>(decimal)) return LeftOutCause::UnreadableProjectedCoordinates;
         }
         if (const auto* cause = std::get_if<LeftOutCause>(&decimal)) return *cause;
         if (const auto* point = std::get_if<Point>(&decimal)) return Place{latLongReference(*point), "LTLN", *point};

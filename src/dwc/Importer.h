@@ -33,6 +33,7 @@ enum class LeftOutCause {
     NotTransformable,
     UnreadableGridReference,
     OutsideGridSeries,
+    UnreadableProjectedCoordinates,
     UnreadableDate,
 };
 

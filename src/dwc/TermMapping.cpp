@@ -3,11 +3,14 @@
 
 #include "db/RecordsWriter.h"
 #include "geodll/geodll.h"
+#include "platform/Regional.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace brindle::dwc {
@@ -336,6 +339,119 @@ std::optional<unsigned> referenceSystemOf(std::string_view geodeticDatum) {
     if (code == 4314 || (code >= 31466 && code <= 31469) || (code >= 31492 && code <= 31495))
         return GEODLL_REFSYS_DHDN;
     return std::nullopt;
+}
+
+namespace {
+
+enum class Projection { None, GaussKrueger, Utm };
+
+Projection projectionOf(std::string_view system) {
+    const std::string key = folded(system);
+    if (key.find("utm") != std::string::npos) return Projection::Utm;
+    if (key.find("gauss") != std::string::npos || key.find("gau\xc3\x9f") != std::string::npos ||
+        key.starts_with("gk") || key.find("krger") != std::string::npos || key.find("kruger") != std::string::npos ||
+        key.find("krueger") != std::string::npos || key.find("krüger") != std::string::npos)
+        return Projection::GaussKrueger;
+    return Projection::None;
+}
+
+// The zone a system's text or an EPSG code names: "GK3", "UTM 32N",
+// "zone 32", EPSG:31467, EPSG:25832; 0 for none.
+int zoneNamed(std::string_view system, std::string_view srs) {
+    std::string digits;
+    for (const char c : srs)
+        if (isDigit(c)) digits += c;
+    if (digits.size() == 5) {
+        const int code = number(digits);
+        if (code >= 31466 && code <= 31469) return code - 31464;
+        if (code >= 31492 && code <= 31495) return code - 31490;
+        if ((code >= 25828 && code <= 25838) || (code >= 32601 && code <= 32660)) return code % 100;
+    }
+    // The last number of the system's text.
+    std::string last;
+    std::string current;
+    for (const char c : std::string(system) + ' ') {
+        if (isDigit(c)) {
+            current += c;
+        } else if (!current.empty()) {
+            last = current;
+            current.clear();
+        }
+    }
+    return last.empty() || last.size() > 2 ? 0 : number(last);
+}
+
+bool wgs84Named(std::string_view system, std::string_view srs) {
+    const std::string key = folded(system) + folded(srs);
+    return key.find("wgs") != std::string::npos || key.find("326") != std::string::npos;
+}
+
+// The numbers of a text, and a zone with a latitude band before them ("32U").
+bool readNumbers(std::string_view text, std::vector<double>& numbers, int& bandZone) {
+    bandZone = 0;
+    for (const std::string& word : words(std::string(text.begin(), text.end()))) {
+        std::string token = word;
+        while (!token.empty() && (token.back() == ',' || token.back() == ';')) token.pop_back();
+        if (token.empty()) continue;
+        if (numbers.empty() && bandZone == 0 && token.size() >= 2 && token.size() <= 3 &&
+            std::isalpha(static_cast<unsigned char>(token.back())) && allDigits(token.substr(0, token.size() - 1))) {
+            bandZone = number(token.substr(0, token.size() - 1));
+            continue;
+        }
+        double value = 0;
+        if (!platform::tryParseFloat(token, value, platform::kDecimalPoint) || !std::isfinite(value)) return false;
+        numbers.push_back(value);
+    }
+    return true;
+}
+
+std::string metres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", std::round(value));
+    return text;
+}
+
+}  // namespace
+
+bool namesProjectedGrid(std::string_view system) { return projectionOf(system) != Projection::None; }
+
+std::optional<ProjectedPoint> readProjectedCoordinates(std::string_view text, std::string_view system,
+                                                       std::string_view verbatimSrs) {
+    const Projection projection = projectionOf(system);
+    if (projection == Projection::None) return std::nullopt;
+    std::vector<double> numbers;
+    int bandZone = 0;
+    if (!readNumbers(text, numbers, bandZone)) return std::nullopt;
+    ProjectedPoint point;
+    if (projection == Projection::GaussKrueger) {
+        if (numbers.size() != 2 || bandZone != 0) return std::nullopt;
+        point.easting = numbers[0];
+        point.northing = numbers[1];
+        // An easting without its zone takes the one the system names.
+        if (point.easting < 1e6) point.easting += 1e6 * zoneNamed(system, verbatimSrs);
+        point.zone = static_cast<int>(std::floor(point.easting / 1e6));
+        if (point.zone < 1 || point.zone > 120 || point.northing <= 0) return std::nullopt;
+        point.referenceSystem = GEODLL_REFSYS_DHDN;
+        point.reference = metres(point.easting) + " " + metres(point.northing);
+        point.system = "GK" + std::to_string(point.zone);
+        return point;
+    }
+    // "32 512345 5763241": the zone as a number of its own.
+    if (numbers.size() == 3 && bandZone == 0 && numbers[0] == std::floor(numbers[0])) {
+        bandZone = static_cast<int>(numbers[0]);
+        numbers.erase(numbers.begin());
+    }
+    if (numbers.size() != 2) return std::nullopt;
+    point.utm = true;
+    point.zone = bandZone != 0 ? bandZone : zoneNamed(system, verbatimSrs);
+    point.easting = numbers[0];
+    point.northing = numbers[1];
+    if (point.zone < 1 || point.zone > 60 || point.easting <= 0 || point.easting >= 1e6 || point.northing <= 0)
+        return std::nullopt;
+    point.referenceSystem = wgs84Named(system, verbatimSrs) ? GEODLL_REFSYS_WGS84 : GEODLL_REFSYS_ETRS89;
+    point.reference = std::to_string(point.zone) + " " + metres(point.easting) + " " + metres(point.northing);
+    point.system = "UTM";
+    return point;
 }
 
 namespace {

@@ -60,6 +60,29 @@ std::optional<GridReference> readMtbReference(std::string_view text, std::string
 // The same QYX reference with its row as the letter the grid's geometry takes (3920425 -> 39204B5).
 std::string withMinuteRowLetter(const GridReference& reference);
 
+// A point in one of the German projected grids as verbatimCoordinates give
+// it: Gauss-Krüger on DHDN, its zone the easting's millions; UTM on ETRS89
+// (WGS 84 where the system or verbatimSRS says so), its zone before the
+// easting ("32U 512345 5763241") or named by the system or verbatimSRS.
+struct ProjectedPoint {
+    bool utm = false;
+    int zone = 0;
+    double easting = 0;
+    double northing = 0;
+    unsigned referenceSystem = 0;  // of the geodetic library
+    std::string reference;         // as the host keeps it: "3512345 5801234", "32 512345 5763241"
+    std::string system;            // "GK3" (a code of coordsys.ini), "UTM"
+    bool operator==(const ProjectedPoint&) const = default;
+};
+
+// Whether verbatimCoordinateSystem names Gauss-Krüger ("Gauss-Krüger",
+// "Gauß-Krüger", "GK", "GK3", "DHDN / 3-degree Gauss-Kruger zone 3") or UTM.
+bool namesProjectedGrid(std::string_view system);
+
+// Nothing when the text holds no easting and northing of the grid.
+std::optional<ProjectedPoint> readProjectedCoordinates(std::string_view text, std::string_view system,
+                                                       std::string_view verbatimSrs);
+
 // The geodetic library's reference system of a geodeticDatum: WGS 84 when
 // empty or unknown, ETRS89, DHDN; a projected system (EPSG:25832, 31467, …)
 // gives its datum. Nothing for a datum the library does not know.

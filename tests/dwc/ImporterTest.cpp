@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,11 +200,43 @@ TEST_F(ImporterTest, AnMtbReferenceBecomesTheHostsReferenceWithAPointInsideItsSq
     EXPECT_EQ(given.field(0).asText(), "39204");
     EXPECT_EQ(given.field(1).asText(), "QQQ");
     EXPECT_DOUBLE_EQ(given.field(2).asFloat(), 52.01);
-    for (const char* place : {"words", "utm"}) {
-        db::RowSet plain = sampleAt(place);
-        EXPECT_EQ(plain.field(0).asText(), "52.0100N, 9.0500E") << place;
-        EXPECT_EQ(plain.field(1).asText(), "LTLN") << place;
+    db::RowSet words = sampleAt("words");
+    EXPECT_EQ(words.field(0).asText(), "52.0100N, 9.0500E");
+    EXPECT_EQ(words.field(1).asText(), "LTLN");
+    db::RowSet utm = sampleAt("utm");
+    EXPECT_EQ(utm.field(0).asText(), "32 512345 5763241");
+    EXPECT_EQ(utm.field(1).asText(), "UTM");
+    EXPECT_DOUBLE_EQ(utm.field(2).asFloat(), 52.01);
+}
+
+// The grids' coordinates of a point, from PROJ; the import must find the point again.
+TEST_F(ImporterTest, GaussKruegerAndUtmCoordinatesGoIntoWgs84AsProjTransformsThem) {
+    const geodll::test::Pair point{52.1, 9.1};
+    const auto gk = geodll::test::runCs2cs("EPSG:4326", "EPSG:31467", {point});
+    const auto utm = geodll::test::runCs2cs("EPSG:4326", "EPSG:25832", {point});
+    ASSERT_EQ(gk.size(), 1u);
+    ASSERT_EQ(utm.size(), 1u);
+    // EPSG:31467 gives its northing first.
+    const double gkEasting = std::min(gk[0][0], gk[0][1]);
+    const double gkNorthing = std::max(gk[0][0], gk[0][1]);
+    char gkText[64];
+    char utmText[64];
+    std::snprintf(gkText, sizeof gkText, "%.3f %.3f", gkEasting, gkNorthing);
+    std::snprintf(utmText, sizeof utmText, "32U %.3f %.3f", utm[0][0], utm[0][1]);
+    importRows({
+        {.name = "A a", .verbatim = gkText, .verbatimSystem = "Gauß-Krüger", .locality = "gk"},
+        {.name = "A a", .verbatim = utmText, .verbatimSystem = "UTM", .locality = "utm"},
+        {.name = "A a", .verbatim = "R 3512345", .verbatimSystem = "Gauss-Krüger", .locality = "broken"},
+    });
+    for (const char* place : {"gk", "utm"}) {
+        db::RowSet sample = sampleAt(place);
+        ASSERT_FALSE(sample.eof()) << place;
+        EXPECT_NEAR(sample.field(2).asFloat(), point[0], 1e-7) << place;
+        EXPECT_NEAR(sample.field(3).asFloat(), point[1], 1e-7) << place;
     }
+    EXPECT_EQ(sampleAt("gk").field(1).asText(), "GK3");
+    EXPECT_EQ(sampleAt("utm").field(1).asText(), "UTM");
+    EXPECT_EQ(leftOut_.at(""), LeftOutCause::UnreadableProjectedCoordinates);
 }
 
 TEST_F(ImporterTest, DatesBecomeTheSamplesVagueDatesAndAnEmptyOneIsUnknown) {

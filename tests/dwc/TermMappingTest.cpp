@@ -147,6 +147,44 @@ TEST(TermMappingTest, MtbNotationsBecomeTheHostsQqqAndQyxReferences) {
     EXPECT_EQ(withMinuteRowLetter({"392042", "QQQ"}), "392042");
 }
 
+struct ProjectedCase {
+    const char* text;
+    const char* system;
+    const char* srs;
+    std::optional<ProjectedPoint> expected;
+};
+
+TEST(TermMappingTest, GaussKruegerAndUtmCoordinatesAreReadWithTheirZone) {
+    const unsigned dhdn = GEODLL_REFSYS_DHDN;
+    const unsigned etrs = GEODLL_REFSYS_ETRS89;
+    const unsigned wgs = GEODLL_REFSYS_WGS84;
+    const ProjectedCase cases[] = {
+        {"3512345 5801234", "Gauss-Krüger", "", ProjectedPoint{false, 3, 3512345, 5801234, dhdn, "3512345 5801234", "GK3"}},
+        {"3512345, 5801234", "Gauß-Krüger", "", ProjectedPoint{false, 3, 3512345, 5801234, dhdn, "3512345 5801234", "GK3"}},
+        {"4512345.4 5801234.6", "GK", "", ProjectedPoint{false, 4, 4512345.4, 5801234.6, dhdn, "4512345 5801235", "GK4"}},
+        {"512345 5801234", "GK3", "", ProjectedPoint{false, 3, 3512345, 5801234, dhdn, "3512345 5801234", "GK3"}},
+        {"512345 5801234", "Gauss-Kruger", "EPSG:31468", ProjectedPoint{false, 4, 4512345, 5801234, dhdn, "4512345 5801234", "GK4"}},
+        {"32U 512345 5763241", "UTM", "", ProjectedPoint{true, 32, 512345, 5763241, etrs, "32 512345 5763241", "UTM"}},
+        {"32 512345 5763241", "UTM", "", ProjectedPoint{true, 32, 512345, 5763241, etrs, "32 512345 5763241", "UTM"}},
+        {"512345 5763241", "ETRS89 / UTM zone 33N", "", ProjectedPoint{true, 33, 512345, 5763241, etrs, "33 512345 5763241", "UTM"}},
+        {"512345 5763241", "UTM", "EPSG:32632", ProjectedPoint{true, 32, 512345, 5763241, wgs, "32 512345 5763241", "UTM"}},
+        {"32U 512345 5763241", "WGS 84 UTM", "", ProjectedPoint{true, 32, 512345, 5763241, wgs, "32 512345 5763241", "UTM"}},
+        {"512345 5801234", "Gauss-Krüger", "", std::nullopt},
+        {"3512345", "Gauss-Krüger", "", std::nullopt},
+        {"R 3512345 H 5801234", "Gauss-Krüger", "", std::nullopt},
+        {"512345 5763241", "UTM", "", std::nullopt},
+        {"61U 512345 5763241", "UTM", "", std::nullopt},
+        {"32U 1512345 5763241", "UTM", "", std::nullopt},
+        {"3512345 5801234", "MTB", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readProjectedCoordinates(c.text, c.system, c.srs), c.expected) << c.text << " | " << c.system;
+    for (const char* name : {"Gauss-Krüger", "Gauß-Krüger", "Gauss-Krueger", "GK", "GK3", "DHDN / 3-degree Gauss-Kruger zone 3",
+                             "UTM", "utm32", "ETRS89 / UTM zone 32N"})
+        EXPECT_TRUE(namesProjectedGrid(name)) << name;
+    for (const char* name : {"", "MTB", "TK25", "decimal degrees", "OSGB"}) EXPECT_FALSE(namesProjectedGrid(name)) << name;
+}
+
 TEST(TermMappingTest, ADatumNamesTheGeodeticLibrarysReferenceSystem) {
     const std::pair<const char*, std::optional<unsigned>> cases[] = {
         {"", GEODLL_REFSYS_WGS84},
