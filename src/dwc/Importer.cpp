@@ -14,6 +14,7 @@
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
 #include "platform/Regional.h"
+#include "platform/ScratchFile.h"
 #include "spatial/GeodeticCalls.h"
 #include "spatial/GeodeticFailure.h"
 #include "spatial/GridSquareCentre.h"
@@ -22,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -355,11 +355,6 @@ ImportSummary importRecords(OccurrenceArchive& archive, db::Connection& connecti
 
 namespace {
 
-// The host tables in the order they are copied to a server.
-constexpr const char* kHostTables[] = {"Taxon", "Taxon_Version", "Taxon_List_Item", "Index_Taxon_Name", "Sample",
-                                       "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data",
-                                       "Sample_Data"};
-
 // A file built under "<name>.part" and removed unless it was put in place.
 class PartFile {
 public:
@@ -420,29 +415,6 @@ ImportSummary fillFile(db::Connection& connection, OccurrenceArchive& archive, s
     return summary;
 }
 
-// A scratch file in the temporary folder, removed with its owner.
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindle-import-XXXXXX").string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) throw platform::Error(formatText(tr("Cannot create a scratch file in %s"), {pattern}));
-        ::close(descriptor);
-        path_ = pattern;
-        std::filesystem::remove(path_);
-    }
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 }  // namespace
 
 ImportSummary importArchive(const std::filesystem::path& from, const ImportTarget& target,
@@ -467,29 +439,21 @@ ImportSummary importArchive(const std::filesystem::path& from, const ImportTarge
         database.publish();
     } else {
         const auto connection = db::PgConnection::open(target.out, db::OpenMode::ReadWrite);
-        for (const char* table : kHostTables)
-            if (connection->tableExists(table))
-                throw platform::Error(formatText(tr("The database %s already holds the table %s; the import goes "
-                                                    "into a database without the host tables"),
-                                                 {connection->shownAddress(), table}));
+        if (const std::string table = db::firstHostTable(*connection); !table.empty())
+            throw platform::Error(formatText(tr("The database %s already holds the table %s; the import goes "
+                                                "into a database without the host tables"),
+                                             {connection->shownAddress(), table}));
         // The rows are made in a file first: one COPY per table is far quicker
         // than an INSERT per row, and the server sees them in one transaction.
-        const ScratchFile scratch;
+        const platform::ScratchFile scratch("import");
         const auto file = openScratch(scratch.path());
         summary = fillFile(*file, *archive, library, feedback, list ? &*list : nullptr);
         feedback.setCaption(formatText(tr("Copying the records to %s"), {connection->shownAddress()}));
         db::Transaction transaction(*connection);
-        db::createRecordsTables(*connection);
-        for (const char* table : kHostTables) {
-            db::RowSet rows = file->query(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
-            std::vector<std::string> columns;
-            for (int i = 0; i < rows.fieldCount(); ++i) columns.push_back(rows.fieldName(i));
-            connection->copyRows(table, columns, rows);
-        }
-        db::createRecordsIndexes(*connection);
+        db::copyRecordsToServer(*file, *connection);
         if (list) list->close();
         transaction.commit();
-        for (const char* table : kHostTables) connection->execute(std::string("ANALYZE ") + table);
+        for (const char* table : db::kHostTables) connection->execute(std::string("ANALYZE ") + table);
     }
     if (listPart) listPart->publish();
     return summary;
