@@ -89,6 +89,23 @@ namespace {
 // answer at once, seldom enough to cost nothing.
 constexpr long kRowsBetweenLooks = 1000;
 
+// The widths of the host's text columns (data/sql/records_schema.sql), in
+// characters: a server refuses a longer text, so the import cuts it there.
+constexpr std::size_t kItemNameWidth = 60;    // Taxon.Item_Name, the shortest column a name goes into
+constexpr std::size_t kAuthorityWidth = 65;   // Taxon.Authority, Index_Taxon_Name.Authority
+constexpr std::size_t kCommonNameWidth = 100; // Index_Taxon_Name.Common_Name
+constexpr std::size_t kLocationWidth = 100;   // Sample.Location_Name
+
+// The first width characters of UTF-8 text, never cutting a character.
+std::string fitted(std::string_view text, std::size_t width) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && characters++ == width) return std::string(text.substr(0, i));
+    }
+    return std::string(text);
+}
+
 struct Point {
     double lat = 0;
     double lon = 0;
@@ -147,7 +164,7 @@ public:
         sample.dateStart = date->start;
         sample.dateEnd = date->end;
         sample.dateType = date->type;
-        sample.locationName = record[Term::Locality];
+        sample.locationName = fitted(record[Term::Locality], kLocationWidth);
         writer_.addSample(sample);
         const std::string occurrence = db::makeKey("BRNDIMTO", number);
         writer_.addOccurrence(occurrence, sample.key);
@@ -176,13 +193,13 @@ public:
             row.taxonKey = db::makeKey("BRNDIMTX", taxon.number);
             row.taxonVersionKey = db::makeKey("BRNDIMTV", taxon.number);
             row.taxonListItemKey = taxon.itemKey;
-            row.name = taxon.name.name;
-            row.authority = taxon.name.authority;
+            row.name = fitted(taxon.name.name, kItemNameWidth);
+            row.authority = fitted(taxon.name.authority, kAuthorityWidth);
             row.attribute = taxon.name.attribute;
             row.language = "la";
             row.preferredKey = row.recommendedKey = taxon.itemKey;
-            row.preferredName = taxon.name.name;
-            row.commonName = taxon.germanName;
+            row.preferredName = row.name;
+            row.commonName = fitted(taxon.germanName, kCommonNameWidth);
             writer_.addTaxonName(row);
         }
         return static_cast<long>(taxa_.size());

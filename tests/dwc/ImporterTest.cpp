@@ -209,6 +209,19 @@ TEST_F(ImporterTest, AnMtbReferenceBecomesTheHostsReferenceWithAPointInsideItsSq
     EXPECT_DOUBLE_EQ(utm.field(2).asFloat(), 52.01);
 }
 
+// A server refuses texts longer than the host's columns; an umlaut is one character.
+TEST_F(ImporterTest, TextsLongerThanTheHostsColumnsAreCutToTheirWidthsBetweenCharacters) {
+    std::string locality;
+    for (int i = 0; i < 30; ++i) locality += "Bödeß";  // five characters in seven bytes
+    const std::string name = "Hieracium pilosella subsp. trichophorum var. longissimum-angustifolium";
+    importRows({{.name = name, .authorship = std::string(70, 'A'), .vernacular = locality, .lat = "52", .lon = "9",
+                 .locality = locality}});
+    EXPECT_EQ(connection_->query("SELECT Location_Name FROM Sample").field(0).asText(), locality.substr(0, 20 * 7));
+    EXPECT_EQ(connection_->query("SELECT Item_Name FROM Taxon").field(0).asText(), name.substr(0, 60));
+    EXPECT_EQ(connection_->query("SELECT LENGTH(Authority) FROM Taxon").field(0).asInteger(), 65);
+    EXPECT_EQ(connection_->query("SELECT LENGTH(Common_Name) FROM Index_Taxon_Name").field(0).asInteger(), 100);
+}
+
 // The grids' coordinates of a point, from PROJ; the import must find the point again.
 TEST_F(ImporterTest, GaussKruegerAndUtmCoordinatesGoIntoWgs84AsProjTransformsThem) {
     const geodll::test::Pair point{52.1, 9.1};

@@ -24,7 +24,11 @@ const std::string kDownload =
     "2\tBellis perennis L.\t\t52.03\t9.07\tDHDN\t\t\t2001\t\t\n"
     "3\tQuercus robur L.\tStiel-Eiche\t\t\t\t3920/4B5\tMTB\t2001-05/2001-07\tintroduced\t\n"
     "4\tTaraxacum officinale agg.\t\t\t\t\t4021-2\tTK25\t\t\t\n"
-    "5\tQuercus robur L.\t\t52\t9\t\t\t\t2001\t\tabsent\n";
+    "5\tQuercus robur L.\t\t52\t9\t\t\t\t2001\t\tabsent\n"
+    // Longer than the host's columns: the server takes them cut to their widths.
+    "6\tHieracium pilosella subsp. trichophorum var. longissimum-angustifolium Nägeli & Peter et al. ex "
+    "Zahn emend. Gottschlich\tKleines Habichtskraut mit einem sehr langen deutschen Namen, der länger ist als "
+    "hundert Zeichen, wirklich\t52\t9\t\t\t\t2001\t\t\n";
 
 CommandResult importInto(const std::string& from, const std::string& out, const ScratchFolder& home) {
     const std::string folder = home.path().string();
@@ -48,7 +52,9 @@ TEST(PgImportTest, TheServerGetsTheRowsAFileGets) {
     const auto sqlite = brindle::db::SqliteConnection::open(scratch / "imported.db", brindle::db::OpenMode::ReadOnly);
     const auto pg = brindle::db::PgConnection::open(server.uri("imported"));
     EXPECT_EQ(brindle::db::hostTableChecksums(*pg), brindle::db::hostTableChecksums(*sqlite));
-    EXPECT_EQ(pg->query("SELECT COUNT(*) FROM Taxon_Occurrence").field(0).asInteger(), 4);
+    EXPECT_EQ(pg->query("SELECT COUNT(*) FROM Taxon_Occurrence").field(0).asInteger(), 5);
+    EXPECT_EQ(pg->query("SELECT MAX(LENGTH(Item_Name)) FROM Taxon").field(0).asInteger(), 60);
+    EXPECT_EQ(pg->query("SELECT MAX(LENGTH(Common_Name)) FROM Index_Taxon_Name").field(0).asInteger(), 100);
 
     // A second import would mix with the first.
     const CommandResult again = importInto((scratch / "download.csv").string(), server.uri("imported"), scratch);
