@@ -15,6 +15,8 @@ set(BRINDLE_LAYER_geodll "")
 set(BRINDLE_LAYER_spatial db platform geodll)
 set(BRINDLE_LAYER_sample db spatial)
 set(BRINDLE_LAYER_preparation db spatial)
+# Darwin Core in: it writes the host tables and places rows through the geodetic binding.
+set(BRINDLE_LAYER_dwc db spatial)
 set(BRINDLE_LAYER_writers preparation shapefile)
 set(BRINDLE_LAYER_run writers)
 set(BRINDLE_LAYER_wizard run platform/ui)
@@ -22,7 +24,7 @@ set(BRINDLE_LAYER_gui wizard)
 set(BRINDLE_LAYER_addin gui)
 set(BRINDLE_LAYER_host db)
 # Of the wizard the command line reads the settings file only.
-set(BRINDLE_LAYER_cli run sample wizard/SettingsFile.h)
+set(BRINDLE_LAYER_cli run sample dwc wizard/SettingsFile.h)
 # Benchmarks and fuzz targets are no layer: they see what they measure.
 set(BRINDLE_LAYER_tools cli wizard)
 

@@ -21,6 +21,9 @@ using CommandRun = std::function<int()>;
 // sample-db: writes the sample records database (SampleDbCommand.cpp).
 void setupSampleDbCommand(CLI::App& app, CommandRun& run);
 
+// import: a Darwin Core Archive or GBIF simple CSV into a new records database (ImportCommand.cpp).
+void setupImportCommand(CLI::App& app, CommandRun& run);
+
 // convert: a latitude and longitude into a reference of a spatial system (ConvertCommand.cpp).
 void setupConvertCommand(CLI::App& app, CommandRun& run);
 // centre: the output centre of an MTB grid square (CentreCommand.cpp).

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     CommandRun run;
     setupExportCommand(app, run);
     setupSampleDbCommand(app, run);
+    setupImportCommand(app, run);
     setupConvertCommand(app, run);
     setupCentreCommand(app, run);
     setupRegisterCommands(app, run);
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return brindle::platform::reportParseError(app, error);
     }
-    if (!app.got_subcommand("export")) Terminal::restoreInterruptHandling();
+    if (!app.got_subcommand("export") && !app.got_subcommand("import")) Terminal::restoreInterruptHandling();
     int status = kBadUsage;
     try {
         status = run ? run() : kBadUsage;

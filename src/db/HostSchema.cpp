@@ -1,6 +1,9 @@
 #include "db/HostSchema.h"
 
 #include "db/Connection.h"
+#include "db/PgConnection.h"
+
+#include <vector>
 
 namespace brindle::db {
 namespace {
@@ -27,5 +30,22 @@ void createRecordsTables(Connection& connection) {
 }
 
 void createRecordsIndexes(Connection& connection) { connection.executeScript(recordsIndexesSql()); }
+
+std::string firstHostTable(const Connection& connection) {
+    for (const char* table : kHostTables)
+        if (connection.tableExists(table)) return table;
+    return {};
+}
+
+void copyRecordsToServer(Connection& file, PgConnection& server) {
+    createRecordsTables(server);
+    for (const char* table : kHostTables) {
+        RowSet rows = file.query(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+        std::vector<std::string> columns;
+        for (int i = 0; i < rows.fieldCount(); ++i) columns.push_back(rows.fieldName(i));
+        server.copyRows(table, columns, rows);
+    }
+    createRecordsIndexes(server);
+}
 
 }  // namespace brindle::db

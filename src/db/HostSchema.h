@@ -8,6 +8,7 @@
 namespace brindle::db {
 
 class Connection;
+class PgConnection;
 
 // The CREATE TABLE statements (data/sql/records_schema.sql).
 std::string_view recordsSchemaSql();
@@ -23,5 +24,18 @@ std::string pgsqlRecordsSchemaSql();
 void createRecordsTables(Connection& connection);
 // Creates the indexes, best after the rows are in; throws DatabaseError.
 void createRecordsIndexes(Connection& connection);
+
+// The nine host tables Brindle reads, in the order their rows are copied.
+inline constexpr const char* kHostTables[] = {"Taxon", "Taxon_Version", "Taxon_List_Item", "Index_Taxon_Name",
+                                              "Sample", "Taxon_Occurrence", "Taxon_Determination",
+                                              "Taxon_Occurrence_Data", "Sample_Data"};
+
+// The first of the host tables the connection's database holds; empty when it holds none.
+std::string firstHostTable(const Connection& connection);
+
+// Creates the host tables on the server and copies every row of the file's
+// into them (one COPY a table, in the file's order), then their indexes.
+// The caller holds the server's transaction. Throws DatabaseError.
+void copyRecordsToServer(Connection& file, PgConnection& server);
 
 }  // namespace brindle::db

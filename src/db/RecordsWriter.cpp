@@ -12,6 +12,8 @@ Value textOrNull(std::string_view text) { return text.empty() ? Value() : Value(
 
 Value numberOrNull(const std::optional<double>& number) { return number ? Value(*number) : Value(); }
 
+Value dayOrNull(const std::optional<int>& day) { return day ? Value(*day) : Value(); }
+
 }  // namespace
 
 std::string makeKey(std::string_view prefix, std::uint64_t number) {
@@ -55,7 +57,7 @@ void RecordsWriter::addSample(const SampleRow& row) {
     connection_.execute(
         "INSERT INTO Sample (Sample_Key, Vague_Date_Start, Vague_Date_End, Vague_Date_Type, Spatial_Ref, "
         "Spatial_Ref_System, Spatial_Ref_Qualifier, Lat, Long, Location_Name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {row.key, row.dateStart, row.dateEnd, row.dateType, textOrNull(row.spatialRef),
+        {row.key, dayOrNull(row.dateStart), dayOrNull(row.dateEnd), row.dateType, textOrNull(row.spatialRef),
          textOrNull(row.spatialRefSystem), "Field record", numberOrNull(row.lat), numberOrNull(row.lon),
          textOrNull(row.locationName)});
 }

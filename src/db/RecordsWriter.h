@@ -39,8 +39,8 @@ struct SampleRow {
     std::string spatialRefSystem;
     std::optional<double> lat;  // absent: stored as NULL
     std::optional<double> lon;
-    int dateStart = 0;
-    int dateEnd = 0;
+    std::optional<int> dateStart = 0;  // absent: stored as NULL (an unknown date)
+    std::optional<int> dateEnd = 0;
     std::string dateType = "D";
     std::string locationName;  // empty: NULL
 };

@@ -1,6 +1,7 @@
 #include "db/TableChecksum.h"
 
 #include "db/Connection.h"
+#include "db/HostSchema.h"
 
 namespace brindle::db {
 namespace {
@@ -57,9 +58,7 @@ std::uint64_t tableChecksum(Connection& connection, std::string_view table) {
 
 std::map<std::string, std::uint64_t> hostTableChecksums(Connection& connection) {
     std::map<std::string, std::uint64_t> sums;
-    for (const char* table : {"Taxon", "Taxon_Version", "Taxon_List_Item", "Index_Taxon_Name", "Sample",
-                              "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data", "Sample_Data"})
-        sums[table] = tableChecksum(connection, table);
+    for (const char* table : kHostTables) sums[table] = tableChecksum(connection, table);
     return sums;
 }
 

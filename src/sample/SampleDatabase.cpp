@@ -7,6 +7,7 @@
 #include "db/RecordsWriter.h"
 #include "platform/Error.h"
 #include "platform/Regional.h"
+#include "platform/ScratchFile.h"
 #include "sample/GermanBorder.h"
 #include "sample/SampleGeography.h"
 #include "sample/SampleTaxa.h"
@@ -18,7 +19,6 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -367,7 +367,7 @@ private:
             writer_.addSampleData(makeKey("BRNDLSD0", static_cast<std::uint64_t>(++summary_.sampleData)), row.key,
                                   kRastUnMeasurement, random_.pick(kRastUnValues));
         }
-        lastSampleDate_ = row.dateStart;
+        lastSampleDate_ = *row.dateStart;
         return row.key;
     }
 
@@ -462,61 +462,21 @@ SampleSummary writeSampleDatabase(const std::filesystem::path& file, const Sampl
     return summary;
 }
 
-namespace {
-
-// The host tables in the order they are copied.
-constexpr const char* kHostTables[] = {"Taxon", "Taxon_Version", "Taxon_List_Item", "Index_Taxon_Name", "Sample",
-                                       "Taxon_Occurrence", "Taxon_Determination", "Taxon_Occurrence_Data",
-                                       "Sample_Data"};
-
-// A scratch SQLite file, removed with its owner.
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindle-sample-XXXXXX").string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor < 0) throw platform::Error("Cannot create a scratch file in " + pattern);
-        ::close(descriptor);
-        path_ = pattern;
-        std::filesystem::remove(path_);
-    }
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-}  // namespace
-
 SampleSummary writeSampleToServer(std::string_view uri, const SampleOptions& options,
                                   spatial::GeodeticCalls& library) {
     const auto server = PgConnection::open(uri, OpenMode::ReadWrite);
-    for (const char* table : kHostTables)
-        if (server->tableExists(table))
-            throw platform::Error("The database " + server->shownAddress() + " already holds the table " + table +
-                                  "; the sample goes into a database without the host tables");
+    if (const std::string table = firstHostTable(*server); !table.empty())
+        throw platform::Error("The database " + server->shownAddress() + " already holds the table " + table +
+                              "; the sample goes into a database without the host tables");
     // The rows are made as for a file, then copied: the same seed gives the
     // same rows, and one COPY per table is far quicker than an INSERT per row.
-    const ScratchFile scratch;
+    const platform::ScratchFile scratch("sample");
     const auto file = SqliteConnection::open(scratch.path(), OpenMode::Create);
     file->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
     const SampleSummary summary = fillSampleDatabase(*file, options, library);
 
     Transaction transaction(*server);
-    createRecordsTables(*server);
-    for (const char* table : kHostTables) {
-        RowSet rows = file->query(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
-        std::vector<std::string> columns;
-        for (int i = 0; i < rows.fieldCount(); ++i) columns.push_back(rows.fieldName(i));
-        server->copyRows(table, columns, rows);
-    }
-    createRecordsIndexes(*server);
+    copyRecordsToServer(*file, *server);
     transaction.commit();
     // The planner needs the shape of the data.
     for (const char* table : kHostTables) server->execute(std::string("ANALYZE ") + table);

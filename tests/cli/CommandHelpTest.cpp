@@ -34,7 +34,7 @@ TEST(CommandHelpTest, EveryOptionSaysWhatHoldsWithoutItAndNoSettingsKeyShows) {
     const char* keys[] = {"rgOutputMode", "rgOutputFileFormat", "rgSynonymHandling", "eOutputDir", "rgGridSystem",
                           "rgNonGermanGridConversion", "rgGermanGridConversions", "rgResolveConflicts",
                           "chkDiscardQYX", "chkDiscardQQQ", "mmMTBsToInclude"};
-    for (const char* command : {"export", "sample-db", "convert", "centre", "register", "unregister"}) {
+    for (const char* command : {"export", "import", "sample-db", "convert", "centre", "register", "unregister"}) {
         SCOPED_TRACE(command);
         const brindle_test::CommandResult help =
             brindle_test::runCommand("LANGUAGE= LC_ALL=C.UTF-8 " BRINDLE_BINARY_DIR "/bin/brindle " + std::string(command) + " --help");
