@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -147,14 +146,8 @@ public:
             ++block_;
         }
         wake_.notify_all();
-        const auto beat = run_.interruptCheck();
         std::unique_lock lock(mutex_);
-        while (pending_ > 0) {
-            done_.wait_for(lock, std::chrono::milliseconds(20));
-            lock.unlock();
-            if (beat() || run_.cancelRequested()) cancelled_ = true;
-            lock.lock();
-        }
+        waitKeepingTheFaceAlive(run_, lock, done_, [this] { return pending_ == 0; }, cancelled_);
         if (failure_) std::rethrow_exception(failure_);
         return !cancelled_;
     }

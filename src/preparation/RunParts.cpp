@@ -82,6 +82,17 @@ void gatherFromParts(RunContext& run, const std::vector<RunContext*>& parts, std
     transaction.commit();
 }
 
+void waitKeepingTheFaceAlive(RunContext& run, std::unique_lock<std::mutex>& lock, std::condition_variable& finished,
+                             const std::function<bool()>& done, std::atomic<bool>& stop) {
+    const auto beat = run.interruptCheck();
+    while (!done()) {
+        finished.wait_for(lock, std::chrono::milliseconds(20));
+        lock.unlock();
+        if (beat() || run.cancelRequested()) stop = true;
+        lock.lock();
+    }
+}
+
 namespace {
 
 using Parts = std::vector<std::unique_ptr<RunPart>>;
@@ -173,14 +184,8 @@ void inParts(RunContext& run, Parts& parts, const std::function<void(std::size_t
                 finished.notify_one();
             });
         }
-        const auto beat = run.interruptCheck();
         std::unique_lock lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, std::chrono::milliseconds(20));
-            lock.unlock();
-            if (beat() || run.cancelRequested()) stop = true;
-            lock.lock();
-        }
+        waitKeepingTheFaceAlive(run, lock, finished, [&] { return running == 0; }, stop);
     }
     if (run.cancelRequested()) throw db::Interrupted();
     if (firstFailure) {

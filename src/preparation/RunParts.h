@@ -10,9 +10,11 @@
 #include "preparation/RunContext.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +73,11 @@ void HandGridCentresToParts(RunContext& run);
 // run's connection by a statement taking the row's fields in their order.
 void gatherFromParts(RunContext& run, const std::vector<RunContext*>& parts, std::string_view select,
                      std::string_view insert);
+
+// Waits on finished, lock held, until done() holds, while the run's own
+// thread keeps the face alive: a heartbeat every 20 ms, and Cancel sets stop.
+void waitKeepingTheFaceAlive(RunContext& run, std::unique_lock<std::mutex>& lock, std::condition_variable& finished,
+                             const std::function<bool()>& done, std::atomic<bool>& stop);
 
 // Runs step on every part at once, each in a thread of its own, while the
 // run's own thread keeps the face alive and passes Cancel on; the first
