@@ -6,6 +6,7 @@
 #include "preparation/RunContext.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
+#include "writers/DwcOutput.h"
 #include "writers/ShapeOutput.h"
 #include "writers/WriterModules.h"
 
@@ -100,6 +101,15 @@ const std::vector<OutputFormatFacts>& formats() {
          .perTaxonExtension = "svg",
          .drawsMaps = true,
          .write = ExportSvgMapsThroughModule},
+        // After the SVG maps, whose item settings files already hold.
+        {.format = OutputFormat::Dwca,
+         .key = "dwca",
+         .item = N_("Darwin Core Archive"),
+         .filterDescription = "Darwin Core Archive",
+         .extension = "zip",
+         .proposedFileName = "Brindle.zip",
+         .overwriteQuestion = N_("The Darwin Core Archive already exists. Are you sure you want to overwrite it?"),
+         .write = ExportDwca},
     };
     return kFormats;
 }
