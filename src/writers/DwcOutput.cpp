@@ -6,16 +6,15 @@
 #include "platform/I18n.h"
 #include "platform/TextCompare.h"
 #include "preparation/RunContext.h"
+#include "spatial/GeodesicDistance.h"
 #include "writers/DarwinCore.h"
 #include "writers/FileStream.h"
 #include "writers/GridCentres.h"
-#include "writers/OutputColumns.h"
+#include "writers/OutputColumns.h"  // repeatsLatinName
 #include "writers/RowLoop.h"
 #include "writers/SquareOutlines.h"
 #include "writers/ValueText.h"
 #include "writers/ZipArchive.h"
-
-#include "spatial/GeodesicDistance.h"
 
 #include <chrono>
 #include <ctime>
@@ -29,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using db::OutputSource;
-using preparation::OutputMode;
 
 template <OutputSource Source>
 constexpr int finestField() {
@@ -175,7 +173,8 @@ std::string utcText(std::time_t time, const char* format) {
     return text;
 }
 
-DwcDataset datasetOf(const preparation::RunContext& run, const fs::path& outputFile, std::time_t madeAt) {
+// The data set is named by the file the user chose, not the staged one.
+DwcDataset datasetOf(const preparation::RunContext& run, std::time_t madeAt) {
     const preparation::RunOptions& options = run.options();
     DwcDataset dataset;
     dataset.packageId = "urn:brindle:dataset:" + fs::path(options.outputFile).stem().string();
@@ -184,7 +183,6 @@ DwcDataset datasetOf(const preparation::RunContext& run, const fs::path& outputF
     dataset.pubDate = utcText(madeAt, "%Y-%m-%d");
     dataset.dateStamp = utcText(madeAt, "%Y-%m-%dT%H:%M:%SZ");
     dataset.methodSteps = dwcMethodSteps(options);
-    (void)outputFile;
     return dataset;
 }
 
@@ -212,7 +210,7 @@ void writeArchive(preparation::RunContext& run, const fs::path& outputFile, std:
         const std::time_t madeAt = std::chrono::system_clock::to_time_t(run.startedAt());
         ZipArchive archive(outputFile, madeAt);
         archive.addText(kDwcMetaEntry, dwcMetaXml(terms));
-        archive.addText(kDwcEmlEntry, dwcEmlXml(datasetOf(run, outputFile, madeAt)));
+        archive.addText(kDwcEmlEntry, dwcEmlXml(datasetOf(run, madeAt)));
         archive.addFile(kDwcOccurrenceEntry, occurrences.path());
         archive.close();
     } catch (...) {
