@@ -148,6 +148,20 @@ TEST_F(DwcExportCommandTest, EachArchiveFollowsTheDarwinCoreTextGuideInBothModes
         }
 }
 
+// The settings copy names the archive by its row after the SVG maps, which must keep its meaning.
+TEST_F(DwcExportCommandTest, TheSettingsCopyRepeatsTheArchive) {
+    const fs::path archive = exported("repeated.zip", "--format dwca --mode aggregated --grid MTBQQ");
+    const fs::path copy = archive.string() + ".settings.ini";
+    EXPECT_NE(brindle_test::readBytes(copy).find("rgOutputFileFormat=8\r\n"), std::string::npos);
+    const fs::path again = fs::path(archive).replace_filename("repeated-again.zip");
+    const auto repeated = run(kBrindle + " export --addin-path " BRINDLE_ADDIN_DIR " --database " +
+                              shellQuote(database().string()) + " --settings " + shellQuote(copy.string()) +
+                              " --out " + shellQuote(again.string()));
+    ASSERT_EQ(repeated.status, 0) << repeated.output;
+    for (const char* entry : {"meta.xml", "occurrence.txt"})
+        EXPECT_EQ(reader("entry", again, {entry}), reader("entry", archive, {entry})) << entry;
+}
+
 TEST_F(DwcExportCommandTest, AValueWithATabOrALineBreakKeepsItsLineWhole) {
     // A German name with a tab and a line break, as a host's free text may hold them.
     const fs::path copy = fs::path(database()).replace_filename("tabs.db");
