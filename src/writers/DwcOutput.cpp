@@ -212,7 +212,8 @@ void writeArchive(preparation::RunContext& run, const fs::path& outputFile, std:
         archive.addText(kDwcMetaEntry, dwcMetaXml(terms));
         archive.addText(kDwcEmlEntry, dwcEmlXml(datasetOf(run, madeAt)));
         archive.addFile(kDwcOccurrenceEntry, occurrences.path());
-        archive.close();
+        // A cancel while it compresses leaves no archive, as one between rows does.
+        archive.close(run.interruptCheck());
     } catch (...) {
         // A statement stopped by Cancel is no failure of the file.
         if (!run.cancelRequested())

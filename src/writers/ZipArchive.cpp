@@ -59,11 +59,20 @@ void ZipArchive::addFile(std::string_view name, const std::filesystem::path& sou
     added(name, index);
 }
 
-void ZipArchive::close() {
-    if (zip_close(archive_.get()) < 0) fail("close");
+bool ZipArchive::close(const std::function<bool()>& stop) {
+    if (stop) {
+        const auto asked = [](zip_t*, void* stop) { return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0; };
+        zip_register_cancel_callback_with_state(archive_.get(), asked, nullptr,
+                                                const_cast<std::function<bool()>*>(&stop));
+    }
+    if (zip_close(archive_.get()) < 0) {
+        if (zip_error_code_zip(zip_get_error(archive_.get())) == ZIP_ER_CANCELLED) return false;
+        fail("close");
+    }
     // zip_close frees the archive once it succeeded.
     archive_.release();
     texts_.clear();
+    return true;
 }
 
 }  // namespace brindle::writers

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,8 +33,10 @@ public:
     // An entry holding a file's bytes, read at close(): the file must stay until then.
     void addFile(std::string_view name, const std::filesystem::path& source);
     // Compresses and writes everything; a failure here (a full disk, a source
-    // file gone) is reported, not lost.
-    void close();
+    // file gone) is reported, not lost. While it compresses, which for a large
+    // archive takes seconds, stop is asked now and then: true leaves no
+    // archive, and close returns false.
+    bool close(const std::function<bool()>& stop = {});
 
 private:
     struct Discard {

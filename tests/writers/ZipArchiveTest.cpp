@@ -96,5 +96,26 @@ TEST(ZipArchive, AnArchiveThatCannotBeWrittenNamesItsFileAndLeavesNone) {
         EXPECT_EQ(entry.path().filename().string().rfind("atlas.zip", 0), std::string::npos) << entry.path();
 }
 
+TEST(ZipArchive, AStopAskedForWhileItCompressesLeavesNoArchive) {
+    const brindle_test::ScratchFolder folder;
+    folder.write("occurrences", std::string(4 << 20, 'x'));
+    const fs::path archive = folder / "atlas.zip";
+    int asked = 0;
+    {
+        ZipArchive zip(archive, aTime());
+        zip.addFile("occurrence.txt", folder / "occurrences");
+        EXPECT_FALSE(zip.close([&asked] { return ++asked == 2; }));
+    }
+    EXPECT_EQ(asked, 2);
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("atlas.zip", 0), std::string::npos) << entry.path();
+
+    ZipArchive zip(archive, aTime());
+    zip.addFile("occurrence.txt", folder / "occurrences");
+    EXPECT_TRUE(zip.close([&asked] { return ++asked < 0; }));
+    EXPECT_GT(asked, 3) << "asked more than once";
+    EXPECT_TRUE(fs::exists(archive));
+}
+
 }  // namespace
 }  // namespace brindle::writers
