@@ -415,8 +415,8 @@ void setupExportCommand(CLI::App& app, CommandRun& run) {
     choice(command, "--format", options->format, formatKeys(),
            platform::tr("dbf: two dBase III tables, DATA.DBF and TAXA.DBF; csv: comma-separated text; shp: an ESRI point "
            "shapefile; gpkg: a GeoPackage; geojson: a GeoJSON file; pdf: an atlas of distribution maps, a page "
-           "per taxon; png, svg: a folder with a distribution map per taxon (PNG with a world file). Required "
-           "unless --settings gives it"));
+           "per taxon; png, svg: a folder with a distribution map per taxon (PNG with a world file); dwca: a "
+           "Darwin Core Archive (zip) for GBIF and other portals. Required unless --settings gives it"));
     choice(command, "--mode", options->mode, kModes,
            platform::tr("finest: every record at the finest resolution it has; aggregated: the records gathered into the "
            "squares of --grid. Required unless --settings gives it"));

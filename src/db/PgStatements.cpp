@@ -348,6 +348,10 @@ const StatementCatalogue kPgsql{
         AGGREGATED(CENTRES ", op.records AS \"records\", op.first_day AS \"first_day\", "
                            "op.last_day AS \"last_day\""),
     },
+    DwcStatements{
+        FINEST(", i.Taxon_Occurrence_Key AS \"Taxon_Occurrence_Key\", i.date_from AS \"date_from\", "
+               "i.date_to AS \"date_to\""),
+    },
     MapStatements{
         "SELECT " TAXON_COLUMNS
         "i.MTBQ AS \"MTBQ\", i.OUTPUTSYS AS \"OUTPUTSYS\", i.STATUS AS \"STATUS\", i.Lat AS \"Lat\", "

@@ -357,6 +357,13 @@ const StatementCatalogue kSqlite{
         AGGREGATED("gc.center_x, gc.center_y, "
                    "op.records, op.first_day, op.last_day"),
     },
+    DwcStatements{
+        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
+        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
+        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.Taxon_Occurrence_Key, i.date_from, i.date_to "
+        "FROM [#interim] i "
+        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+    },
     MapStatements{
         "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
         "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.Lat, i.Long, "

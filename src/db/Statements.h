@@ -215,7 +215,9 @@ enum class OutputSource {
     Mtbq,  // #interim's reference, finest
     Grid,  // #output's square, aggregated
     OutputSys, Status, RastUn, FeU, FeH, Usr, Lat, Long, SpatRef, SpatRefSys, SampleKey,
+    OccurrenceKey,  // the record's Taxon_Occurrence_Key, finest
     DateStart,  // the start of the sample's vague date, a day number; NULL without one
+    DateEnd,    // its end, a day number; NULL without one
     CentreX, CentreY,  // text as #gridcenter stores it, or a number where the query casts it
     Records,  // how many records of #interim the square stands for
     FirstDay, LastDay,  // their first and last day, day numbers; NULL when none of them has a date
@@ -308,6 +310,19 @@ inline constexpr auto kOgrAggregatedLayout =
 struct OgrStatements {
     std::string_view finest;      // kOgrFinestLayout, from #interim
     std::string_view aggregated;  // kOgrAggregatedLayout, from #output and #gridcenter
+};
+
+// The rows of DwcStatements::finest: the finest query's columns, then the
+// record's key and both ends of the sample's vague date, as #interim holds them.
+inline constexpr auto kDwcFinestLayout =
+    joined(kFinestLayout, std::array<OutputField, 3>{{{OutputSource::OccurrenceKey, "Taxon_Occurrence_Key"},
+                                                      {OutputSource::DateStart, "date_from"},
+                                                      {OutputSource::DateEnd, "date_to"}}});
+
+// What the Darwin Core Archive reads, in the order of the other writers'
+// queries; its squares are those of OgrStatements::aggregated.
+struct DwcStatements {
+    std::string_view finest;  // kDwcFinestLayout, from #interim
 };
 
 // The rows of MapStatements::finest: a record with its taxon's names, its
@@ -450,6 +465,7 @@ struct StatementCatalogue {
     GridCentreStatements gridCentres;
     OutputStatements output;
     OgrStatements ogr;
+    DwcStatements dwc;
     MapStatements maps;
     ResultStatements result;
     PartStatements parts;

@@ -89,6 +89,9 @@ public:
 
     bool cancelRequested() const;
 
+    // When the run started: the time its files are dated by, one for all of them.
+    std::chrono::system_clock::time_point startedAt() const { return startedAt_; }
+
     // The parts this run prepares side by side, in the order of the report;
     // none when it prepares everything on its own connection.
     std::vector<std::unique_ptr<RunPart>>& parts() { return parts_; }
@@ -159,6 +162,7 @@ private:
     int progress_ = 0;
     int expected_ = 0;
     std::chrono::steady_clock::time_point lastMove_;
+    std::chrono::system_clock::time_point startedAt_ = std::chrono::system_clock::now();
     bool cancelDelivered_ = false;
 
     // The connection's interrupt check while the run lives: pumps messages,

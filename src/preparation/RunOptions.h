@@ -15,8 +15,9 @@ namespace brindle::preparation {
 enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey };
 
 enum class OutputMode { Finest, Aggregated };                // rgOutputMode
-// rgOutputFileFormat, in item order; the command line also writes SVG maps.
-enum class OutputFormat { Dbf, Csv, Shapefile, GeoPackage, GeoJson, Pdf, Png, Svg };
+// rgOutputFileFormat, in item order; the command line also writes SVG maps,
+// whose item the Darwin Core Archive follows.
+enum class OutputFormat { Dbf, Csv, Shapefile, GeoPackage, GeoJson, Pdf, Png, Svg, Dwca };
 enum class SynonymHandling { DistinctNames, PreferredOnly };  // rgSynonymHandling
 enum class GridHandling { Convert, Discard };                 // rgNonGermanGridConversion, rgGermanGridConversions
 enum class ConflictResolution { KeepLarger, DiscardLarger };  // rgResolveConflicts

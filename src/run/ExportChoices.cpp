@@ -93,7 +93,6 @@ MapOptions mapOptionsOf(const ExportChoices& choices) {
 }  // namespace
 
 int outputFormatItems() { return static_cast<int>(writers::outputFormats().size()); }
-int wizardFormatItems() { return static_cast<int>(writers::wizardFormats().size()); }
 
 int gridSystemItems() { return static_cast<int>(gridSystems().size()); }
 

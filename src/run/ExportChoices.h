@@ -39,8 +39,6 @@ inline constexpr int kSynonymItems = 2;
 inline constexpr int kConversionItems = 2;
 inline constexpr int kConflictItems = 2;
 int outputFormatItems();
-// The formats the dialog offers: the first of them.
-int wizardFormatItems();
 int gridSystemItems();
 int germanConversionItems(int gridSystem);
 

@@ -22,7 +22,7 @@ using platform::tr;
 constexpr const char* kSaveDialogTitle = "Daten speichern";
 
 const writers::OutputFormatFacts& chosenFormat(const RadioGroup& group) {
-    return writers::outputFormatOfItem(group.itemIndex());
+    return writers::outputFormatOfItem(writers::formatRowOfWizardItem(group.itemIndex()));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void TdlgExportWizard::BuildForm() {
 
     rgOutputFileFormat.setCaption(tr("Please select the output file format"));
     std::vector<std::string> formats;
-    for (const writers::OutputFormatFacts& format : writers::wizardFormats()) formats.push_back(tr(format.item));
+    for (const writers::OutputFormatFacts* format : writers::wizardFormats()) formats.push_back(tr(format->item));
     rgOutputFileFormat.setItems(std::move(formats));
     rgOutputFileFormat.setItemIndex(0);
 
@@ -271,7 +271,7 @@ void TdlgExportWizard::LoadSettings() {
     }
     run::ExportChoices choices = Choices();
     try {
-        ApplySettings(SettingsFile::Read(path), path, choices, run::wizardFormatItems());
+        ApplySettings(SettingsFile::Read(path), path, choices, writers::wizardFormatRows());
     } catch (const SettingsValueError&) {
         // The controls show what was read up to the value that did not convert,
         // as the settings the destruction then writes anew.
@@ -284,7 +284,8 @@ void TdlgExportWizard::LoadSettings() {
 void TdlgExportWizard::ApplyChoices(const run::ExportChoices& choices) {
     // This order lets the output mode and the grid system set up the controls
     // that depend on them before those controls' own values are applied.
-    rgOutputFileFormat.setItemIndex(choices.outputFileFormat);
+    // The settings keep the format's row, which the items skip where a format is the command line's only.
+    rgOutputFileFormat.setItemIndex(writers::wizardItemOfFormatRow(choices.outputFileFormat));
     rgOutputMode.setItemIndex(choices.outputMode);
     rgSynonymHandling.setItemIndex(choices.synonymHandling);
     eOutputDir.setText(choices.outputDir);
@@ -300,7 +301,7 @@ void TdlgExportWizard::ApplyChoices(const run::ExportChoices& choices) {
 run::ExportChoices TdlgExportWizard::Choices() const {
     run::ExportChoices choices;
     choices.outputMode = rgOutputMode.itemIndex();
-    choices.outputFileFormat = rgOutputFileFormat.itemIndex();
+    choices.outputFileFormat = writers::formatRowOfWizardItem(rgOutputFileFormat.itemIndex());
     choices.synonymHandling = rgSynonymHandling.itemIndex();
     choices.outputDir = eOutputDir.text();
     choices.gridSystem = rgGridSystem.itemIndex();

@@ -215,6 +215,32 @@ void applyItem(const SettingsFile& settings, const std::filesystem::path& file, 
     if (const auto value = itemSetting(settings, file, key, items)) choice = *value;
 }
 
+// The format's row, one of rows (ascending) or -1; a gap among them (a
+// format of the command line only) is named: "-1 (none) to 6 and 8".
+void applyFormatRow(const SettingsFile& settings, const std::filesystem::path& file, const std::vector<int>& rows,
+                    int& choice) {
+    const auto value = settings.Value(kOutputFileFormat);
+    if (!value) return;
+    int row = 0;
+    try {
+        row = SettingToInt(*value);
+    } catch (const platform::ConversionError& error) {
+        settingCannotBeRead(file, kOutputFileFormat, error.what());
+    }
+    if (row != -1 && std::find(rows.begin(), rows.end(), row) == rows.end()) {
+        std::string upTo;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i + 1 < rows.size() && rows[i + 1] == rows[i] + 1) continue;
+            if (!upTo.empty()) upTo += " and ";
+            upTo += std::to_string(rows[i]);
+        }
+        settingCannotBeRead(file, kOutputFileFormat,
+                            platform::formatText(platform::tr("'%s' is none of the allowed values -1 (none) to %s"),
+                                                 {*value, upTo}));
+    }
+    choice = row;
+}
+
 // A check box is ticked by -1, 1 or True and cleared by 0 or False, in any letter case.
 void applyCheck(const SettingsFile& settings, const std::filesystem::path& file, const char* key, bool& choice) {
     const auto value = settings.Value(key);
@@ -269,8 +295,14 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices) {
     return entries;
 }
 
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices) {
+    std::vector<int> rows(static_cast<std::size_t>(run::outputFormatItems()));
+    for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = static_cast<int>(row);
+    ApplySettings(settings, file, choices, rows);
+}
+
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices,
-                   int formatItems) {
+                   const std::vector<int>& formatRows) {
     // No value may hold a NUL: none means anything with one, and a message
     // quoting it would end there.
     for (const char* key : kKeysInApplyOrder) {
@@ -281,7 +313,7 @@ void ApplySettings(const SettingsFile& settings, const std::filesystem::path& fi
                                                                   "may hold"),
                                                      {platform::visibleText(*value)}));
     }
-    applyItem(settings, file, kOutputFileFormat, formatItems, choices.outputFileFormat);
+    applyFormatRow(settings, file, formatRows, choices.outputFileFormat);
     applyItem(settings, file, kOutputMode, run::kOutputModeItems, choices.outputMode);
     applyItem(settings, file, kSynonymHandling, run::kSynonymItems, choices.synonymHandling);
     choices.outputDir = settings.Value(kOutputDir).value_or("");

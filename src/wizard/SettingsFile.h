@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 #include <vector>
 
@@ -84,9 +85,11 @@ SettingsEntries SettingsEntriesOf(const run::ExportChoices& choices);
 // region list their texts; a missing key leaves its choice, but the output
 // folder, which becomes empty. Throws SettingsValueError naming file and key
 // for a value that does not convert, lies outside those or holds a NUL.
-// The dialog offers fewer formats than the command line (formatItems).
+// The dialog offers fewer formats than the command line: the rows of
+// writers::outputFormats() in formatRows (ascending), without them every row.
+void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices);
 void ApplySettings(const SettingsFile& settings, const std::filesystem::path& file, run::ExportChoices& choices,
-                   int formatItems = run::outputFormatItems());
+                   const std::vector<int>& formatRows);
 // Whether the file has a line for any of the keys: one that has none
 // (empty, in UTF-16, no settings file at all) can only be a mistake when a
 // user names it.

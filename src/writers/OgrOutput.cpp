@@ -9,19 +9,17 @@
 #include "preparation/InterimTable.h"
 #include "preparation/RunContext.h"
 #include "shapefile/DateNumbers.h"
-#include "spatial/GridSquareCentre.h"
-#include "spatial/GridSquareOutline.h"
 #include "writers/GridCentres.h"
 #include "writers/OgrFile.h"
 #include "writers/OutputColumns.h"
 #include "writers/RowLoop.h"
+#include "writers/SquareOutlines.h"
 #include "writers/ValueText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <vector>
 
 namespace brindle::writers {
@@ -124,36 +122,6 @@ void setFields(OgrFile& file, const db::RowSet& row, const std::vector<WrittenCo
     }
 }
 
-// The outlines of the grid squares in ETRS89, each carried once: the squares
-// of many taxa are the same squares. Every square of the grid has its edge
-// points as far apart as its smallest square has, so a sheet's edge and the
-// quadrants along it meet without slivers; a square smaller than that (none
-// of the run's grid is) keeps its own eight segments.
-class Outlines {
-public:
-    Outlines(spatial::GeodeticCalls& library, const preparation::GridSystem& grid)
-        : library_(library),
-          spacing_(spatial::OutlineSpacingOf(spatial::SmallestLatticeCell(grid.notation, grid.precision))) {}
-
-    const std::vector<spatial::LongLat>& of(const std::string& grid, const std::string& outputSys) {
-        const std::string key = grid + '|' + outputSys;
-        auto found = rings_.find(key);
-        if (found == rings_.end()) {
-            const spatial::LatticeCell cell = spatial::GridSquareLatticeCell(platform::withoutBlanksAround(grid),
-                                                                             spatial::NotationOfSystem(outputSys));
-            const spatial::OutlineSpacing own = spatial::OutlineSpacingOf(cell);
-            const spatial::OutlineSpacing spacing{std::min(spacing_.north, own.north), std::min(spacing_.east, own.east)};
-            found = rings_.emplace(key, spatial::RingToOutputLatLong(library_, spatial::GridCellRing(cell, spacing))).first;
-        }
-        return found->second;
-    }
-
-private:
-    spatial::GeodeticCalls& library_;
-    spatial::OutlineSpacing spacing_;
-    std::unordered_map<std::string, std::vector<spatial::LongLat>> rings_;
-};
-
 OgrWrites writesOf(const OgrFormat& format) { return format.watchWrites ? OgrWrites::Watched : OgrWrites::ByDriver; }
 
 OgrLayer finestLayer(const OgrFormat& format, const std::vector<OgrField>& fields) {
@@ -212,7 +180,7 @@ void ExportOgrAggregated(preparation::RunContext& run, const OgrFormat& format,
     withGridCentres(run, [&] {
         auto rows = run.rows(run.sql().ogr.aggregated);
         OgrFile file(outputFile, format.driver, aggregatedLayer(format, fields), writesOf(format));
-        Outlines outlines(run.geodesy(), run.options().gridSystem());
+        SquareOutlines outlines(run.geodesy(), run.options().gridSystem());
         constexpr int kGrid = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::Grid);
         constexpr int kOutputSys = db::fieldOf(db::kOgrAggregatedLayout, OutputSource::OutputSys);
         long noDays = 0;

@@ -6,6 +6,7 @@
 #include "preparation/RunContext.h"
 #include "writers/CsvOutput.h"
 #include "writers/DbfOutput.h"
+#include "writers/DwcOutput.h"
 #include "writers/ShapeOutput.h"
 #include "writers/WriterModules.h"
 
@@ -100,6 +101,15 @@ const std::vector<OutputFormatFacts>& formats() {
          .perTaxonExtension = "svg",
          .drawsMaps = true,
          .write = ExportSvgMapsThroughModule},
+        // After the SVG maps, whose item settings files already hold.
+        {.format = OutputFormat::Dwca,
+         .key = "dwca",
+         .item = N_("Darwin Core Archive"),
+         .filterDescription = "Darwin Core Archive",
+         .extension = "zip",
+         .proposedFileName = "Brindle.zip",
+         .overwriteQuestion = N_("The Darwin Core Archive already exists. Are you sure you want to overwrite it?"),
+         .write = ExportDwca},
     };
     return kFormats;
 }
@@ -108,11 +118,29 @@ const std::vector<OutputFormatFacts>& formats() {
 
 std::span<const OutputFormatFacts> outputFormats() { return formats(); }
 
-std::span<const OutputFormatFacts> wizardFormats() {
-    const std::span<const OutputFormatFacts> all = formats();
-    std::size_t offered = 0;
-    while (offered < all.size() && all[offered].item != nullptr) ++offered;
-    return all.first(offered);
+std::vector<int> wizardFormatRows() {
+    std::vector<int> rows;
+    const std::vector<OutputFormatFacts>& all = formats();
+    for (std::size_t row = 0; row < all.size(); ++row)
+        if (all[row].item != nullptr) rows.push_back(static_cast<int>(row));
+    return rows;
+}
+
+std::vector<const OutputFormatFacts*> wizardFormats() {
+    std::vector<const OutputFormatFacts*> offered;
+    for (const int row : wizardFormatRows()) offered.push_back(&formats()[row]);
+    return offered;
+}
+
+int wizardItemOfFormatRow(int row) {
+    const std::vector<int> rows = wizardFormatRows();
+    const auto found = std::find(rows.begin(), rows.end(), row);
+    return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+}
+
+int formatRowOfWizardItem(int item) {
+    const std::vector<int> rows = wizardFormatRows();
+    return item >= 0 && item < static_cast<int>(rows.size()) ? rows[item] : -1;
 }
 
 const OutputFormatFacts& outputFormat(OutputFormat format) {

@@ -57,11 +57,18 @@ struct OutputFormatFacts {
     bool writesIntoFolder() const { return extension.empty(); }
 };
 
-// Every format in the order of the wizard's items (and the settings file's
-// rgOutputFileFormat), those of the command line only at the end.
+// Every format in the order of the settings file's rgOutputFileFormat: a
+// format added later comes after every earlier one, those of the command
+// line only among them.
 std::span<const OutputFormatFacts> outputFormats();
-// The formats the wizard offers: the first of outputFormats().
-std::span<const OutputFormatFacts> wizardFormats();
+// The formats the wizard offers, its items in the order of outputFormats().
+std::vector<const OutputFormatFacts*> wizardFormats();
+// The wizard's item of a row of outputFormats(), and back; -1 for none, for
+// a row of the command line only, or an item beyond the last.
+int wizardItemOfFormatRow(int row);
+int formatRowOfWizardItem(int item);
+// The rows of outputFormats() the wizard offers, ascending.
+std::vector<int> wizardFormatRows();
 const OutputFormatFacts& outputFormat(preparation::OutputFormat format);
 // The format of an item of rgOutputFileFormat; the first (dBase) for none or one beyond the last.
 const OutputFormatFacts& outputFormatOfItem(int item);

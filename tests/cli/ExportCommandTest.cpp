@@ -677,7 +677,8 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     const bool dbf = format == "dbf";
     const fs::path out = scratch() / ("interrupted-" + format + "-" + std::to_string(c.signal));
     fs::create_directories(out);
-    const fs::path target = dbf ? out : out / ("atlas." + format);
+    const std::string extension = format == "dwca" ? "zip" : format;
+    const fs::path target = dbf ? out : out / ("atlas." + extension);
     const std::string common = "--format " + format + " --mode finest --grid MTBQ --out " + shellQuote(target.string());
     ASSERT_EQ(exportWith(common).status, 0);
     std::vector<std::pair<fs::path, std::string>> earlier;
@@ -685,7 +686,8 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     ASSERT_GE(earlier.size(), 2u);
 
     const fs::path err = scratch() / "interrupted-stderr.txt";
-    const std::string mainFile = dbf ? "DATA.DBF" : "atlas." + format;
+    // The archive is zipped at the end from its occurrences, staged first.
+    const std::string mainFile = dbf ? "DATA.DBF" : format == "dwca" ? "atlas.zip.occurrence.txt" : "atlas." + extension;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -723,7 +725,7 @@ TEST_P(InterruptedExport, LeavesTheEarlierOutputAsItWas) {
     }
     for (const auto& [file, bytes] : earlier) EXPECT_EQ(readBytes(file), bytes) << file;
     // A killed run's lock file may stay, hidden like its staging folder; it holds no lock.
-    const fs::path lockFile = dbf ? out / ".brindle.lock" : out / (".atlas." + format + ".lock");
+    const fs::path lockFile = dbf ? out / ".brindle.lock" : out / (".atlas." + extension + ".lock");
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out))
         files += entry.is_regular_file() && entry.path() != lockFile ? 1 : 0;
@@ -744,7 +746,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, InterruptedExport,
                                            Interruption{"shp", SIGINT}, Interruption{"dbf", SIGKILL},
                                            Interruption{"csv", SIGKILL}, Interruption{"shp", SIGKILL},
                                            Interruption{"gpkg", SIGTERM}, Interruption{"geojson", SIGHUP},
-                                           Interruption{"pdf", SIGINT}),
+                                           Interruption{"pdf", SIGINT}, Interruption{"dwca", SIGINT},
+                                           Interruption{"dwca", SIGKILL}),
                          [](const auto& info) {
                              const int signal = info.param.signal;
                              return std::string(info.param.format) + "_" +

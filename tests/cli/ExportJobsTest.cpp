@@ -34,6 +34,10 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (!entry.is_regular_file()) continue;
             const std::string name = fs::relative(entry.path(), folder).string();
+            if (entry.path().extension() == ".zip") {
+                addArchiveEntries(files, name, entry.path());
+                continue;
+            }
             if (entry.path().extension() != ".gpkg") {
                 files[name] = brindle_test::readBytes(entry.path());
                 continue;
@@ -46,12 +50,30 @@ protected:
         return files;
     }
 
+    // A Darwin Core Archive's entries in their order, each with its bytes;
+    // eml.xml without the time the run was made, which is all two runs differ in.
+    static void addArchiveEntries(std::map<std::string, std::string>& files, const std::string& name,
+                                  const fs::path& archive) {
+        const std::string quoted = shellQuote(archive.string());
+        const auto listed = brindle_test::runCommand("unzip -Z1 " + quoted);
+        EXPECT_EQ(listed.status, 0) << listed.output;
+        files[name] = listed.output;
+        for (const std::string entry : {"meta.xml", "eml.xml", "occurrence.txt"}) {
+            const auto bytes = brindle_test::runCommand("unzip -p " + quoted + " " + entry);
+            EXPECT_EQ(bytes.status, 0) << bytes.output;
+            files[name + "/" + entry] =
+                entry == "eml.xml" ? std::regex_replace(bytes.output, std::regex("[0-9-]{10}(T[0-9:]{8}Z)?"), "time")
+                                   : bytes.output;
+        }
+    }
+
     // The run's files and what it said, with --jobs jobs, into the same folder each time.
     static std::pair<std::map<std::string, std::string>, std::string> exportWith(int jobs, const std::string& arguments,
                                                                                 const std::string& format) {
         const fs::path folder = Tool::freshFolder("run");
         const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
-        const fs::path target = intoFolder ? folder / "out" : folder / ("atlas." + format);
+        const std::string extension = format == "dwca" ? "zip" : format;
+        const fs::path target = intoFolder ? folder / "out" : folder / ("atlas." + extension);
         if (intoFolder) fs::create_directories(target);
         const ToolResult done =
             Tool::exportFrom(Tool::database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
@@ -87,7 +109,7 @@ TEST_P(ExportJobsOfEveryFormat, EveryFileOfEveryModeAndGridIsTheSameWithOneJobAn
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, ExportJobsOfEveryFormat,
-                         ::testing::Values("dbf", "csv", "shp", "gpkg", "geojson", "svg"),
+                         ::testing::Values("dbf", "csv", "shp", "gpkg", "geojson", "svg", "dwca"),
                          [](const auto& info) { return std::string(info.param); });
 
 // A report may name an occurrence more than once, far apart, and hold rows of

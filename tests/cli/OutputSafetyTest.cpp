@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFileFormat, ForeignExtension,
                          ::testing::Values(ExtensionCase{"csv", "v.db", ".csv"}, ExtensionCase{"shp", "v.db", ".shp"},
                                            ExtensionCase{"shp", "notes.txt", ".shp"},
                                            ExtensionCase{"gpkg", "atlas.sqlite", ".gpkg"},
-                                           ExtensionCase{"geojson", "atlas.json", ".geojson"}));
+                                           ExtensionCase{"geojson", "atlas.json", ".geojson"},
+                                           ExtensionCase{"dwca", "atlas.dwca", ".zip"}));
 
 TEST_F(OutputSafetyTest, ANameWithoutExtensionGetsTheFormatsAndStdoutListsExactlyTheFilesWritten) {
     const fs::path folder = freshFolder("no-extension");

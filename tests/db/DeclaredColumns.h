@@ -39,6 +39,7 @@ inline void expectEveryDeclaredLayout(Connection& connection, const StatementCat
     expectColumns(connection, sql.output.taxa, kTaxonLayout);
     expectColumns(connection, sql.ogr.finest, kOgrFinestLayout);
     expectColumns(connection, sql.ogr.aggregated, kOgrAggregatedLayout);
+    expectColumns(connection, sql.dwc.finest, kDwcFinestLayout);
     expectColumns(connection, sql.maps.finest, kMapFinestLayout);
     expectColumns(connection, sql.maps.aggregated, kMapAggregatedLayout);
     expectColumns(connection, sql.exclusions.select, kExcludedColumnNames);

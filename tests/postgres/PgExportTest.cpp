@@ -15,6 +15,7 @@
 
 #include <future>
 #include <map>
+#include <regex>
 #include <vector>
 
 namespace brindle_test {
@@ -43,6 +44,17 @@ std::map<std::string, std::string> filesOf(const fs::path& folder) {
             bytes = read.output;
             for (auto at = bytes.find(entry.path().string()); at != std::string::npos; at = bytes.find(entry.path().string()))
                 bytes.replace(at, entry.path().string().size(), "FILE");
+        }
+        if (extension == ".zip") {
+            // A Darwin Core Archive by its entries, eml.xml without the time the run was made.
+            const std::string archive = shellQuote(entry.path().string());
+            bytes = runCommand("unzip -Z1 " + archive).output;
+            for (const char* inside : {"meta.xml", "eml.xml", "occurrence.txt"}) {
+                const std::string text = runCommand("unzip -p " + archive + " " + inside).output;
+                bytes += std::string(inside) == "eml.xml"
+                             ? std::regex_replace(text, std::regex("[0-9-]{10}(T[0-9:]{8}Z)?"), "time")
+                             : text;
+            }
         }
         files[name] = std::move(bytes);
     }
@@ -82,7 +94,8 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "out");
         const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
-        const fs::path out = intoFolder ? folder / "out" : folder / "out" / ("atlas." + format);
+        const std::string extension = format == "dwca" ? "zip" : format;
+        const fs::path out = intoFolder ? folder / "out" : folder / "out" / ("atlas." + extension);
         const CommandResult result =
             run(kBrindle + " export --database " + shellQuote(database) + " --format " + format + " --out " +
                 shellQuote(out.string()) + " --excluded " + shellQuote((folder / "excluded.csv").string()) + " " +
@@ -156,7 +169,7 @@ TEST_F(PgExportTest, TheSampleOnTheServerHoldsTheRowsOfTheSampleFile) {
 }
 
 TEST_F(PgExportTest, EveryFormatModeAndGridGivesTheFilesOfSqlite) {
-    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"})
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson", "dwca"})
         for (const char* mode : {"finest", "aggregated"})
             for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"})
                 expectSameFiles(format, std::string("--mode ") + mode + " --grid " + grid);
@@ -164,7 +177,7 @@ TEST_F(PgExportTest, EveryFormatModeAndGridGivesTheFilesOfSqlite) {
 
 // The server's sessions prepare the parts of a run side by side.
 TEST_F(PgExportTest, EveryFormatModeAndGridIsTheSameWithOneJobAndWithFour) {
-    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson"})
+    for (const char* format : {"dbf", "csv", "shp", "gpkg", "geojson", "dwca"})
         for (const char* mode : {"finest", "aggregated"})
             for (const char* grid : {"MTB", "MTBQ", "MTBQQ", "MTBQQQ", "MTBQYX"}) {
                 const std::string arguments = std::string("--mode ") + mode + " --grid " + grid;

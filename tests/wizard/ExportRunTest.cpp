@@ -228,6 +228,30 @@ TEST_F(ExportRunTest, AnExistingFileIsReplacedAfterOkToTheQuestionOfItsFormat) {
     }
 }
 
+// The archive is the dialog's last item, after the formats of before; its
+// settings keep the row after the command line's SVG maps, so no earlier
+// settings file changes its meaning.
+TEST_F(ExportRunTest, TheDarwinCoreArchiveIsTheLastItemAndItsSettingsNameItAfterTheSvgMaps) {
+    TdlgExportWizard& w = ready(7, 1, 1);
+    ASSERT_EQ(w.rgOutputFileFormat.items().size(), 8u);
+    EXPECT_EQ(w.rgOutputFileFormat.items().back(), "Darwin Core Archive");
+    ui.queueSaveFile(out("Brindle.zip").string());
+    w.btnFinishClick();
+    ASSERT_EQ(ui.saveRequests.size(), 1u);
+    ASSERT_EQ(ui.saveRequests[0].filters.size(), 1u);
+    EXPECT_EQ(ui.saveRequests[0].filters[0].description, "Darwin Core Archive");
+    EXPECT_EQ(ui.saveRequests[0].filters[0].pattern, "*.zip");
+    EXPECT_EQ(ui.saveRequests[0].fileName, "Brindle.zip");
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"prepare", "write dwca aggregated", "left out", "squares"}));
+    const std::string copy = readBytes(out("Brindle.zip.settings.ini"));
+    EXPECT_NE(copy.find("rgOutputFileFormat=8\r\n"), std::string::npos) << copy;
+
+    // Opened again from that file, the dialog shows the archive's item.
+    wizard.reset();
+    writeBytes(settingsFile, copy);
+    EXPECT_EQ(open().rgOutputFileFormat.itemIndex(), 7);
+}
+
 TEST_F(ExportRunTest, AShapeIndexWithoutItsMainFileStillAsksAndIsReplacedOnlyWhenTheRunCompletes) {
     writeBytes(out("Brindle.shx"), "old index");
     writeBytes(out("Brindle.dbf"), "old table");

@@ -192,7 +192,8 @@ TEST_F(WizardTest, AValueOutsideItsRangeEndsTheOpeningNamingTheAllowedValues) {
         const char* allowed;
     };
     // The dialog offers no SVG maps, which the command line writes as format 7.
-    for (const Case& c : {Case{"rgOutputFileFormat=9", "-1 (none) to 6"}, Case{"rgOutputFileFormat=7", "-1 (none) to 6"},
+    for (const Case& c : {Case{"rgOutputFileFormat=9", "-1 (none) to 6 and 8"},
+                          Case{"rgOutputFileFormat=7", "-1 (none) to 6 and 8"},
                           Case{"rgGridSystem=99", "-1 (none) to 4"},
                           Case{"rgOutputMode=7", "-1 (none) to 1"}, Case{"rgSynonymHandling=-5", "-1 (none) to 1"},
                           Case{"rgGermanGridConversions=2", "-1 (none) to 1"},

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Darwin Core Archive export against the CSV export of the same database:
+# whole `brindle export` runs side by side, finest and aggregated, on the
+# 1,000,000-occurrence sample database.
+#
+#   bench/dwca/run_dwca_bench.sh [BUILD_DIR] [OCCURRENCES] [ROUNDS]
+#
+# The runs of a mode alternate (csv, dwca, csv, dwca, ...) so that load from
+# other work on the machine falls on both alike; each format's best of ROUNDS
+# (default 3) counts. Prints the times, the archive's peak memory, the ratio
+# of archive to CSV, the archive's size and the occurrences it holds.
+# BRINDLE_BENCH_DB=FILE reuses a sample database instead of generating one.
+set -euo pipefail
+
+build=${1:-build}
+occurrences=${2:-1000000}
+rounds=${3:-3}
+brindle="$build/bin/brindle"
+work=$(mktemp -d "${TMPDIR:-/tmp}/brindle-dwca-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+database=${BRINDLE_BENCH_DB:-$work/sample.sqlite}
+if [ ! -f "$database" ]; then
+  echo "sample database: $occurrences occurrences"
+  "$brindle" sample-db --out "$database" --occurrences "$occurrences" >/dev/null
+fi
+common=(--database "$database" --report all --grid MTBQQQ --overwrite)
+
+# One whole run; sets $seconds and $kb, or fails the benchmark with its output.
+run() {
+  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$brindle" export "${common[@]}" "$@" >"$work/out" 2>&1; then
+    echo "failed: brindle export $*" >&2
+    tail -n 5 "$work/out" >&2
+    exit 1
+  fi
+  read -r seconds kb <"$work/time"
+}
+
+# The smaller of two times.
+least() { echo "$1 $2" | awk '{ print ($1 < $2) ? $1 : $2 }'; }
+
+# The lines of occurrence.txt but its header.
+occurrences_in() { unzip -p "$1" occurrence.txt | awk 'END { print NR - 1 }'; }
+
+printf '%-11s %10s %10s %8s %12s %12s %12s\n' mode "csv s" "dwca s" ratio "peak MB" "zip MB" occurrences
+for mode in finest aggregated; do
+  best_csv=999999
+  best_dwca=999999
+  for ((i = 1; i <= rounds; i++)); do
+    run --format csv --mode "$mode" --out "$work/$mode.csv"
+    best_csv=$(least "$best_csv" "$seconds")
+    run --format dwca --mode "$mode" --out "$work/$mode.zip"
+    best_dwca=$(least "$best_dwca" "$seconds")
+    peak_dwca=$((kb / 1024))
+  done
+  ratio=$(echo "$best_dwca / $best_csv" | bc -l)
+  size=$(echo "$(stat -c %s "$work/$mode.zip") / 1048576" | bc -l)
+  printf '%-11s %10.2f %10.2f %8.2f %12d %12.1f %12s\n' "$mode" "$best_csv" "$best_dwca" "$ratio" "$peak_dwca" \
+    "$size" "$(occurrences_in "$work/$mode.zip")"
+done
