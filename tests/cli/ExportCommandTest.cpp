@@ -573,8 +573,9 @@ TEST_F(ExportCommandTest, AFullDiskIsToldInWordsInEveryFormat) {
 TEST_F(ExportCommandTest, RunningOutOfTemporarySpaceNamesTheFolderAndWhatToDo) {
     if (brindle_test::runCommand("unshare -rm true").status != 0) GTEST_SKIP() << "no mount namespace here";
     const fs::path records = scratch() / "temporary-space.db";
-    if (!fs::exists(records))
+    if (!fs::exists(records)) {
         ASSERT_EQ(run("sample-db --occurrences 20000 --out " + shellQuote(records.string())).status, 0);
+    }
     const fs::path temporary = scratch() / "small-temporary-space";
     fs::create_directories(temporary);
     const fs::path out = scratch() / "temporary-space.csv";
