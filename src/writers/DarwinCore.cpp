@@ -104,13 +104,27 @@ std::string dwcHeaderLine(std::span<const DwcTermFacts* const> terms) {
     return line + '\n';
 }
 
-std::string_view establishmentMeansOf(std::string_view status) {
+namespace {
+
+const EstablishmentMeansOfStatus* establishmentOf(std::string_view status) {
     const std::string letter = platform::withoutBlanksAround(status);
-    if (letter.size() != 1) return {};
+    if (letter.size() != 1) return nullptr;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
     for (const EstablishmentMeansOfStatus& row : kEstablishmentMeans)
-        if (row.status == upper) return row.means;
-    return {};
+        if (row.status == upper) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string_view establishmentMeansOf(std::string_view status) {
+    const EstablishmentMeansOfStatus* row = establishmentOf(status);
+    return row ? row->means : std::string_view();
+}
+
+std::string_view degreeOfEstablishmentOf(std::string_view status) {
+    const EstablishmentMeansOfStatus* row = establishmentOf(status);
+    return row ? row->degree : std::string_view();
 }
 
 std::string isoDateOf(std::optional<double> firstDay, std::optional<double> lastDay) {

@@ -35,6 +35,7 @@ enum class DwcTerm {
     ScientificNameAuthorship,
     VernacularName,
     EstablishmentMeans,
+    DegreeOfEstablishment,
     DynamicProperties,
 };
 
@@ -71,6 +72,7 @@ inline constexpr auto kDwcTerms = std::to_array<DwcTermFacts>({
     {DwcTerm::ScientificNameAuthorship,      "scientificNameAuthorship",      true,  true},
     {DwcTerm::VernacularName,                "vernacularName",                true,  true},
     {DwcTerm::EstablishmentMeans,            "establishmentMeans",            true,  true},
+    {DwcTerm::DegreeOfEstablishment,         "degreeOfEstablishment",         true,  true},
     {DwcTerm::DynamicProperties,             "dynamicProperties",             false, true},
 });
 
@@ -98,21 +100,25 @@ inline constexpr std::string_view kSquareDatum = "EPSG:4258";
 inline constexpr std::string_view kRecordDatum = "EPSG:4326";
 
 // A status letter of the records (upper or lower case, blanks around) as
-// Darwin Core's establishment means; empty for "*", none, and the letters
-// that say nothing of how the taxon came to the place.
+// Darwin Core's establishment means and degree of establishment (the
+// vocabularies GBIF uses since 2020); empty for "*", none, and the letters
+// that say nothing of how the taxon came to the place. Both terms together
+// name the letter again, so an import of the archive gives it back.
 struct EstablishmentMeansOfStatus {
     char status;
     std::string_view means;
+    std::string_view degree;
 };
 inline constexpr auto kEstablishmentMeans = std::to_array<EstablishmentMeansOfStatus>({
-    {'I', "native"},      // indigenous
-    {'E', "introduced"},  // established alien
-    {'S', "introduced"},  // synanthropic
-    {'U', "introduced"},  // casual
-    {'K', "introduced"},  // cultivated
-    {'A', "introduced"},  // planted out in the wild
+    {'I', "native", "native"},                             // indigenous
+    {'E', "introduced", "established"},                    // established alien
+    {'S', "introduced", ""},                               // synanthropic
+    {'U', "introduced", "casual"},                         // casual
+    {'K', "introduced", "cultivated"},                     // cultivated
+    {'A', "introducedAssistedColonisation", "released"},   // planted out in the wild
 });
 std::string_view establishmentMeansOf(std::string_view status);
+std::string_view degreeOfEstablishmentOf(std::string_view status);
 
 // The ISO 8601 date of a vague date's first and last day (day numbers as the
 // records hold them; none: open): a day "2003-05-17", a month "2003-05", a

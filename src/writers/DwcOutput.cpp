@@ -75,7 +75,9 @@ void setNames(DwcValues& values, const db::RowSet& row, const NameFields& fields
     valueOf(values, DwcTerm::ScientificName) = latin;
     valueOf(values, DwcTerm::ScientificNameAuthorship) = valueText(row.field(fields.authority));
     valueOf(values, DwcTerm::VernacularName) = std::move(german);
-    valueOf(values, DwcTerm::EstablishmentMeans) = establishmentMeansOf(valueText(row.field(fields.status)));
+    const std::string status = valueText(row.field(fields.status));
+    valueOf(values, DwcTerm::EstablishmentMeans) = establishmentMeansOf(status);
+    valueOf(values, DwcTerm::DegreeOfEstablishment) = degreeOfEstablishmentOf(status);
     valueOf(values, DwcTerm::BasisOfRecord) = kBasisOfRecord;
     valueOf(values, DwcTerm::OccurrenceStatus) = kPresent;
 }

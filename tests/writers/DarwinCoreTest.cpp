@@ -83,10 +83,15 @@ TEST(DarwinCoreStatus, EachStatusLetterOfTheTableGivesItsMeansInAnyLetterCaseAnd
         const char lower = static_cast<char>(row.status - 'A' + 'a');
         EXPECT_EQ(establishmentMeansOf(std::string(1, row.status)), row.means) << row.status;
         EXPECT_EQ(establishmentMeansOf(std::string(" ") + lower + " "), row.means) << row.status;
+        EXPECT_EQ(degreeOfEstablishmentOf(std::string(" ") + lower + " "), row.degree) << row.status;
     }
     EXPECT_EQ(establishmentMeansOf("I"), "native");
     EXPECT_EQ(establishmentMeansOf("E"), "introduced");
-    for (const char* none : {"*", "+", "0", "W", "X", "Z", "", "IE"}) EXPECT_EQ(establishmentMeansOf(none), "") << none;
+    EXPECT_EQ(degreeOfEstablishmentOf("E"), "established");
+    for (const char* none : {"*", "+", "0", "W", "X", "Z", "", "IE"}) {
+        EXPECT_EQ(establishmentMeansOf(none), "") << none;
+        EXPECT_EQ(degreeOfEstablishmentOf(none), "") << none;
+    }
 }
 
 TEST(DarwinCoreLines, ATabOrLineBreakInsideAValueBecomesABlankSoEveryLineKeepsItsColumns) {
