@@ -225,4 +225,49 @@ TEST_F(ImportCommandTest, ACtrlCHalfWayLeavesNoDatabase) {
     EXPECT_FALSE(fs::exists(out.string() + ".part"));
 }
 
+// An aggregated atlas exported as Darwin Core, imported, and exported again:
+// each square of each taxon comes back with its names, years, status, centre,
+// outline and uncertainty, as the archives read by Python's zipfile and csv say.
+class DarwinCoreRoundTrip : public brindle_test::ToolTest<3000> {
+protected:
+    static std::string squaresOf(const fs::path& archive) {
+        const brindle_test::CommandResult read = brindle_test::runCommand(
+            "/usr/bin/python3 -c " +
+            shellQuote("import csv, io, sys, zipfile\n"
+                       "text = zipfile.ZipFile(sys.argv[1]).read('occurrence.txt').decode('utf-8')\n"
+                       "rows = list(csv.reader(io.StringIO(text), delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+                       "terms = ['scientificName', 'scientificNameAuthorship', 'vernacularName', "
+                       "'verbatimCoordinates', 'verbatimCoordinateSystem', 'eventDate', 'establishmentMeans', "
+                       "'degreeOfEstablishment', 'decimalLatitude', 'decimalLongitude', 'footprintWKT', "
+                       "'coordinateUncertaintyInMeters']\n"
+                       "at = [rows[0].index(t) for t in terms]\n"
+                       "for r in sorted(tuple(row[i] for i in at) for row in rows[1:]): print(*r, sep='|')") +
+            " " + shellQuote(archive.string()));
+        EXPECT_EQ(read.status, 0) << read.output;
+        return read.output;
+    }
+};
+
+TEST_F(DarwinCoreRoundTrip, AnAtlasImportedFromItsArchiveExportsTheSameSquaresNamesYearsAndStatus) {
+    const std::string atlas = "--addin-path " BRINDLE_ADDIN_DIR " --format dwca --mode aggregated --grid MTBQ --out ";
+    const fs::path first = scratch() / "atlas.zip";
+    const fs::path imported = scratch() / "imported.db";
+    const fs::path again = scratch() / "again.zip";
+    ASSERT_EQ(exportFrom(database(), atlas + shellQuote(first.string())).status, 0);
+    const ToolResult import = run("import --addin-path " BRINDLE_ADDIN_DIR " --from " + shellQuote(first.string()) +
+                                  " --out " + shellQuote(imported.string()));
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_NE(import.err.find("0 left out"), std::string::npos) << import.err;
+    const ToolResult exported = exportFrom(imported, atlas + shellQuote(again.string()));
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    const std::string squares = squaresOf(first);
+    EXPECT_EQ(squaresOf(again), squares);
+    const auto lines = brindle_test::lines(squares);
+    EXPECT_GT(lines.size(), 1000u);
+    // The sample's squares carry years, German names and status letters of every kind the table maps.
+    for (const char* expected : {"|native|native|", "|introduced|established|", "|introduced|casual|", "|19"})
+        EXPECT_NE(squares.find(expected), std::string::npos) << expected;
+}
+
 }  // namespace
