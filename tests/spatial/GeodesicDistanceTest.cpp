@@ -2,7 +2,7 @@
 // problem by Karney's method, and the half diagonal a square's uncertainty is.
 #include "spatial/GeodesicDistance.h"
 
-#include "support/RunCommand.h"
+#include "support/GeodDistance.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +17,9 @@
 namespace brindle::spatial {
 namespace {
 
-// geod's distance in metres between two points, "lat lon" order on its input.
+// geod's distance in metres between two points.
 double geodDistance(const LongLat& from, const LongLat& to) {
-    char input[160];
-    std::snprintf(input, sizeof input, "%.12f %.12f %.12f %.12f", from.Y, from.X, to.Y, to.X);
-    const auto result = brindle_test::runCommand("echo '" + std::string(input) + "' | " GEOD_EXECUTABLE
-                                                 " -I +ellps=GRS80 -f %.12f");
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::istringstream fields(result.output);
-    std::string forward, back;
-    double metres = -1;
-    fields >> forward >> back >> metres;
-    return metres;
+    return brindle_test::geodMetres(from.X, from.Y, to.X, to.Y);
 }
 
 TEST(GeodesicDistance, MatchesGeodWithinAMillimetreFromSquaresToAcrossGermany) {

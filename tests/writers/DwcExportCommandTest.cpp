@@ -4,6 +4,8 @@
 // GeoPackage exports of the same run (centres, years, names, outlines) or
 // the records of the finest CSV with their samples' dates.
 #include "OgrReaders.h"
+#include "SampleExportFixture.h"
+#include "support/GeodDistance.h"
 #include "support/IndependentReaders.h"
 #include "support/ScratchFolder.h"
 
@@ -26,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using brindle_test::shellQuote;
 
-const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
 const std::string kReader = std::string(BRINDLE_SOURCE_DIR) + "/tests/writers/read_dwca.py";
 
 std::vector<std::string> split(const std::string& line, char separator = '|') {
@@ -73,42 +74,16 @@ std::vector<Point> cornersOf(std::vector<Point> ring) {
 
 // PROJ's geod: the distance in metres between two ETRS89 points on GRS80.
 double geodMetres(const Point& from, const Point& to) {
-    std::ostringstream input;
-    input.precision(17);
-    input << from.second << ' ' << from.first << ' ' << to.second << ' ' << to.first;
-    const auto result = brindle_test::runCommand("echo " + shellQuote(input.str()) + " | " GEOD_EXECUTABLE
-                                                 " -I +ellps=GRS80 -f %.6f");
-    EXPECT_EQ(result.status, 0) << result.output;
-    std::istringstream fields(result.output);
-    std::string forward, back;
-    double metres = -1;
-    fields >> forward >> back >> metres;
-    return metres;
+    return brindle_test::geodMetres(from.first, from.second, to.first, to.second);
 }
 
-class DwcExportCommandTest : public ::testing::Test {
+class DwcExportCommandTest : public SampleExportTest {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
-        database_ = scratch_->path() / "records.db";
-        const auto made = run(kBrindle + " sample-db --out " + shellQuote(database_.string()) + " --occurrences 2000");
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-    static void TearDownTestSuite() { scratch_.reset(); }
-
-    // A command with a home of its own, so no user's settings or registry take part.
-    static brindle_test::CommandResult run(const std::string& command) {
-        const fs::path home = scratch_->path();
-        return brindle_test::runCommand("HOME=" + shellQuote(home.string()) +
-                                        " XDG_DATA_HOME=" + shellQuote((home / "data").string()) +
-                                        " XDG_CONFIG_HOME=" + shellQuote((home / "config").string()) +
-                                        " LANGUAGE= LC_ALL=C.UTF-8 " + command);
-    }
     // The export into the scratch folder under name, which it returns.
     static fs::path exported(const std::string& name, const std::string& arguments) {
-        const fs::path out = scratch_->path() / name;
+        const fs::path out = folder() / name;
         const auto done = run(kBrindle + " export --addin-path " BRINDLE_ADDIN_DIR " --database " +
-                              shellQuote(database_.string()) + " " + arguments + " --overwrite --out " +
+                              shellQuote(database().string()) + " " + arguments + " --overwrite --out " +
                               shellQuote(out.string()));
         EXPECT_EQ(done.status, 0) << done.output;
         return out;
@@ -120,11 +95,6 @@ protected:
         EXPECT_EQ(result.status, 0) << result.output;
         return brindle_test::lines(result.output);
     }
-    static fs::path database() { return database_; }
-
-private:
-    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
-    static inline fs::path database_;
 };
 
 TEST_F(DwcExportCommandTest, EachArchiveFollowsTheDarwinCoreTextGuideInBothModesAndEveryGrid) {

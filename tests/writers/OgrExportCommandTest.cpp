@@ -3,6 +3,7 @@
 // CSV export of the same run, in the declared reference system, and its
 // settings copy repeats it.
 #include "OgrReaders.h"
+#include "SampleExportFixture.h"
 #include "support/IndependentReaders.h"
 #include "support/ScratchFolder.h"
 
@@ -18,35 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using brindle_test::shellQuote;
 
-const std::string kBrindle = std::string(BRINDLE_BINARY_DIR) + "/bin/brindle";
-
-class OgrExportCommandTest : public ::testing::Test {
+class OgrExportCommandTest : public SampleExportTest {
 protected:
-    static void SetUpTestSuite() {
-        scratch_ = std::make_unique<brindle_test::ScratchFolder>();
-        database_ = scratch_->path() / "records.db";
-        const auto made =
-            run(kBrindle + " sample-db --out " + shellQuote(database_.string()) + " --occurrences 2000");
-        ASSERT_EQ(made.status, 0) << made.output;
-    }
-    static void TearDownTestSuite() { scratch_.reset(); }
-
-    // A command with a home of its own, so no user's settings or registry take part.
-    static brindle_test::CommandResult run(const std::string& command) {
-        const fs::path home = scratch_->path();
-        return brindle_test::runCommand("HOME=" + shellQuote(home.string()) +
-                                        " XDG_DATA_HOME=" + shellQuote((home / "data").string()) +
-                                        " XDG_CONFIG_HOME=" + shellQuote((home / "config").string()) +
-                                        " LANGUAGE= LC_ALL=C.UTF-8 " + command);
-    }
     static brindle_test::CommandResult exportWith(const std::string& arguments) {
-        return run(kBrindle + " export --database " + shellQuote(database_.string()) + " " + arguments);
+        return run(kBrindle + " export --database " + shellQuote(database().string()) + " " + arguments);
     }
-    static fs::path folder() { return scratch_->path(); }
-
-private:
-    static inline std::unique_ptr<brindle_test::ScratchFolder> scratch_;
-    static inline fs::path database_;
 };
 
 TEST_F(OgrExportCommandTest, EachGisFileHoldsAFeaturePerRowOfTheCsvExportOfTheSameRun) {
