@@ -15,29 +15,8 @@ set -euo pipefail
 build=${1:-build}
 occurrences=${2:-1000000}
 rounds=${3:-3}
-brindle="$build/bin/brindle"
-work=$(mktemp -d "${TMPDIR:-/tmp}/brindle-dwca-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-
-database=${BRINDLE_BENCH_DB:-$work/sample.sqlite}
-if [ ! -f "$database" ]; then
-  echo "sample database: $occurrences occurrences"
-  "$brindle" sample-db --out "$database" --occurrences "$occurrences" >/dev/null
-fi
-common=(--database "$database" --report all --grid MTBQQQ --overwrite)
-
-# One whole run; sets $seconds and $kb, or fails the benchmark with its output.
-run() {
-  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$brindle" export "${common[@]}" "$@" >"$work/out" 2>&1; then
-    echo "failed: brindle export $*" >&2
-    tail -n 5 "$work/out" >&2
-    exit 1
-  fi
-  read -r seconds kb <"$work/time"
-}
-
-# The smaller of two times.
-least() { echo "$1 $2" | awk '{ print ($1 < $2) ? $1 : $2 }'; }
+bench_name=dwca
+source "$(dirname "$0")/../export_pair.sh"
 
 # The lines of occurrence.txt but its header.
 occurrences_in() { unzip -p "$1" occurrence.txt | awk 'END { print NR - 1 }'; }
