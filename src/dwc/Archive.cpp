@@ -152,6 +152,11 @@ CoreFile readMetaXml(std::string_view xml, const std::string& name) {
     CoreFile file;
     file.location = trimmed(core.child("files").child_value("location"));
     if (file.location.empty()) metaError(name, tr("its core names no file (<files><location>)"));
+    // A core file beside meta.xml or below it: an archive names no other file of the machine.
+    const std::filesystem::path location(file.location);
+    if (location.is_absolute() ||
+        std::any_of(location.begin(), location.end(), [](const std::filesystem::path& part) { return part == ".."; }))
+        metaError(name, formatText(tr("its core file %s lies outside the archive"), {file.location}));
     // The defaults of the Darwin Core text guide, where an attribute is absent.
     const pugi::xml_attribute separator = core.attribute("fieldsTerminatedBy");
     file.layout.separator =

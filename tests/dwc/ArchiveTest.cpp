@@ -159,6 +159,21 @@ TEST(ArchiveTest, WhatCannotBeReadIsRefusedNamingTheFile) {
     }
 }
 
+TEST(ArchiveTest, AFolderArchiveReadsNoCoreFileOutsideItsFolder) {
+    for (const std::string location : {"../occurrence.txt", "data/../../occurrence.txt", "/etc/passwd"}) {
+        const ScratchFolder folder;
+        writeBytes(folder / "occurrence.txt", "id\tscientificName\nx1\tBellis perennis\n");
+        writeFolder(folder / "dwca", {{"meta.xml", metaXml({.location = location})}});
+        try {
+            OccurrenceArchive::open(folder / "dwca");
+            ADD_FAILURE() << location << ": no error";
+        } catch (const brindle::platform::Error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      (folder / "dwca" / "meta.xml").string() + ": its core file " + location + " lies outside the archive");
+        }
+    }
+}
+
 TEST(ArchiveTest, AFileWithoutMetaXmlMustNameItsScientificNameColumn) {
     const ScratchFolder folder;
     writeBytes(folder / "plain.csv", "name\tlat\nBellis\t52\n");
