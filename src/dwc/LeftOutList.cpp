@@ -3,47 +3,17 @@
 
 #include "dwc/Archive.h"
 #include "dwc/Importer.h"
-#include "platform/FileErrors.h"
-#include "platform/I18n.h"
 
-#include <cerrno>
+#include <string>
 
 namespace brindle::dwc {
-namespace {
 
-// A field as RFC 4180 has it.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-[[noreturn]] void cannotWrite(const std::filesystem::path& file) {
-    throw platform::Error(platform::formatText(platform::tr("The file %s cannot be written: %s"),
-                                               {file.string(), platform::whyWriteFailed(errno)}),
-                          file, platform::RunStep::Writing);
-}
-
-}  // namespace
-
-LeftOutList::LeftOutList(const std::filesystem::path& file)
-    : file_(file), out_(file, std::ios::binary | std::ios::trunc) {
-    if (!out_) cannotWrite(file_);
-    out_ << "Line,occurrenceID,Reason\r\n";
-}
+LeftOutList::LeftOutList(const std::filesystem::path& file) : list_(file, {"Line", "occurrenceID", "Reason"}) {}
 
 void LeftOutList::add(const Record& record, LeftOutCause cause) {
-    out_ << record.line() << ',' << csvField(record.key()) << ',' << csvField(leftOutReason(cause)) << "\r\n";
-    if (!out_) cannotWrite(file_);
+    list_.addRow({std::to_string(record.line()), record.key(), leftOutReason(cause)});
 }
 
-void LeftOutList::close() {
-    out_.close();
-    if (!out_) cannotWrite(file_);
-}
+void LeftOutList::close() { list_.close(); }
 
 }  // namespace brindle::dwc

@@ -2,8 +2,9 @@
 // line per row with its line in the input, its occurrenceID and the reason.
 #pragma once
 
+#include "platform/CsvListFile.h"
+
 #include <filesystem>
-#include <fstream>
 
 namespace brindle::dwc {
 
@@ -19,8 +20,7 @@ public:
     void close();
 
 private:
-    std::filesystem::path file_;
-    std::ofstream out_;
+    platform::CsvListFile list_;
 };
 
 }  // namespace brindle::dwc

@@ -2,10 +2,10 @@
 // row per occurrence, its key, the step and the reason in words.
 #pragma once
 
+#include "platform/CsvListFile.h"
 #include "preparation/Exclusions.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace brindle::run {
@@ -21,8 +21,7 @@ public:
     void close();
 
 private:
-    std::filesystem::path file_;
-    std::ofstream out_;
+    platform::CsvListFile list_;
 };
 
 }  // namespace brindle::run
