@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/PgConnection.h"
+#include "db/SqliteConnection.h"
 
 #include <vector>
 
@@ -37,7 +38,24 @@ std::string firstHostTable(const Connection& connection) {
     return {};
 }
 
+std::unique_ptr<SqliteConnection> openNewRecordsFile(const std::filesystem::path& file) {
+    auto connection = SqliteConnection::open(file, OpenMode::Create);
+    connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    return connection;
+}
+
+void fillRecordsDatabase(Connection& connection, const std::function<void()>& fill) {
+    createRecordsTables(connection);
+    Transaction transaction(connection);
+    fill();
+    createRecordsIndexes(connection);
+    transaction.commit();
+    // Sampled statistics: the planner needs the shape of the data, not exact counts.
+    connection.executeScript("PRAGMA analysis_limit=1000; ANALYZE;");
+}
+
 void copyRecordsToServer(Connection& file, PgConnection& server) {
+    Transaction transaction(server);
     createRecordsTables(server);
     for (const char* table : kHostTables) {
         RowSet rows = file.query(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
@@ -46,6 +64,9 @@ void copyRecordsToServer(Connection& file, PgConnection& server) {
         server.copyRows(table, columns, rows);
     }
     createRecordsIndexes(server);
+    transaction.commit();
+    // The planner needs the shape of the data.
+    for (const char* table : kHostTables) server.execute(std::string("ANALYZE ") + table);
 }
 
 }  // namespace brindle::db

@@ -2,6 +2,9 @@
 // columns Brindle reads, and the indexes a records database has on its keys.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,7 @@ namespace brindle::db {
 
 class Connection;
 class PgConnection;
+class SqliteConnection;
 
 // The CREATE TABLE statements (data/sql/records_schema.sql).
 std::string_view recordsSchemaSql();
@@ -33,9 +37,17 @@ inline constexpr const char* kHostTables[] = {"Taxon", "Taxon_Version", "Taxon_L
 // The first of the host tables the connection's database holds; empty when it holds none.
 std::string firstHostTable(const Connection& connection);
 
-// Creates the host tables on the server and copies every row of the file's
-// into them (one COPY a table, in the file's order), then their indexes.
-// The caller holds the server's transaction. Throws DatabaseError.
+// A new SQLite file for a records database that nobody else sees until it is
+// complete: it needs no journal and no sync of every page.
+std::unique_ptr<SqliteConnection> openNewRecordsFile(const std::filesystem::path& file);
+
+// The host tables of a new records database: created, filled by fill in one
+// transaction, then their indexes and the planner's sampled statistics.
+void fillRecordsDatabase(Connection& connection, const std::function<void()>& fill);
+
+// In one transaction of the server, creates the host tables and copies every
+// row of the file's into them (one COPY a table, in the file's order), then
+// their indexes; then the planner's statistics. Throws DatabaseError.
 void copyRecordsToServer(Connection& file, PgConnection& server);
 
 }  // namespace brindle::db

@@ -13,6 +13,7 @@
 #include "geodll/geodll.h"
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
+#include "platform/PartFile.h"
 #include "platform/Regional.h"
 #include "platform/ScratchFile.h"
 #include "spatial/GeodeticCalls.h"
@@ -372,63 +373,16 @@ ImportSummary importRecords(OccurrenceArchive& archive, db::Connection& connecti
 
 namespace {
 
-// A file built under "<name>.part" and removed unless it was put in place.
-class PartFile {
-public:
-    explicit PartFile(const std::filesystem::path& file) : file_(file), part_(file) {
-        part_ += ".part";
-        // What a killed run of the same file left.
-        std::filesystem::remove(part_);
-    }
-    ~PartFile() {
-        if (!published_) {
-            std::error_code ignored;
-            std::filesystem::remove(part_, ignored);
-        }
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    const std::filesystem::path& path() const { return part_; }
-    void publish() {
-        std::filesystem::rename(part_, file_);
-        published_ = true;
-    }
-
-private:
-    std::filesystem::path file_;
-    std::filesystem::path part_;
-    bool published_ = false;
-};
-
-void checkNewFile(const std::filesystem::path& file, const char* what) {
-    if (file.empty()) throw platform::Error(formatText(tr("No file name was given for %s"), {tr(what)}));
-    if (std::filesystem::exists(file))
-        throw platform::Error(
-            formatText(tr("%s already exists; choose another name or remove it first"), {file.string()}), file);
-    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder))
-        throw platform::Error(formatText(tr("The folder %s does not exist"), {folder.string()}), folder);
-}
-
-// An SQLite file nobody else sees yet: it needs no journal and no sync of every page.
-std::unique_ptr<db::SqliteConnection> openScratch(const std::filesystem::path& file) {
-    auto connection = db::SqliteConnection::open(file, db::OpenMode::Create);
-    connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    return connection;
-}
-
 // The rows into a new file's tables in one transaction, then their indexes and statistics.
 ImportSummary fillFile(db::Connection& connection, OccurrenceArchive& archive, spatial::GeodeticCalls& library,
                        platform::Feedback& feedback, LeftOutList* list) {
-    db::createRecordsTables(connection);
-    db::Transaction transaction(connection);
     const LeftOutSink sink = list ? LeftOutSink([list](const Record& r, LeftOutCause c) { list->add(r, c); })
                                   : LeftOutSink();
-    const ImportSummary summary = importRecords(archive, connection, library, feedback, sink);
-    feedback.setCaption(tr("Indexing the records database"));
-    db::createRecordsIndexes(connection);
-    transaction.commit();
-    connection.executeScript("PRAGMA analysis_limit=1000; ANALYZE;");
+    ImportSummary summary;
+    db::fillRecordsDatabase(connection, [&] {
+        summary = importRecords(archive, connection, library, feedback, sink);
+        feedback.setCaption(tr("Indexing the records database"));
+    });
     return summary;
 }
 
@@ -437,9 +391,9 @@ ImportSummary fillFile(db::Connection& connection, OccurrenceArchive& archive, s
 ImportSummary importArchive(const std::filesystem::path& from, const ImportTarget& target,
                             spatial::GeodeticCalls& library, platform::Feedback& feedback) {
     const bool server = db::isServerAddress(target.out);
-    if (!server) checkNewFile(target.out, N_("the records database"));
+    if (!server) platform::checkNewFile(target.out, N_("the records database"));
     const auto archive = OccurrenceArchive::open(from);
-    std::optional<PartFile> listPart;
+    std::optional<platform::PartFile> listPart;
     std::optional<LeftOutList> list;
     if (!target.excluded.empty()) {
         listPart.emplace(target.excluded);
@@ -447,9 +401,9 @@ ImportSummary importArchive(const std::filesystem::path& from, const ImportTarge
     }
     ImportSummary summary;
     if (!server) {
-        PartFile database{std::filesystem::path(target.out)};
+        platform::PartFile database{std::filesystem::path(target.out)};
         {
-            const auto connection = openScratch(database.path());
+            const auto connection = db::openNewRecordsFile(database.path());
             summary = fillFile(*connection, *archive, library, feedback, list ? &*list : nullptr);
         }
         if (list) list->close();
@@ -463,14 +417,12 @@ ImportSummary importArchive(const std::filesystem::path& from, const ImportTarge
         // The rows are made in a file first: one COPY per table is far quicker
         // than an INSERT per row, and the server sees them in one transaction.
         const platform::ScratchFile scratch("import");
-        const auto file = openScratch(scratch.path());
+        const auto file = db::openNewRecordsFile(scratch.path());
         summary = fillFile(*file, *archive, library, feedback, list ? &*list : nullptr);
-        feedback.setCaption(formatText(tr("Copying the records to %s"), {connection->shownAddress()}));
-        db::Transaction transaction(*connection);
-        db::copyRecordsToServer(*file, *connection);
+        // Complete before the server sees any table, so that a list that cannot be written leaves none.
         if (list) list->close();
-        transaction.commit();
-        for (const char* table : db::kHostTables) connection->execute(std::string("ANALYZE ") + table);
+        feedback.setCaption(formatText(tr("Copying the records to %s"), {connection->shownAddress()}));
+        db::copyRecordsToServer(*file, *connection);
     }
     if (listPart) listPart->publish();
     return summary;

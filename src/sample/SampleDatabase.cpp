@@ -7,6 +7,8 @@
 #include "db/RecordsWriter.h"
 #include "platform/Error.h"
 #include "platform/Regional.h"
+#include "platform/I18n.h"
+#include "platform/PartFile.h"
 #include "platform/ScratchFile.h"
 #include "sample/GermanBorder.h"
 #include "sample/SampleGeography.h"
@@ -422,43 +424,21 @@ private:
 SampleSummary fillSampleDatabase(Connection& connection, const SampleOptions& options,
                                  spatial::GeodeticCalls& library) {
     if (options.occurrences < 0) throw std::invalid_argument("The number of occurrences cannot be negative");
-    createRecordsTables(connection);
-    Transaction transaction(connection);
-    const SampleSummary summary = Generator(connection, options, library).run();
-    createRecordsIndexes(connection);
-    transaction.commit();
-    // Sampled statistics: the planner needs the shape of the data, not exact counts.
-    connection.executeScript("PRAGMA analysis_limit=1000; ANALYZE;");
+    SampleSummary summary;
+    fillRecordsDatabase(connection, [&] { summary = Generator(connection, options, library).run(); });
     return summary;
 }
 
 SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
                                   spatial::GeodeticCalls& library) {
-    // An empty name would build ".part" in the working folder and then fail to rename it.
-    if (file.empty()) throw std::invalid_argument("No file name was given for the sample database");
-    if (std::filesystem::exists(file))
-        throw platform::Error(file.string() + " already exists; choose another name or remove it first");
-    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder))
-        throw platform::Error("The folder " + folder.string() + " does not exist");
-    std::filesystem::path partial = file;
-    partial += ".part";
-    // What a killed run of the same file left.
-    std::filesystem::remove(partial);
+    platform::checkNewFile(file, N_("the sample database"));
+    platform::PartFile partial(file);
     SampleSummary summary;
-    try {
-        {
-            const auto connection = SqliteConnection::open(partial, OpenMode::Create);
-            // A file nobody else sees yet: no need to journal or sync every page.
-            connection->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-            summary = fillSampleDatabase(*connection, options, library);
-        }
-        std::filesystem::rename(partial, file);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw;
+    {
+        const auto connection = openNewRecordsFile(partial.path());
+        summary = fillSampleDatabase(*connection, options, library);
     }
+    partial.publish();
     return summary;
 }
 
@@ -471,15 +451,9 @@ SampleSummary writeSampleToServer(std::string_view uri, const SampleOptions& opt
     // The rows are made as for a file, then copied: the same seed gives the
     // same rows, and one COPY per table is far quicker than an INSERT per row.
     const platform::ScratchFile scratch("sample");
-    const auto file = SqliteConnection::open(scratch.path(), OpenMode::Create);
-    file->executeScript("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    const auto file = openNewRecordsFile(scratch.path());
     const SampleSummary summary = fillSampleDatabase(*file, options, library);
-
-    Transaction transaction(*server);
     copyRecordsToServer(*file, *server);
-    transaction.commit();
-    // The planner needs the shape of the data.
-    for (const char* table : kHostTables) server->execute(std::string("ANALYZE ") + table);
     return summary;
 }
 

@@ -34,12 +34,13 @@ struct SampleSummary {
 // does the centre of each grid reference's square. The library is used only
 // during the call.
 
-// Writes a new database file; refuses an empty name and a file that exists.
+// Writes a new database file; refuses an empty name, a file that exists and a
+// folder that does not (platform::Error).
 // The file is built as "<file>.part" and renamed when it is complete; a failed
 // run removes its .part, and a killed one leaves it for the next run of the
-// same file to remove. Throws std::invalid_argument for an empty name,
-// DatabaseError or std::runtime_error (also when the library cannot transform
-// a point; spatial::GeodeticDataMissing when PROJ lacks the BeTA2007 grid).
+// same file to remove. Throws DatabaseError or std::runtime_error (also when
+// the library cannot transform a point; spatial::GeodeticDataMissing when PROJ
+// lacks the BeTA2007 grid).
 SampleSummary writeSampleDatabase(const std::filesystem::path& file, const SampleOptions& options,
                                   spatial::GeodeticCalls& library);
 
