@@ -4,6 +4,7 @@
 #include "dwc/ZipSource.h"
 #include "platform/Error.h"
 #include "platform/I18n.h"
+#include "platform/TextCompare.h"
 
 #include <pugixml.hpp>
 
@@ -51,13 +52,6 @@ std::optional<Term> termOf(std::string_view text) {
     for (const auto& entry : kTermNames)
         if (name == entry.name) return entry.term;
     return std::nullopt;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
 }
 
 // meta.xml writes control characters as "\t", "\n", "\r".
@@ -131,7 +125,7 @@ std::string readWhole(ByteSource& source) {
 }  // namespace
 
 std::string simpleTermName(std::string_view term) {
-    term = trimmed(term);
+    term = platform::withoutSpaceAround(term);
     const std::size_t cut = term.find_last_of("/#:");
     return std::string(cut == std::string_view::npos ? term : term.substr(cut + 1));
 }
@@ -150,7 +144,7 @@ CoreFile readMetaXml(std::string_view xml, const std::string& name) {
                                    {simpleTermName(core.attribute("rowType").value())}));
 
     CoreFile file;
-    file.location = trimmed(core.child("files").child_value("location"));
+    file.location = platform::withoutSpaceAround(core.child("files").child_value("location"));
     if (file.location.empty()) metaError(name, tr("its core names no file (<files><location>)"));
     // A core file beside meta.xml or below it: an archive names no other file of the machine.
     const std::filesystem::path location(file.location);
@@ -179,7 +173,7 @@ CoreFile readMetaXml(std::string_view xml, const std::string& name) {
         if (!term) continue;
         TermColumn& column = file.terms[static_cast<std::size_t>(*term)];
         if (const pugi::xml_attribute index = field.attribute("index")) column.index = indexOf(index, name);
-        column.defaultValue = trimmed(field.attribute("default").value());
+        column.defaultValue = platform::withoutSpaceAround(field.attribute("default").value());
     }
     return file;
 }
@@ -197,7 +191,7 @@ std::array<TermColumn, kTermCount> termsOfHeader(const std::vector<std::string>&
 std::string_view Record::operator[](Term term) const {
     const TermColumn& column = core_->terms[static_cast<std::size_t>(term)];
     if (column.index && *column.index < fields_.size()) {
-        const std::string_view value = trimmed(fields_[*column.index]);
+        const std::string_view value = platform::withoutSpaceAround(fields_[*column.index]);
         if (!value.empty()) return value;
     }
     return column.defaultValue;
@@ -206,7 +200,7 @@ std::string_view Record::operator[](Term term) const {
 std::string_view Record::key() const {
     const std::string_view id = (*this)[Term::OccurrenceId];
     if (!id.empty()) return id;
-    if (core_->idIndex && *core_->idIndex < fields_.size()) return trimmed(fields_[*core_->idIndex]);
+    if (core_->idIndex && *core_->idIndex < fields_.size()) return platform::withoutSpaceAround(fields_[*core_->idIndex]);
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include "db/RecordsWriter.h"
 #include "geodll/geodll.h"
 #include "platform/Regional.h"
+#include "platform/TextCompare.h"
 
 #include <algorithm>
 #include <array>
@@ -18,12 +19,6 @@ namespace {
 
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
 
 // Lower case, with only letters and digits left: "MTB-Quadrant" -> "mtbquadrant".
 std::string folded(std::string_view text) {
@@ -92,7 +87,7 @@ void splitAttribute(TaxonName& name) {
         const std::string_view text = name.name;
         if (text.size() > form.suffix.size() + 1 && text.ends_with(form.suffix) &&
             text[text.size() - form.suffix.size() - 1] == ' ') {
-            name.name = trimmed(text.substr(0, text.size() - form.suffix.size()));
+            name.name = platform::withoutSpaceAround(text.substr(0, text.size() - form.suffix.size()));
             name.attribute = form.attribute;
             return;
         }
@@ -104,8 +99,8 @@ void splitAttribute(TaxonName& name) {
 TaxonName splitScientificName(std::string_view scientificName, std::string_view authorship,
                               std::string_view taxonRank) {
     TaxonName result;
-    const std::string_view full = trimmed(scientificName);
-    authorship = trimmed(authorship);
+    const std::string_view full = platform::withoutSpaceAround(scientificName);
+    authorship = platform::withoutSpaceAround(authorship);
     if (!authorship.empty()) {
         result.authority = authorship;
         std::string_view name = full;
@@ -181,7 +176,7 @@ bool valid(const DatePart& part) {
 
 // "2001", "2001-05", "2001-05-03", "20010503", "03.05.2001"; a time after "T" or a blank is cut off.
 std::optional<DatePart> readDatePart(std::string_view text) {
-    text = trimmed(text);
+    text = platform::withoutSpaceAround(text);
     const std::size_t time = text.find_first_of("T ");
     if (time != std::string_view::npos) text = text.substr(0, time);
     DatePart part;
@@ -223,8 +218,8 @@ char precision(const DatePart& part) { return part.month == 0 ? 'Y' : part.day =
 
 // The end of an interval may leave out what it shares with the start: "2001-05-03/10", "2001-05-03/06-10".
 std::string completedEnd(std::string_view start, std::string_view end) {
-    start = trimmed(start);
-    end = trimmed(end);
+    start = platform::withoutSpaceAround(start);
+    end = platform::withoutSpaceAround(end);
     const std::size_t time = start.find_first_of("T ");
     if (time != std::string_view::npos) start = start.substr(0, time);
     if (end.size() >= 4 && allDigits(end.substr(0, 4))) return std::string(end);
@@ -236,7 +231,7 @@ std::string completedEnd(std::string_view start, std::string_view end) {
 
 std::optional<VagueDate> readEventDate(std::string_view eventDate, std::string_view year, std::string_view month,
                                        std::string_view day) {
-    eventDate = trimmed(eventDate);
+    eventDate = platform::withoutSpaceAround(eventDate);
     DatePart from;
     DatePart to;
     if (!eventDate.empty()) {
@@ -245,7 +240,7 @@ std::optional<VagueDate> readEventDate(std::string_view eventDate, std::string_v
         if (!start) return std::nullopt;
         from = to = *start;
         if (slash != std::string_view::npos) {
-            const std::string_view endText = trimmed(eventDate.substr(slash + 1));
+            const std::string_view endText = platform::withoutSpaceAround(eventDate.substr(slash + 1));
             // A time alone after the slash ends the same day.
             if (endText.find(':') == std::string_view::npos || endText.find('-') != std::string_view::npos) {
                 const auto end = readDatePart(completedEnd(eventDate.substr(0, slash), endText));
@@ -254,9 +249,9 @@ std::optional<VagueDate> readEventDate(std::string_view eventDate, std::string_v
             }
         }
     } else {
-        year = trimmed(year);
-        month = trimmed(month);
-        day = trimmed(day);
+        year = platform::withoutSpaceAround(year);
+        month = platform::withoutSpaceAround(month);
+        day = platform::withoutSpaceAround(day);
         if (year.empty()) {
             if (!month.empty() || !day.empty()) return std::nullopt;
             return VagueDate{};
@@ -290,7 +285,7 @@ bool namesMtbGrid(std::string_view system) {
 }
 
 std::optional<GridReference> readMtbReference(std::string_view text, std::string_view system) {
-    text = trimmed(text);
+    text = platform::withoutSpaceAround(text);
     // A reference may repeat the grid's name before it: "MTB 3920/4".
     while (!text.empty() && !isDigit(text.front())) text.remove_prefix(1);
     if (text.size() < 4 || !allDigits(text.substr(0, 4))) return std::nullopt;
@@ -487,7 +482,7 @@ constexpr StatusRule kStatusTable[] = {
 // "http://rs.gbif.org/vocabulary/gbif/establishment_means/introduced",
 // "Introduced", "widespread invasive", "naturalized".
 std::string vocabularyKey(std::string_view value) {
-    value = trimmed(value);
+    value = platform::withoutSpaceAround(value);
     const std::size_t slash = value.find_last_of("/#:");
     if (slash != std::string_view::npos) value = value.substr(slash + 1);
     std::string key = folded(value);
@@ -519,7 +514,7 @@ bool isAbsent(std::string_view occurrenceStatus) { return folded(occurrenceStatu
 
 bool isGermanOrUnstated(std::string_view language) {
     const std::string key = folded(language);
-    const std::string_view text = trimmed(language);
+    const std::string_view text = platform::withoutSpaceAround(language);
     // "de-AT", "de_CH": German of a country.
     const bool regional = text.size() == 5 && (text[2] == '-' || text[2] == '_') && key.starts_with("de");
     return key.empty() || key == "de" || key == "deu" || key == "ger" || key == "german" || key == "deutsch" ||

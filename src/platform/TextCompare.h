@@ -36,6 +36,15 @@ inline std::string withoutBlanksAround(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+// The text without the white space at its ends: blanks, tabs and line breaks,
+// as people and spreadsheets leave them around a value.
+constexpr std::string_view withoutSpaceAround(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
 inline std::string upperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)
