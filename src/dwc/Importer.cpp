@@ -243,14 +243,21 @@ private:
         const auto datum = referenceSystemOf(record[Term::GeodeticDatum]);
         if (!datum) return LeftOutCause::UnknownDatum;
         if (*datum == GEODLL_REFSYS_WGS84) return p;
-        Point wgs84;
-        if (library_.coordtrans3(p.lon, p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, *datum, wgs84.lon, wgs84.lat,
-                                 GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
+        if (const auto wgs84 = inWgs84(p.lon, p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, *datum)) return *wgs84;
+        return LeftOutCause::NotTransformable;
+    }
+
+    // A point (x east, y north) of the library's coordinate and reference
+    // system in WGS 84; nothing when the library cannot transform it.
+    std::optional<Point> inWgs84(double x, double y, std::uint32_t coordSys, std::uint32_t refSys) {
+        Point p;
+        if (library_.coordtrans3(x, y, coordSys, refSys, p.lon, p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES,
+                                 GEODLL_REFSYS_WGS84) == 0) {
             // Missing PROJ data is no fault of the row: say what to install.
             if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
-            return LeftOutCause::NotTransformable;
+            return std::nullopt;
         }
-        return wgs84;
+        return p;
     }
 
     // The centre of an MTB square (its graticule is DHDN) in WGS 84.
@@ -258,13 +265,7 @@ private:
         const spatial::GridCentre centre = spatial::GridSquareCentre(
             withMinuteRowLetter(reference),
             reference.system == "QYX" ? spatial::GridNotation::Minute : spatial::GridNotation::Quadrant);
-        Point p;
-        if (library_.coordtrans3(centre.X, centre.Y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN, p.lon,
-                                 p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
-            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
-            return std::nullopt;
-        }
-        return p;
+        return inWgs84(centre.X, centre.Y, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_DHDN);
     }
 
     // A Gauss-Krüger point through the library's own zones; a UTM point
@@ -276,13 +277,8 @@ private:
             if (!library_.userSystemIs(zone) && library_.defineUserSystem(zone) == 0) return std::nullopt;
             coordSys = GEODLL_COORDSYS_USER;
         }
-        Point p;
-        if (library_.coordtrans3(projected.easting, projected.northing, coordSys, projected.referenceSystem, p.lon,
-                                 p.lat, GEODLL_COORDSYS_GEOGRAPHIC_DEGREES, GEODLL_REFSYS_WGS84) == 0) {
-            if (library_.lastErrorNumber() == GEODLL_ERROR_PROJ_DATA) spatial::RaiseLibraryError(library_, {}, true);
-            return std::nullopt;
-        }
-        if (!(std::fabs(p.lat) <= 90 && std::fabs(p.lon) <= 180)) return std::nullopt;
+        const auto p = inWgs84(projected.easting, projected.northing, coordSys, projected.referenceSystem);
+        if (!p || !(std::fabs(p->lat) <= 90 && std::fabs(p->lon) <= 180)) return std::nullopt;
         return p;
     }
 
