@@ -73,15 +73,19 @@ void recordPoint(RunContext& run, long done, const db::Value& spatRef, const db:
                               outside ? db::Value() : db::Value(square), outside ? 1 : 0});
 }
 
-// Converts each distinct point once, in the order of the report, and records
-// its conversion as it goes; what was converted by then counts when cancel is
-// requested. Each reference then takes the square of its last point, and goes
-// when any of its points lies outside the grid.
-void convertReferences(RunContext& run, const ConverterFactory& makeConverter) {
+// The number of distinct points the walk converts.
+long pointsToConvert(RunContext& run) {
+    return static_cast<long>(run.connection().query(run.sql().nonGerman.countReferences).field(0).asInteger());
+}
+
+// Converts each distinct point once (count of them), in the order of the
+// report, and records its conversion as it goes; what was converted by then
+// counts when cancel is requested. Each reference then takes the square of its
+// last point, and goes when any of its points lies outside the grid.
+void convertReferences(RunContext& run, const ConverterFactory& makeConverter, long count) {
     using db::ReferenceColumn;
     auto& connection = run.connection();
     const auto& sql = run.sql().nonGerman;
-    const long count = static_cast<long>(connection.query(sql.countReferences).field(0).asInteger());
     const auto converter = makeConverter(run);
     // One transaction: each insert on its own would end a transaction of its
     // own, whose cost grows with the temporary tables.
@@ -308,7 +312,7 @@ void ConvertNonGermanReferences(RunContext& run, const ConverterFactory& makeCon
     connection.execute(sql.createConverted);
     droppingOnFailure(run, [&] {
         connection.execute(sql.createReferences);
-        convertReferences(run, makeConverter);
+        convertReferences(run, makeConverter, pointsToConvert(run));
         applyConversions(run);
     });
     dropConversionTables(run);
@@ -335,14 +339,14 @@ std::vector<db::Parameters> ConvertReferencesOfParts(RunContext& run, const std:
         connection.execute(partSql.createReferencesFromParts);
         connection.execute(sql.createPoints);
         connection.execute(sql.createConverted);
-        const long count = static_cast<long>(connection.query(sql.countReferences).field(0).asInteger());
+        const long count = pointsToConvert(run);
         const auto threads = static_cast<std::size_t>(std::min<long>(
             static_cast<long>(parts.size()), (count + kPointsPerThread - 1) / kPointsPerThread));
         if (threads > 1)
             convertReferencesSideBySide(run, {parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(threads)},
                                         count, makeConverter);
         else
-            convertReferences(run, makeConverter);
+            convertReferences(run, makeConverter, count);
         for (auto rows = connection.query(partSql.selectConverted); !rows.eof(); rows.next())
             converted.push_back(db::fieldsOf(rows));
     });
