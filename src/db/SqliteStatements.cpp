@@ -152,6 +152,14 @@ namespace {
 
 // CROSS JOIN is SQLite's way to keep the join order as written: the big table
 // outside, each row looking its taxon up by the key of the small #taxa.
+// Every record of #interim with its taxon's names, and the columns of extra.
+#define FINEST(extra)                                                                      \
+    "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "        \
+    "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "                     \
+    "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key" extra " "                        \
+    "FROM [#interim] i "                                                                   \
+    "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key"
+// Every square of #output with its taxon's names and the columns of centres.
 #define AGGREGATED(centres)                                                         \
     "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, " \
     "op.grid, op.outputsys, op.status, op.rast_un, " centres " "                     \
@@ -336,11 +344,7 @@ const StatementCatalogue kSqlite{
         "DROP TABLE IF EXISTS temp.[#gridcenter]",
     },
     OutputStatements{
-        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
-        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
-        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key "
-        "FROM [#interim] i "
-        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        FINEST(""),
         AGGREGATED("gc.center_x, gc.center_y"),
         "SELECT Taxon_List_Item_Key, MTBQ, OUTPUTSYS, STATUS, RAST_UN, FE_U, FE_H, USR, Lat, Long, SPATREF, "
         "SPATREFSYS FROM [#interim]",
@@ -349,20 +353,12 @@ const StatementCatalogue kSqlite{
         "SELECT Taxon_List_Item_Key, Tax_Name, Common_Name, Authority FROM [#taxa] ORDER BY Taxon_List_Item_Key",
     },
     OgrStatements{
-        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
-        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
-        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.date_from "
-        "FROM [#interim] i "
-        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        FINEST(", i.date_from"),
         AGGREGATED("gc.center_x, gc.center_y, "
                    "op.records, op.first_day, op.last_day"),
     },
     DwcStatements{
-        "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
-        "i.MTBQ, i.OUTPUTSYS, i.STATUS, i.RAST_UN, i.FE_U, i.FE_H, i.USR, "
-        "i.Lat, i.Long, i.SPATREF, i.SPATREFSYS, i.Sample_Key, i.Taxon_Occurrence_Key, i.date_from, i.date_to "
-        "FROM [#interim] i "
-        "CROSS JOIN [#taxa] tax ON i.Taxon_List_Item_Key = tax.Taxon_List_Item_Key",
+        FINEST(", i.Taxon_Occurrence_Key, i.date_from, i.date_to"),
     },
     MapStatements{
         "SELECT tax.Taxon_List_Item_Key, tax.Tax_Name, tax.Common_Name, tax.Authority, "
