@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 namespace brindle::writers {
@@ -33,13 +34,6 @@ std::optional<CivilDate> dateOf(std::optional<double> day) {
     return shapefile::DateOf(*day);
 }
 
-bool isLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int daysInMonth(int year, int month) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
-}
-
 std::string yearText(int year) {
     char text[8];
     std::snprintf(text, sizeof text, "%04d", year);
@@ -58,7 +52,11 @@ std::string dayText(const CivilDate& date) {
 
 bool startsYear(const CivilDate& date) { return date.month == 1 && date.day == 1; }
 bool endsYear(const CivilDate& date) { return date.month == 12 && date.day == 31; }
-bool endsMonth(const CivilDate& date) { return date.day == daysInMonth(date.year, date.month); }
+bool endsMonth(const CivilDate& date) {
+    using namespace std::chrono;
+    const year_month_day_last last{year{date.year}, month_day_last{month{static_cast<unsigned>(date.month)}}};
+    return static_cast<unsigned>(date.day) == static_cast<unsigned>(last.day());
+}
 
 void appendEscaped(std::string& xml, std::string_view text) {
     for (const char c : text) {
@@ -181,13 +179,13 @@ std::string exactNumberText(double value) {
     return error == std::errc{} ? std::string(text, end) : std::string{};
 }
 
-std::string polygonWkt(std::span<const DwcPoint> ring) {
+std::string polygonWkt(std::span<const spatial::LongLat> ring) {
     std::string wkt = "POLYGON ((";
     for (std::size_t i = 0; i < ring.size(); ++i) {
         if (i > 0) wkt += ", ";
-        wkt += exactNumberText(ring[i].x);
+        wkt += exactNumberText(ring[i].X);
         wkt += ' ';
-        wkt += exactNumberText(ring[i].y);
+        wkt += exactNumberText(ring[i].Y);
     }
     return wkt + "))";
 }

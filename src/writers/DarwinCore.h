@@ -5,6 +5,7 @@
 #pragma once
 
 #include "preparation/RunOptions.h"
+#include "spatial/GridSquareOutline.h"
 
 #include <array>
 #include <optional>
@@ -138,11 +139,7 @@ std::string_view referenceLevelOf(std::string_view reference, std::string_view o
 
 // A ring of longitude-latitude points as WKT, "POLYGON ((x y, x y, ...))",
 // every number the shortest text that reads back as the same double.
-struct DwcPoint {
-    double x;
-    double y;
-};
-std::string polygonWkt(std::span<const DwcPoint> ring);
+std::string polygonWkt(std::span<const spatial::LongLat> ring);
 // A number as the shortest text that reads back as the same double.
 std::string exactNumberText(double value);
 

@@ -125,9 +125,7 @@ public:
         valueOf(values, DwcTerm::DecimalLatitude) = text(row, aggregatedField<OutputSource::CentreY>());
         valueOf(values, DwcTerm::DecimalLongitude) = text(row, aggregatedField<OutputSource::CentreX>());
         valueOf(values, DwcTerm::GeodeticDatum) = kSquareDatum;
-        std::vector<DwcPoint> ring;
-        for (const spatial::LongLat& point : outlines_.of(grid, outputSys)) ring.push_back({point.X, point.Y});
-        valueOf(values, DwcTerm::FootprintWkt) = polygonWkt(ring);
+        valueOf(values, DwcTerm::FootprintWkt) = polygonWkt(outlines_.of(grid, outputSys));
         valueOf(values, DwcTerm::FootprintSrs) = kSquareDatum;
         valueOf(values, DwcTerm::CoordinateUncertaintyInMeters) = uncertaintyOf(grid, outputSys);
         setReference(values, grid, outputSys);

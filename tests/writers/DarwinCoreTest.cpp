@@ -130,7 +130,7 @@ TEST(DarwinCoreLines, EachModeHasItsOwnTermsWithTheOccurrenceIdFirst) {
 }
 
 TEST(DarwinCoreGeometry, AFootprintsNumbersReadBackAsTheSameDoubles) {
-    const DwcPoint ring[] = {{10.332059668867808, 53.59844610841001}, {0.1, -0.0}, {1e-7, 12}, {10.332059668867808, 53.59844610841001}};
+    const spatial::LongLat ring[] = {{10.332059668867808, 53.59844610841001}, {0.1, -0.0}, {1e-7, 12}, {10.332059668867808, 53.59844610841001}};
     const std::string wkt = polygonWkt(ring);
     EXPECT_EQ(wkt.rfind("POLYGON ((10.332059668867808 53.59844610841001, 0.1 -0, 1e-07 12, ", 0), 0u) << wkt;
     EXPECT_EQ(wkt.substr(wkt.size() - 2), "))");
