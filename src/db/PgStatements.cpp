@@ -301,6 +301,10 @@ const StatementCatalogue kPgsql{
         "INSERT INTO \"#excluded\" (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM \"#interim\" "
         "WHERE selvalue IS NOT NULL ORDER BY selvalue = $1, seq",
         "DELETE FROM \"#interim\" WHERE selvalue IS NOT NULL",
+        "SELECT COALESCE(MAX(seq), 0) FROM \"#excluded\"",
+        // Deleting by the condition reads the table once, as a lookup of the
+        // recorded rows would without an index of #interim's seq.
+        "",
         UNWRITTEN(NO_NAME, "false"),
         UNWRITTEN(UNNAMED_UNLESS_KEPT, "(pg_temp.len(i.MTBQ) < $3 AND NOT EXISTS (SELECT 1 FROM \"#output\" o "
                   "WHERE o.tlikey = i.Taxon_List_Item_Key AND " FOLD("o.grid") " = " FOLD("i.MTBQ") "))"),
@@ -385,7 +389,6 @@ const StatementCatalogue kPgsql{
         "INSERT INTO \"#repeated\" (blob, key) VALUES ($1, $2)",
         "DELETE FROM \"#Report_Output\" WHERE Taxon_Occurrence_Key IN (SELECT key FROM \"#repeated\")",
         "DROP TABLE IF EXISTS pg_temp.\"#repeated\"",
-        "SELECT COALESCE(MAX(seq), 0) FROM \"#excluded\"",
         "SELECT COALESCE(MAX(seq), $1::bigint) FROM \"#excluded\" WHERE seq > $1::bigint AND cause <> $2::integer",
         "SELECT occurrence AS \"occurrence\", cause AS \"cause\" FROM \"#excluded\" "
         "WHERE seq > $1::bigint AND seq <= $2::bigint ORDER BY seq",

@@ -305,13 +305,18 @@ const StatementCatalogue kSqlite{
     },
     ExclusionStatements{
         "DROP TABLE IF EXISTS temp.[#excluded]",
-        "CREATE TEMP TABLE [#excluded] (occurrence CHAR(16), cause INTEGER)",
-        "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, #cause# FROM [#interim] WHERE ",
+        // place: the rowid of the recorded row in #interim, which the removal
+        // finds it by, where the condition would read every row again.
+        "CREATE TEMP TABLE [#excluded] (occurrence CHAR(16), cause INTEGER, place INTEGER)",
+        "INSERT INTO [#excluded] (occurrence, cause, place) SELECT Taxon_Occurrence_Key, #cause#, rowid "
+        "FROM [#interim] WHERE ",
         "DELETE FROM [#interim] WHERE ",
         // Those with an invalid reference after the others, in the order of the steps.
-        "INSERT INTO [#excluded] (occurrence, cause) SELECT Taxon_Occurrence_Key, selvalue FROM [#interim] "
-        "WHERE selvalue IS NOT NULL ORDER BY selvalue = ?1, rowid",
+        "INSERT INTO [#excluded] (occurrence, cause, place) SELECT Taxon_Occurrence_Key, selvalue, rowid "
+        "FROM [#interim] WHERE selvalue IS NOT NULL ORDER BY selvalue = ?1, rowid",
         "DELETE FROM [#interim] WHERE selvalue IS NOT NULL",
+        "SELECT COALESCE(MAX(rowid), 0) FROM [#excluded]",
+        "DELETE FROM [#interim] WHERE rowid IN (SELECT place FROM [#excluded] WHERE rowid > ?1)",
         // The taxa with a name are those the output's name query finds.
         UNWRITTEN(NO_NAME, "0"),
         // Only a square coarser than the output's can give way to smaller ones,
@@ -390,7 +395,6 @@ const StatementCatalogue kSqlite{
         "INSERT INTO [#repeated] (blob, key) VALUES (?1, ?2)",
         "DELETE FROM [#Report_Output] WHERE (" PART_KEY_BLOB ", " PART_KEY_TEXT ") IN (SELECT blob, key FROM [#repeated])",
         "DROP TABLE IF EXISTS temp.[#repeated]",
-        "SELECT COALESCE(MAX(rowid), 0) FROM [#excluded]",
         "SELECT COALESCE(MAX(rowid), ?1) FROM [#excluded] WHERE rowid > ?1 AND cause <> ?2",
         "SELECT occurrence, cause FROM [#excluded] WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid",
         "DROP TABLE IF EXISTS temp.[#part_references]",

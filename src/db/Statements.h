@@ -148,6 +148,10 @@ struct ExclusionStatements {
     // cause of an invalid reference, recorded after the others.
     std::string_view recordReportLeftOut;
     std::string_view removeReportLeftOut;
+    std::string_view end;  // one row: the last row of #excluded, 0 for none
+    // The rows of #interim recorded after row ?1 of #excluded, found by their
+    // place; empty where the dialect deletes by the record's condition.
+    std::string_view removeRecorded;
     // The occurrences of #interim without a file row: ?1 the cause for a taxon
     // missing from #taxa; in aggregated mode also ?2 the cause for a square
     // missing from #output, whose own squares have ?3 characters, and ?4 1
@@ -383,7 +387,6 @@ struct PartStatements {
     std::string_view insertRepeated;  // ?1 blob, ?2 key
     std::string_view removeRepeated;
     std::string_view dropRepeated;  // also when there is none
-    std::string_view excludedEnd;   // one row: the last row of #excluded, 0 for none
     // One row: the last row after ?1 of a cause other than ?2, else ?1.
     std::string_view excludedEndBeforeCause;
     std::string_view excludedBetween;  // ExcludedColumn: the rows after ?1 up to ?2

@@ -107,12 +107,31 @@ std::string ExclusionReport::summaryText(std::optional<long> squares) const {
 
 namespace {
 
+// The last row of #excluded, 0 for none.
+std::int64_t exclusionEnd(RunContext& run) {
+    return run.connection().query(run.sql().exclusions.end).field(0).asInteger();
+}
+
 // A part keeps where each step's rows of #excluded end, for the whole run to
 // read them step by step, the parts in order within each step.
+void markExclusionEnd(RunContext& run, std::int64_t end) {
+    if (run.environment().part) run.exclusionEnds().push_back(static_cast<long>(end));
+}
 void markExclusionEnd(RunContext& run) {
-    if (!run.environment().part) return;
-    run.exclusionEnds().push_back(
-        static_cast<long>(run.connection().query(run.sql().parts.excludedEnd).field(0).asInteger()));
+    if (run.environment().part) markExclusionEnd(run, exclusionEnd(run));
+}
+
+// Deletes from #interim the rows recorded after row before of #excluded, up
+// to row after; by their place where the dialect can, else by removal (the
+// record's condition). A step that recorded nothing reads no row again.
+void removeRecorded(RunContext& run, std::int64_t before, std::int64_t after, const std::string& removal,
+                    const std::vector<db::Value>& params) {
+    if (after == before) return;
+    const auto& sql = run.sql().exclusions;
+    if (!sql.removeRecorded.empty())
+        run.connection().execute(sql.removeRecorded, {db::Value(before)});
+    else
+        run.connection().execute(removal, params);
 }
 
 // The record of a run of parts: step by step, in each step the parts' rows in the parts' order.
@@ -171,10 +190,11 @@ void StartExclusionLog(RunContext& run) {
 void RemoveFromInterim(RunContext& run, ExclusionCause cause, std::string_view condition,
                        const std::vector<db::Value>& params) {
     const auto& sql = run.sql().exclusions;
-    auto& connection = run.connection();
-    connection.execute(withCause(sql.recordBegin, cause) + std::string(condition), params);
-    connection.execute(std::string(sql.removeBegin) + std::string(condition), params);
-    markExclusionEnd(run);
+    const std::int64_t before = exclusionEnd(run);
+    run.connection().execute(withCause(sql.recordBegin, cause) + std::string(condition), params);
+    const std::int64_t after = exclusionEnd(run);
+    removeRecorded(run, before, after, std::string(sql.removeBegin) + std::string(condition), params);
+    markExclusionEnd(run, after);
 }
 
 std::vector<db::Value> reportLeftOutCauses() {
@@ -184,20 +204,19 @@ std::vector<db::Value> reportLeftOutCauses() {
 
 void RemoveReportLeftOut(RunContext& run) {
     const auto& sql = run.sql().exclusions;
+    const std::int64_t before = exclusionEnd(run);
     run.connection().execute(sql.recordReportLeftOut, {causeValue(ExclusionCause::InvalidReference)});
+    const std::int64_t after = exclusionEnd(run);
     // The invalid references come after the others: a step of their own for the parts.
     if (run.environment().part) {
-        const auto& ends = run.exclusionEnds();
-        const std::int64_t before = ends.empty() ? 0 : ends.back();
-        run.exclusionEnds().push_back(static_cast<long>(
-            run.connection()
-                .query(run.sql().parts.excludedEndBeforeCause,
-                       {db::Value(before), causeValue(ExclusionCause::InvalidReference)})
-                .field(0)
-                .asInteger()));
+        markExclusionEnd(run, run.connection()
+                                  .query(run.sql().parts.excludedEndBeforeCause,
+                                         {db::Value(before), causeValue(ExclusionCause::InvalidReference)})
+                                  .field(0)
+                                  .asInteger());
     }
-    markExclusionEnd(run);
-    run.connection().execute(sql.removeReportLeftOut);
+    markExclusionEnd(run, after);
+    removeRecorded(run, before, after, std::string(sql.removeReportLeftOut), {});
 }
 
 void RecordUnwritten(RunContext& run) {
