@@ -56,9 +56,22 @@ namespace {
     "OR NOT (abs(S.Lat) <= 1e308 AND abs(S.Long) <= 1e308) THEN $14::bigint "                \
     "WHEN S.names_no_square THEN $15::bigint END"
 
+// A QYX square of digits in letter form: its row 1 to 3 as A to C.
+#define LETTER_FORM(square)                                                                              \
+    "left(" square ", 5) || pg_temp.\"char\"(64 + substring(" square ", 6, 1)::integer) || substring(" square \
+    ", 7, 1)"
+
+// Where $17 is 1, a QYX minute field's square in letter form, its row 1 to 3
+// or A to C as A to C; where $16 is set, every German square in that system.
+#define SQUARE                                                                                                   \
+    "CASE WHEN $17::integer = 1 AND S.system = 'QYX' AND pg_temp.len(S.reference) > 5 "                         \
+    "THEN left(S.reference, 5) || pg_temp.\"char\"(64 + strpos('123', substring(S.reference, 6, 1)) + "            \
+    "strpos('ABC', upper(substring(S.reference, 6, 1)))) || substring(S.reference, 7, 1) ELSE S.reference END"
+#define OUTPUT_SYSTEM "CASE WHEN $16::varchar IS NOT NULL AND S.german THEN $16::varchar ELSE S.system END"
+
 #define INTERIM_COLUMNS                                                                                 \
     "SELECT CASE WHEN syn.fromKey IS NULL THEN RO.Taxon_List_Item_Key ELSE syn.toKey END, "             \
-    WITHOUT_SLASHES ", S.system, COALESCE(d.status, '*'), "                                             \
+    SQUARE ", " OUTPUT_SYSTEM ", COALESCE(d.status, '*'), "                                             \
     "CASE WHEN " SAMPLE_IS_GERMAN " AND " FOLD("sd.rastUn") " IN ('n', 'o', 's', 'w', 'u', '') "       \
     "THEN sd.rastUn ELSE '' END, "                                                                      \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                   \
@@ -241,11 +254,11 @@ const StatementCatalogue kPgsql{
         "OR substring(MTBQ, 3, 2) COLLATE \"C\" NOT BETWEEN '00' AND '56' OR MTBQ IS NULL",
         "MTBQ IS NULL OR left(MTBQ, 4) COLLATE \"C\" NOT IN (",
         ")",
-        "UPDATE \"#interim\" SET MTBQ = left(MTBQ, 5) || pg_temp.\"char\"(64 + substring(MTBQ, 6, 1)::integer) || "
-        "substring(MTBQ, 7, 1) WHERE " FOLD("OUTPUTSYS") " = 'qyx' AND pg_temp.len(MTBQ) > 5",
+        "UPDATE \"#interim\" SET MTBQ = " LETTER_FORM("MTBQ") " WHERE " FOLD("OUTPUTSYS") " = 'qyx' "
+        "AND pg_temp.len(MTBQ) > 5",
         "UPDATE \"#interim\" SET SPATREF = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
-        "substring(SPATREF, 7, 1), MTBQ = left(SPATREF, 5) || strpos('ABC', upper(substring(SPATREF, 6, 1))) || "
-        "substring(SPATREF, 7, 1) WHERE " FOLD("SPATREFSYS") " = 'qyx' "
+        "substring(SPATREF, 7, 1), MTBQ = CASE WHEN $1::integer = 1 THEN MTBQ ELSE left(SPATREF, 5) || "
+        "strpos('ABC', upper(substring(SPATREF, 6, 1))) || substring(SPATREF, 7, 1) END WHERE " FOLD("SPATREFSYS") " = 'qyx' "
         "AND substring(SPATREF, 6, 1) COLLATE \"C\" ~ '^[A-Ca-c]$'",
     },
     NonGermanStatements{
@@ -276,7 +289,9 @@ const StatementCatalogue kPgsql{
         // The server keeps no statistics of a temporary table by itself.
         "ANALYZE \"#converted\"",
         "selvalue IS NOT NULL",
-        "UPDATE \"#interim\" SET OUTPUTSYS = $1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
+        "UPDATE \"#interim\" SET OUTPUTSYS = $1, MTBQ = CASE WHEN $2::integer = 1 AND $1::varchar = 'QYX' "
+        "AND pg_temp.len(c.MTBQ) > 5 THEN " LETTER_FORM("c.MTBQ") " ELSE c.MTBQ END, "
+        "selvalue = CASE WHEN c.outside = 1 THEN 1 END "
         "FROM \"#converted\" c "
         "WHERE " NOT_GERMAN("\"#interim\".SPATREFSYS") " AND " SAME("c.SPATREF", "\"#interim\".SPATREF") " AND "
         SAME("c.SPATREFSYS", "\"#interim\".SPATREFSYS"),

@@ -25,9 +25,22 @@ namespace {
     "CASE WHEN S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QQQ' THEN 'QQQ' "                           \
     "WHEN S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QYX' THEN 'QYX' ELSE S.Spatial_Ref_System END"
 
+// Where ?17 is 1, a QYX minute field's square in letter form, its row 1 to 3
+// or A to C as A to C; where ?16 is set, every German square in that system.
+#define QYX_SYSTEM "S.Spatial_Ref_System COLLATE DATABASE_DEFAULT = 'QYX'"
+#define SLASHLESS "REPLACE(S.Spatial_Ref, '/', '')"
+#define SQUARE                                                                                              \
+    "CASE WHEN ?17 = 1 AND " QYX_SYSTEM " AND LEN(" SLASHLESS ") > 5 THEN LEFT(" SLASHLESS ", 5) || "      \
+    "CHAR(64 + INSTR('123', SUBSTRING(" SLASHLESS ", 6, 1)) + INSTR('ABC', UPPER(SUBSTRING(" SLASHLESS    \
+    ", 6, 1)))) || SUBSTRING(" SLASHLESS ", 7, 1) ELSE " WITHOUT_SLASHES " END"
+#define OUTPUT_SYSTEM "CASE WHEN ?16 IS NOT NULL AND " GERMAN_SYSTEM " THEN ?16 ELSE " CANONICAL_SYSTEM " END"
+
+// A QYX square of digits in letter form: its row 1 to 3 as A to C.
+#define LETTER_FORM(square) "LEFT(" square ", 5) || CHAR(64 + SUBSTRING(" square ", 6, 1)) || SUBSTRING(" square ", 7, 1)"
+
 #define INTERIM_COLUMNS                                                                                     \
     "SELECT CASE WHEN syn.fromKey IS NULL THEN TD.Taxon_List_Item_Key ELSE syn.toKey END, "                 \
-    WITHOUT_SLASHES ", " CANONICAL_SYSTEM ", COALESCE(d.status, '*'), "                                    \
+    SQUARE ", " OUTPUT_SYSTEM ", COALESCE(d.status, '*'), "                                                 \
     "CASE WHEN " GERMAN_SYSTEM " AND sd.rastUn COLLATE DATABASE_DEFAULT IN ('N', 'O', 'S', 'W', 'U', '') " \
     "THEN sd.rastUn ELSE '' END, "                                                                          \
     "COALESCE(d.feU, ''), COALESCE(d.feH, ''), COALESCE(d.usr, ''), "                                       \
@@ -256,11 +269,10 @@ const StatementCatalogue kSqlite{
         "OR SUBSTRING(MTBQ, 3, 2) NOT BETWEEN '00' AND '56' OR MTBQ IS NULL",
         "MTBQ IS NULL OR LEFT(MTBQ, 4) NOT IN (",
         ")",
-        "UPDATE [#interim] SET MTBQ = LEFT(MTBQ, 5) || CHAR(64 + SUBSTRING(MTBQ, 6, 1)) || "
-        "SUBSTRING(MTBQ, 7, 1) WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
+        "UPDATE [#interim] SET MTBQ = " LETTER_FORM("MTBQ") " WHERE OUTPUTSYS = 'QYX' AND LEN(MTBQ) > 5",
         "UPDATE [#interim] SET SPATREF = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
-        "SUBSTRING(SPATREF, 7, 1), MTBQ = LEFT(SPATREF, 5) || CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || "
-        "SUBSTRING(SPATREF, 7, 1) WHERE SPATREFSYS = 'QYX' AND SUBSTRING(SPATREF, 6, 1) GLOB '[A-Ca-c]'",
+        "SUBSTRING(SPATREF, 7, 1), MTBQ = CASE WHEN ?1 = 1 THEN MTBQ ELSE LEFT(SPATREF, 5) || "
+        "CHARINDEX(UPPER(SUBSTRING(SPATREF, 6, 1)), 'ABC') || SUBSTRING(SPATREF, 7, 1) END WHERE SPATREFSYS = 'QYX' AND SUBSTRING(SPATREF, 6, 1) GLOB '[A-Ca-c]'",
     },
     NonGermanStatements{
         "DROP TABLE IF EXISTS temp.[#references]",
@@ -289,7 +301,8 @@ const StatementCatalogue kSqlite{
         "FROM [#converted_points] GROUP BY SPATREF" HOST_COLLATE ", SPATREFSYS" HOST_COLLATE,
         "CREATE INDEX temp.[#converted_reference] ON [#converted] (SPATREF, SPATREFSYS)",
         "selvalue IS NOT NULL",
-        "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = c.MTBQ, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
+        "UPDATE [#interim] SET OUTPUTSYS = ?1, MTBQ = CASE WHEN ?2 = 1 AND ?1 = 'QYX' AND LEN(c.MTBQ) > 5 "
+        "THEN " LETTER_FORM("c.MTBQ") " ELSE c.MTBQ END, selvalue = CASE WHEN c.outside = 1 THEN 1 END "
         "FROM [#converted] c "
         "WHERE ([#interim].SPATREFSYS IS NULL OR [#interim].SPATREFSYS NOT IN ('QYX', 'QQQ')) "
         "AND c.SPATREF IS [#interim].SPATREF AND c.SPATREFSYS IS [#interim].SPATREFSYS",

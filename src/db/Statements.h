@@ -48,7 +48,9 @@ struct ReportStatements {
 //   FE_U (?3, ?4), FE_H (?5, ?6) and USR (?7, ?8) when ?9 is 1, else empty;
 //   RAST_UN (?10, ?11): the first letter of the sample's measurement, E read as
 //   O, kept only when it is one of the accepted letters and the reference is
-//   German, else empty.
+//   German, else empty;
+//   OUTPUTSYS of a German reference ?16 where set, else its own system;
+//   MTBQ of a QYX minute field in letter form where ?17 is 1.
 struct InterimStatements {
     std::string_view drop;  // also when there is none
     std::string_view create;
@@ -103,7 +105,8 @@ struct GermanGridStatements {
     std::string_view filterRegionToListBegin;  // condition
     std::string_view filterRegionToListEnd;
     std::string_view qyxLetterForm;
-    // A minute row written as its letter becomes the host's digit, as every later step reads it.
+    // A minute row written as its letter becomes the host's digit, as every
+    // later step reads it; ?1 1 where MTBQ keeps the letter form the fill gave it.
     std::string_view minuteRowDigits;
 };
 
@@ -132,7 +135,9 @@ struct NonGermanStatements {
     std::string_view fillConverted;  // from #converted_points
     std::string_view indexConverted;
     std::string_view outside;         // condition: the rows applyConverted marked as outside
-    std::string_view applyConverted;  // ?1 OUTPUTSYS; marks the rows of an outside reference
+    // ?1 OUTPUTSYS, ?2 1 where a QYX square takes its letter form here;
+    // marks the rows of an outside reference.
+    std::string_view applyConverted;
 };
 
 // #excluded: the key of each occurrence a step leaves out, with the number of

@@ -98,7 +98,7 @@ void ConvertGermanGrids(RunContext& run) {
     const GridSystem& target = run.options().gridSystem();
     const std::string refSystem(target.refSystem);
     if (!target.convertsGermanNotations()) {
-        connection.execute(sql.relabel, {refSystem});
+        if (!SystemTheFillGivesGermanSquares(run.options())) connection.execute(sql.relabel, {refSystem});
         return;
     }
     connection.execute(sql.dropConvertor);
@@ -132,8 +132,20 @@ void FilterRegion(RunContext& run) {
                               std::string(sql.filterRegionToListEnd));
 }
 
-void ReadMinuteRowsAsDigits(RunContext& run) { run.connection().execute(run.sql().germanGrids.minuteRowDigits); }
+void ReadMinuteRowsAsDigits(RunContext& run) {
+    run.connection().execute(run.sql().germanGrids.minuteRowDigits, {FillWritesLetterForm(run.options()) ? 1 : 0});
+}
 
-void ApplyQyxLetterForm(RunContext& run) { run.connection().execute(run.sql().germanGrids.qyxLetterForm); }
+void ApplyQyxLetterForm(RunContext& run) {
+    if (!FillWritesLetterForm(run.options())) run.connection().execute(run.sql().germanGrids.qyxLetterForm);
+}
+
+bool FillWritesLetterForm(const RunOptions& options) { return !options.aggregated(); }
+
+std::optional<std::string> SystemTheFillGivesGermanSquares(const RunOptions& options) {
+    const GridSystem& target = options.gridSystem();
+    if (!options.aggregated() || target.convertsGermanNotations()) return std::nullopt;
+    return std::string(target.refSystem);
+}
 
 }  // namespace brindle::preparation

@@ -3,12 +3,14 @@
 // notations, the region filter and the QYX letter form.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace brindle::preparation {
 
 class RunContext;
+struct RunOptions;
 
 // Keeps the rows whose SPATREFSYS is QQQ, QYX or one of the codes of coordsys.ini.
 // Throws std::runtime_error "coordsys.ini file missing from <AddinPath>" when the file is absent.
@@ -36,5 +38,13 @@ void ApplyQyxLetterForm(RunContext& run);
 // before any step reads a German reference. (A reference that names no
 // square never reaches #interim's working rows: the fill marks it.)
 void ReadMinuteRowsAsDigits(RunContext& run);
+
+// What the fill of #interim does at once where no later step reads the rows
+// between: the letter form of the squares in finest mode, where only the
+// region reads them, by their sheet (a converted square takes its letter form
+// as the conversions are applied); and in aggregated mode the system of every
+// German square, for a target that takes both notations alike.
+bool FillWritesLetterForm(const RunOptions& options);
+std::optional<std::string> SystemTheFillGivesGermanSquares(const RunOptions& options);
 
 }  // namespace brindle::preparation

@@ -114,6 +114,9 @@ void CreateInterimTable(RunContext& run) {
         Parameters parameters = occurrenceKinds;
         parameters.insert(parameters.end(), sampleKind.begin(), sampleKind.end());
         for (Value& cause : reportLeftOutCauses()) parameters.push_back(std::move(cause));
+        const auto germanSystem = SystemTheFillGivesGermanSquares(run.options());
+        parameters.push_back(germanSystem ? Value(*germanSystem) : Value());
+        parameters.push_back(FillWritesLetterForm(run.options()) ? 1 : 0);
         const std::string_view partFill = run.environment().part ? run.sql().parts.fill : std::string_view();
         connection.execute(!partFill.empty() ? partFill
                            : run.reportKind() == ReportKind::OccurrenceKeyAndType ? sql.fillFromOccurrenceKeyAndType

@@ -9,6 +9,7 @@
 #include "platform/Regional.h"
 #include "platform/Registry.h"
 #include "preparation/Exclusions.h"
+#include "preparation/GermanGrids.h"
 #include "preparation/RunContext.h"
 #include "preparation/RunParts.h"
 #include "spatial/SpatialSystemList.h"
@@ -281,7 +282,8 @@ void applyConversions(RunContext& run) {
     const auto& sql = run.sql().nonGerman;
     auto& connection = run.connection();
     connection.execute(sql.indexConverted);
-    connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem)});
+    connection.execute(sql.applyConverted, {std::string(run.options().gridSystem().refSystem),
+                                            FillWritesLetterForm(run.options()) ? 1 : 0});
     RemoveFromInterim(run, ExclusionCause::OutsideConvertibleRange, sql.outside);
 }
 

@@ -17,6 +17,7 @@ protected:
     // Builds #interim from the records and runs the German grid steps of aggregated mode.
     void processGerman(const std::string& target) {
         setGrid(target);
+        options.mode = OutputMode::Aggregated;
         CreateInterimTable(run());
         ProcessGermanGrids(run());
     }
@@ -27,8 +28,9 @@ TEST_F(GermanGridsTest, BuildingInterimTakesTheSlashesFromGermanReferencesOnly) 
     add({.id = "y", .spatialRef = "3920/315", .system = "QYX"});
     add({.id = "o", .spatialRef = "52/9", .system = "LTLN"});
     CreateInterimTable(run());
+    // Finest mode's square of a QYX minute field is in letter form from the start.
     EXPECT_EQ(interim("MTBQ, SPATREF"),
-              (std::vector<std::string>{"o|52/9|52/9", "q|3920123|3920123", "y|3920315|3920315"}));
+              (std::vector<std::string>{"o|52/9|52/9", "q|3920123|3920123", "y|39203A5|3920315"}));
 }
 
 TEST_F(GermanGridsTest, DiscardKeepsGermanRowsAndTheSystemsOfCoordsysIni) {
@@ -231,7 +233,7 @@ TEST_F(GermanGridsTest, RegionListKeepsOnlyItsSheetsWhateverTheSystem) {
         setRegion(memo);
         CreateInterimTable(run());
         FilterRegion(run());
-        EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"a|1234", "b|567812", "c|5678315", "e|1234"}));
+        EXPECT_EQ(interim("MTBQ"), (std::vector<std::string>{"a|1234", "b|567812", "c|56783A5", "e|1234"}));
     }
 }
 

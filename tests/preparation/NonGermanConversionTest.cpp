@@ -56,7 +56,8 @@ TEST_F(NonGermanConversionTest, PointsOutsideTheGridGoWithOneWarning) {
     CreateInterimTable(run());
     setGrid("MTBQYX");
     ConvertNonGermanReferences(run(), converter({{"52.03|9.07", "3920315"}}));
-    EXPECT_EQ(interim(), std::vector<std::string>{"c|3920315|QYX"});
+    // Finest mode's QYX square takes its letter form as it is applied.
+    EXPECT_EQ(interim(), std::vector<std::string>{"c|39203A5|QYX"});
     EXPECT_EQ(feedback.runWarnings(),
               std::vector<std::string>{"Some of the data in the output is outside the range of the selected "
                                        "output grid system so has been removed from the export."});
