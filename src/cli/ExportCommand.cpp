@@ -224,10 +224,7 @@ std::string outputFileOf(const std::optional<std::string>& named, const run::Exp
 bool fillReport(const ExportOptions& options, db::Connection& connection) {
     connection.setInterruptCheck([] { return Terminal::interrupted(); });
     try {
-        if (!options.reportSql.empty())
-            db::fillReportOutputFromQuery(connection, options.reportSql);
-        else
-            db::fillReportOutputAll(connection);
+        db::fillReportOutputFromQuery(connection, options.reportSql);
     } catch (const db::Interrupted&) {
         connection.setInterruptCheck({});
         return false;
@@ -312,11 +309,17 @@ int runExport(const ExportOptions& options) {
     }
 
     const std::unique_ptr<db::Connection> connection = db::openRecordsDatabase(options.database);
-    if (!fillReport(options, *connection)) {
-        terminal.tellError(platform::tr("Export was cancelled"));
-        return kCancelled;
+    // Every occurrence the run reads from the records itself, in parts side by side.
+    std::optional<preparation::ReportKind> reportKind = preparation::ReportKind::AllOccurrences;
+    if (options.reportSql.empty()) {
+        db::checkAllOccurrences(*connection);
+    } else {
+        if (!fillReport(options, *connection)) {
+            terminal.tellError(platform::tr("Export was cancelled"));
+            return kCancelled;
+        }
+        reportKind = run::ProbeReportKind(*connection);
     }
-    const auto reportKind = run::ProbeReportKind(*connection);
     if (!reportKind) {
         terminal.tell(platform::tr(
             "The Brindle is only available for reports that include a taxon occurrence key in the data"));

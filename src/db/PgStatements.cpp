@@ -199,6 +199,7 @@ const StatementCatalogue kPgsql{
     ReportStatements{
         "SELECT Occurrence_Key, Type FROM \"#Report_Output\" LIMIT 1",
         "SELECT Taxon_Occurrence_Key FROM \"#Report_Output\" LIMIT 1",
+        "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence LIMIT 1",
         "DROP TABLE IF EXISTS pg_temp.\"#Report_Output\"",
         "CREATE TEMP TABLE \"#Report_Output\" (Taxon_Occurrence_Key VARCHAR)",
         // In the order of the keys, as SQLite reads them from the key's index.
@@ -390,6 +391,15 @@ const StatementCatalogue kPgsql{
     },
     PartStatements{
         "SELECT COUNT(*) FROM \"#Report_Output\"",
+        // The keys' order is not that of their index ("C"): the whole run hands
+        // the parts a report of every occurrence too.
+        "SELECT COUNT(*) FROM Taxon_Occurrence",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
         "SELECT Taxon_Occurrence_Key FROM \"#Report_Output\" ORDER BY ctid",
         "SELECT Occurrence_Key FROM \"#Report_Output\" WHERE " FOLD("Type") " = 't' ORDER BY ctid",
         "CREATE TEMP TABLE \"#Report_Output\" (Taxon_Occurrence_Key VARCHAR)",

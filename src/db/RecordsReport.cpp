@@ -28,6 +28,10 @@ void fillReportOutputAll(Connection& connection) {
     connection.execute(sql.fillWithAllOccurrences);
 }
 
+void checkAllOccurrences(Connection& connection) {
+    connection.query(statementCatalogue(connection.dialect()).report.probeAllOccurrences).eof();
+}
+
 void fillReportOutputFromQuery(Connection& connection, std::string_view sql) {
     const std::vector<std::string> columns = connection.readOnlyQueryColumns(sql);
     // Every row first, so that nothing the query did outlasts it.

@@ -24,8 +24,11 @@ std::unique_ptr<Connection> openRecordsDatabase(const std::string& database);
 // only when it is opened) and for a file that exists, else the reason.
 std::string recordsDatabaseProblem(const std::string& database);
 
-// --report all: every taxon occurrence, by Taxon_Occurrence_Key.
+// --report all: every taxon occurrence, by Taxon_Occurrence_Key, in the order of the keys.
 void fillReportOutputAll(Connection& connection);
+// Fails as fillReportOutputAll would where the connection has no occurrences
+// to read, without reading them: for a run that reads them itself.
+void checkAllOccurrences(Connection& connection);
 
 // --report-sql: the rows of the user's query with its own columns (the export
 // needs Taxon_Occurrence_Key, or Occurrence_Key and Type). The query is run as

@@ -185,10 +185,12 @@ const StatementCatalogue kSqlite{
     ReportStatements{
         "SELECT Occurrence_Key, Type FROM [#Report_Output] LIMIT 1",
         "SELECT Taxon_Occurrence_Key FROM [#Report_Output] LIMIT 1",
+        "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence LIMIT 1",
         "DROP TABLE IF EXISTS temp.[#Report_Output]",
         // Keys compare as stored, like the host's own key columns.
         "CREATE TEMP TABLE [#Report_Output] (Taxon_Occurrence_Key CHAR(16))",
-        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+        "ORDER BY Taxon_Occurrence_Key",
         "CREATE TEMP TABLE [#Report_Output] (",
         "",
         "INSERT INTO [#Report_Output] VALUES (",
@@ -394,6 +396,19 @@ const StatementCatalogue kSqlite{
     },
     PartStatements{
         "SELECT COUNT(*) FROM [#Report_Output]",
+        // The key's index gives the order the report of every occurrence
+        // takes, and its ranges.
+        "SELECT COUNT(*) FROM Taxon_Occurrence",
+        "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence ORDER BY Taxon_Occurrence_Key LIMIT 1 OFFSET ?1",
+        "SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence WHERE Taxon_Occurrence_Key > ?2 "
+        "ORDER BY Taxon_Occurrence_Key LIMIT 1 OFFSET ?1",
+        "SELECT MAX(Taxon_Occurrence_Key) FROM Taxon_Occurrence",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+        "WHERE Taxon_Occurrence_Key IS NULL",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+        "WHERE Taxon_Occurrence_Key <= ?1 ORDER BY Taxon_Occurrence_Key",
+        "INSERT INTO [#Report_Output] (Taxon_Occurrence_Key) SELECT Taxon_Occurrence_Key FROM Taxon_Occurrence "
+        "WHERE Taxon_Occurrence_Key > ?1 AND Taxon_Occurrence_Key <= ?2 ORDER BY Taxon_Occurrence_Key",
         "SELECT Taxon_Occurrence_Key FROM [#Report_Output] ORDER BY rowid",
         "SELECT Occurrence_Key FROM [#Report_Output] WHERE Type COLLATE DATABASE_DEFAULT = 'T' ORDER BY rowid",
         // No type: the values stay as the report gave them.

@@ -26,6 +26,7 @@ namespace brindle::db {
 struct ReportStatements {
     std::string_view probeOccurrenceKeyAndType;  // one row at most
     std::string_view probeTaxonOccurrenceKey;
+    std::string_view probeAllOccurrences;  // one row at most, of Taxon_Occurrence
     // The command line's own hosting: every taxon occurrence as the report.
     std::string_view drop;  // also when there is none
     std::string_view createWithTaxonOccurrenceKey;
@@ -376,6 +377,19 @@ struct ResultStatements {
 // #excluded end, so that the whole run's record reads them step by step.
 struct PartStatements {
     std::string_view countReport;  // one row: the rows of #Report_Output
+    // A report of every occurrence, read from Taxon_Occurrence in the order
+    // of its keys, each part its range (empty where the whole run hands the
+    // parts their rows): the number of occurrences; the key ?1 places on
+    // (?1 0 the first), after ?2 for the next bound, and the last key; a
+    // part's keys: those that are NULL (the first part), up to ?1 (the first
+    // part), and after ?1 up to ?2.
+    std::string_view countAllOccurrences;
+    std::string_view firstBound;
+    std::string_view nextBound;
+    std::string_view lastBound;
+    std::string_view fillReportNulls;
+    std::string_view fillReportUpTo;
+    std::string_view fillReportRange;
     // The keys of #Report_Output the parts take, in the report's order.
     std::string_view reportByTaxonOccurrenceKey;
     std::string_view reportByOccurrenceKeyAndType;  // only the rows of type T, by Occurrence_Key

@@ -2,6 +2,7 @@
 #include "preparation/InterimTable.h"
 
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
 #include "db/RecordsWriter.h"
 #include "db/Statements.h"
 #include "platform/I18n.h"
@@ -114,8 +115,8 @@ void CreateInterimTable(RunContext& run) {
         Parameters parameters = occurrenceKinds;
         parameters.insert(parameters.end(), sampleKind.begin(), sampleKind.end());
         for (Value& cause : reportLeftOutCauses()) parameters.push_back(std::move(cause));
-        const auto germanSystem = SystemTheFillGivesGermanSquares(run.options());
-        parameters.push_back(germanSystem ? Value(*germanSystem) : Value());
+        parameters.emplace_back();
+        if (const auto germanSystem = SystemTheFillGivesGermanSquares(run.options())) parameters.back() = *germanSystem;
         parameters.push_back(FillWritesLetterForm(run.options()) ? 1 : 0);
         const std::string_view partFill = run.environment().part ? run.sql().parts.fill : std::string_view();
         connection.execute(!partFill.empty() ? partFill
@@ -194,6 +195,8 @@ void BuildInterimTable(RunContext& run, const ConverterFactory& makeConverter) {
         BuildInterimTableInParts(run, plan, makeConverter);
         return;
     }
+    // One part: the report of every occurrence is read into #Report_Output as a host would.
+    if (run.reportKind() == ReportKind::AllOccurrences) db::fillReportOutputAll(run.connection());
     CreateInterimTable(run);
     PrepareGridReferences(run, makeConverter);
     if (run.options().aggregated()) ClearDatesThatAreNoDays(run);

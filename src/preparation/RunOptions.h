@@ -11,8 +11,10 @@
 
 namespace brindle::preparation {
 
-// Which columns #Report_Output has.
-enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey };
+// Which columns #Report_Output has; or no #Report_Output at all for a report
+// of every occurrence of the records in the order of their keys, which the
+// run reads from the records themselves, a part its own range of them.
+enum class ReportKind { OccurrenceKeyAndType, TaxonOccurrenceKey, AllOccurrences };
 
 enum class OutputMode { Finest, Aggregated };                // rgOutputMode
 // rgOutputFileFormat, in item order; the command line also writes SVG maps,

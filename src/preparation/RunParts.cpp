@@ -2,6 +2,7 @@
 #include "preparation/RunParts.h"
 
 #include "db/Connection.h"
+#include "db/RecordsReport.h"
 #include "db/Statements.h"
 #include "platform/Feedback.h"
 #include "platform/I18n.h"
@@ -385,6 +386,48 @@ void handOutReport(RunContext& run, std::int64_t reportRows) {
     removeKeysOfEarlierParts(run);
 }
 
+// The last key of each part's range of a report of every occurrence, in the
+// order of the keys, each range about as long as the others. Keys that are
+// equal fall into one range, so no key is in two parts.
+std::vector<db::Value> boundsOfAllOccurrences(RunContext& run, std::int64_t occurrences) {
+    const auto& sql = run.sql().parts;
+    auto& connection = run.connection();
+    const auto partCount = static_cast<std::int64_t>(run.parts().size());
+    std::vector<db::Value> bounds;
+    for (std::int64_t part = 0; part + 1 < partCount; ++part) {
+        // Each step reads on from the bound before it, so the keys are read once in all.
+        const std::int64_t end = (part + 1) * occurrences / partCount;
+        const std::int64_t start = part * occurrences / partCount;
+        auto bound = bounds.empty() ? connection.query(sql.firstBound, {db::Value(end - 1)})
+                                    : connection.query(sql.nextBound, {db::Value(end - start - 1), bounds.back()});
+        if (bound.eof() || bound.field(0).isNull()) break;
+        bounds.push_back(bound.field(0));
+        run.feedback().pump();
+        if (run.cancelRequested()) throw db::Interrupted();
+    }
+    bounds.push_back(connection.query(sql.lastBound).field(0));
+    return bounds;
+}
+
+// A report of every occurrence: each part reads its range of the keys from
+// the records itself, side by side with the others.
+void readRangesOfAllOccurrences(RunContext& run, std::int64_t occurrences) {
+    const auto& sql = run.sql().parts;
+    const std::vector<db::Value> bounds = boundsOfAllOccurrences(run, occurrences);
+    inEveryPartByNumber(run, [&](std::size_t number, RunContext& part) {
+        auto& connection = part.connection();
+        connection.execute(run.sql().report.drop);
+        connection.execute(sql.createReport);
+        // NULL keys come first, as in the order of the keys.
+        if (number == 0) connection.execute(sql.fillReportNulls);
+        if (number >= bounds.size() || bounds[number].isNull()) return;
+        if (number == 0)
+            connection.execute(sql.fillReportUpTo, {bounds[0]});
+        else
+            connection.execute(sql.fillReportRange, {bounds[number - 1], bounds[number]});
+    });
+}
+
 // The named taxa of every part in the whole run's #taxa, which the files' lists of names read.
 void gatherTaxaOfParts(RunContext& run) {
     const auto& sql = run.sql();
@@ -415,7 +458,14 @@ std::vector<db::Parameters> synonymsOfRun(RunContext& run, std::string_view fill
 void prepareReportParts(RunContext& run, const PartPlan& plan, const ConverterFactory& makeConverter,
                         const std::vector<db::Parameters>& synonyms) {
     openParts(run, run.parts(), plan.parts, synonyms);
-    handOutReport(run, plan.reportRows);
+    if (run.reportKind() != ReportKind::AllOccurrences) {
+        handOutReport(run, plan.reportRows);
+    } else if (!run.sql().parts.firstBound.empty()) {
+        readRangesOfAllOccurrences(run, plan.reportRows);
+    } else {
+        db::fillReportOutputAll(run.connection());
+        handOutReport(run, plan.reportRows);
+    }
     const bool aggregated = run.options().aggregated();
     const bool discard = run.options().nonGermanGrids == GridHandling::Discard;
     inEveryPart(run, [aggregated, discard](RunContext& part) {
@@ -600,7 +650,12 @@ PartPlan planParts(RunContext& run) {
     if (environment.part || environment.jobs <= 1 || !environment.openAnother) return {};
     if (run.sql().parts.createReport.empty()) return {};
     // A part is worth its connection and its thread from a thousand rows on.
-    const std::int64_t rows = run.connection().query(run.sql().parts.countReport).field(0).asInteger();
+    const std::int64_t rows = run.connection()
+                                  .query(run.reportKind() == ReportKind::AllOccurrences
+                                             ? run.sql().parts.countAllOccurrences
+                                             : run.sql().parts.countReport)
+                                  .field(0)
+                                  .asInteger();
     const auto parts = std::clamp<std::int64_t>(rows / kRowsPerPart, 1, std::min(environment.jobs, kMaxParts));
     return {static_cast<int>(parts), rows};
 }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,15 +71,16 @@ protected:
     }
 
     // The run's files and what it said, with --jobs jobs, into the same folder each time.
-    static std::pair<std::map<std::string, std::string>, std::string> exportWith(int jobs, const std::string& arguments,
-                                                                                const std::string& format) {
+    static std::pair<std::map<std::string, std::string>, std::string> exportWith(
+        int jobs, const std::string& arguments, const std::string& format,
+        const fs::path& records = Tool::database()) {
         const fs::path folder = Tool::freshFolder("run");
         const bool intoFolder = format == "dbf" || format == "svg" || format == "png";
         const std::string extension = format == "dwca" ? "zip" : format;
         const fs::path target = intoFolder ? folder / "out" : folder / ("atlas." + extension);
         if (intoFolder) fs::create_directories(target);
         const ToolResult done =
-            Tool::exportFrom(Tool::database(), "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
+            Tool::exportFrom(records, "--addin-path " BRINDLE_ADDIN_DIR " --jobs " + std::to_string(jobs) + " --format " +
                                        format + " " + arguments + " --out " + shellQuote(target.string()) +
                                        " --excluded " + shellQuote((folder / "excluded.csv").string()));
         EXPECT_EQ(done.status, 0) << done.err;
@@ -135,6 +139,37 @@ TEST_F(ExportJobsTest, AReportThatRepeatsItsKeysAndTheOptionsThatPickRowsGiveThe
         EXPECT_TRUE(one == four);
         EXPECT_GT(one.at("atlas.csv").size(), 1000u);
     }
+}
+
+// Every occurrence of a host whose occurrence table has no index of its key,
+// whose rows stand against the order of the keys, some twice and one without
+// a key: the parts take ranges of the keys, and the files follow the keys.
+TEST_F(ExportJobsTest, EveryOccurrenceOfAHostWithoutTheKeysIndexComesInTheOrderOfItsKeysInParts) {
+    const fs::path records = scratch() / "keyless.db";
+    fs::copy_file(database(), records, fs::copy_options::overwrite_existing);
+    const auto changed = brindle_test::runCommand(
+        "/usr/bin/python3 -c " +
+        shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
+        " " + shellQuote(records.string()) + " " + shellQuote(R"(
+            CREATE TABLE o AS SELECT * FROM Taxon_Occurrence ORDER BY Taxon_Occurrence_Key DESC;
+            DROP TABLE Taxon_Occurrence;
+            ALTER TABLE o RENAME TO Taxon_Occurrence;
+            INSERT INTO Taxon_Occurrence SELECT * FROM Taxon_Occurrence WHERE rowid % 7 = 0;
+            INSERT INTO Taxon_Occurrence SELECT NULL, Sample_Key, Zero_Abundance, Confidential, Verified
+                FROM Taxon_Occurrence LIMIT 1;)"));
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    const auto [one, saidByOne] = exportWith(1, "--mode finest --grid MTBQQ", "dwca", records);
+    const auto [four, saidByFour] = exportWith(4, "--mode finest --grid MTBQQ", "dwca", records);
+    EXPECT_EQ(saidByOne, saidByFour);
+    EXPECT_NE(saidByOne.find("not in the records database"), std::string::npos) << saidByOne;
+    EXPECT_TRUE(one == four);
+    std::vector<std::string> keys;
+    std::istringstream rows(one.at("atlas.zip/occurrence.txt"));
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) keys.push_back(row.substr(0, row.find('\t')));
+    EXPECT_GT(keys.size(), 4000u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
 // Enough points outside the MTB grid's own systems that the run converts
