@@ -23,17 +23,9 @@ occurrences_in() { unzip -p "$1" occurrence.txt | awk 'END { print NR - 1 }'; }
 
 printf '%-11s %10s %10s %8s %12s %12s %12s\n' mode "csv s" "dwca s" ratio "peak MB" "zip MB" occurrences
 for mode in finest aggregated; do
-  best_csv=999999
-  best_dwca=999999
-  for ((i = 1; i <= rounds; i++)); do
-    run --format csv --mode "$mode" --out "$work/$mode.csv"
-    best_csv=$(least "$best_csv" "$seconds")
-    run --format dwca --mode "$mode" --out "$work/$mode.zip"
-    best_dwca=$(least "$best_dwca" "$seconds")
-    peak_dwca=$((kb / 1024))
-  done
-  ratio=$(echo "$best_dwca / $best_csv" | bc -l)
+  alternate_pair "$mode" csv "$work/$mode.csv" dwca "$work/$mode.zip"
+  ratio=$(echo "$best_b / $best_a" | bc -l)
   size=$(echo "$(stat -c %s "$work/$mode.zip") / 1048576" | bc -l)
-  printf '%-11s %10.2f %10.2f %8.2f %12d %12.1f %12s\n' "$mode" "$best_csv" "$best_dwca" "$ratio" "$peak_dwca" \
+  printf '%-11s %10.2f %10.2f %8.2f %12d %12.1f %12s\n' "$mode" "$best_a" "$best_b" "$ratio" "$peak_b" \
     "$size" "$(occurrences_in "$work/$mode.zip")"
 done

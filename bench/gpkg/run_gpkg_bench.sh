@@ -22,16 +22,8 @@ features() { ogrinfo -ro -so -al "$1" 2>/dev/null | awk -F': ' '/^Feature Count/
 
 printf '%-11s %12s %12s %9s %12s %12s\n' mode "shp s" "gpkg s" ratio "gpkg MB" features
 for mode in finest aggregated; do
-  best_shp=999999
-  best_gpkg=999999
-  for ((i = 1; i <= rounds; i++)); do
-    run --format shp --mode "$mode" --out "$work/$mode.shp"
-    best_shp=$(least "$best_shp" "$seconds")
-    run --format gpkg --mode "$mode" --out "$work/$mode.gpkg"
-    best_gpkg=$(least "$best_gpkg" "$seconds")
-    peak_gpkg=$((kb / 1024))
-  done
-  ratio=$(echo "$best_gpkg / $best_shp" | bc -l)
-  printf '%-11s %12.2f %12.2f %9.2f %12d %12s\n' "$mode" "$best_shp" "$best_gpkg" "$ratio" "$peak_gpkg" \
+  alternate_pair "$mode" shp "$work/$mode.shp" gpkg "$work/$mode.gpkg"
+  ratio=$(echo "$best_b / $best_a" | bc -l)
+  printf '%-11s %12.2f %12.2f %9.2f %12d %12s\n' "$mode" "$best_a" "$best_b" "$ratio" "$peak_b" \
     "$(features "$work/$mode.gpkg")"
 done
