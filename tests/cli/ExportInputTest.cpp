@@ -26,17 +26,6 @@ protected:
                                  const std::string& environment = {}) {
         return ToolTest::exportFrom(records, "--addin-path " BRINDLE_ADDIN_DIR " " + arguments, environment);
     }
-    // A copy of the sample database changed by SQL statements.
-    static fs::path changedDatabase(const std::string& name, const std::string& sql) {
-        const fs::path copy = scratch() / name;
-        fs::copy_file(database(), copy, fs::copy_options::overwrite_existing);
-        const brindle_test::CommandResult changed = brindle_test::runCommand(
-            "/usr/bin/python3 -c " +
-            shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
-            " " + shellQuote(copy.string()) + " " + shellQuote(sql));
-        EXPECT_EQ(changed.status, 0) << changed.output;
-        return copy;
-    }
 };
 
 std::vector<fs::path> filesIn(const fs::path& folder) {

@@ -145,19 +145,13 @@ TEST_F(ExportJobsTest, AReportThatRepeatsItsKeysAndTheOptionsThatPickRowsGiveThe
 // whose rows stand against the order of the keys, some twice and one without
 // a key: the parts take ranges of the keys, and the files follow the keys.
 TEST_F(ExportJobsTest, EveryOccurrenceOfAHostWithoutTheKeysIndexComesInTheOrderOfItsKeysInParts) {
-    const fs::path records = scratch() / "keyless.db";
-    fs::copy_file(database(), records, fs::copy_options::overwrite_existing);
-    const auto changed = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
-        " " + shellQuote(records.string()) + " " + shellQuote(R"(
-            CREATE TABLE o AS SELECT * FROM Taxon_Occurrence ORDER BY Taxon_Occurrence_Key DESC;
-            DROP TABLE Taxon_Occurrence;
-            ALTER TABLE o RENAME TO Taxon_Occurrence;
-            INSERT INTO Taxon_Occurrence SELECT * FROM Taxon_Occurrence WHERE rowid % 7 = 0;
-            INSERT INTO Taxon_Occurrence SELECT NULL, Sample_Key, Zero_Abundance, Confidential, Verified
-                FROM Taxon_Occurrence LIMIT 1;)"));
-    ASSERT_EQ(changed.status, 0) << changed.output;
+    const fs::path records = changedDatabase("keyless.db", R"(
+        CREATE TABLE o AS SELECT * FROM Taxon_Occurrence ORDER BY Taxon_Occurrence_Key DESC;
+        DROP TABLE Taxon_Occurrence;
+        ALTER TABLE o RENAME TO Taxon_Occurrence;
+        INSERT INTO Taxon_Occurrence SELECT * FROM Taxon_Occurrence WHERE rowid % 7 = 0;
+        INSERT INTO Taxon_Occurrence SELECT NULL, Sample_Key, Zero_Abundance, Confidential, Verified
+            FROM Taxon_Occurrence LIMIT 1;)");
     const auto [one, saidByOne] = exportWith(1, "--mode finest --grid MTBQQ", "dwca", records);
     const auto [four, saidByFour] = exportWith(4, "--mode finest --grid MTBQQ", "dwca", records);
     EXPECT_EQ(saidByOne, saidByFour);

@@ -63,6 +63,17 @@ protected:
                                  const std::string& prefix = {}) {
         return run("export --database " + shellQuote(records.string()) + " " + arguments, prefix);
     }
+    // A copy of the sample database, named name in the scratch folder, changed by SQL statements.
+    static std::filesystem::path changedDatabase(const std::string& name, const std::string& sql) {
+        const std::filesystem::path copy = scratch() / name;
+        std::filesystem::copy_file(database(), copy, std::filesystem::copy_options::overwrite_existing);
+        const CommandResult changed = runCommand(
+            "/usr/bin/python3 -c " +
+            shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
+            " " + shellQuote(copy.string()) + " " + shellQuote(sql));
+        EXPECT_EQ(changed.status, 0) << changed.output;
+        return copy;
+    }
     // An empty folder of the test's own below the scratch folder.
     static std::filesystem::path freshFolder(const std::string& name) {
         const std::filesystem::path folder = scratch() / name;
