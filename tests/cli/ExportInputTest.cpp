@@ -190,8 +190,7 @@ TEST_F(ExportInputTest, IllFormedTextOfTheHostIsWellFormedInTheUtf8Formats) {
                     : "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\n"
                       "t = [r[0] for r in c.execute(\"SELECT table_name FROM gpkg_contents\")][0]\n"
                       "rows = c.execute('SELECT TAXNAME, TAXNAME_D FROM \"%s\"' % t).fetchall()\nprint(rows[0][0])";
-            const auto checked = brindle_test::runCommand("/usr/bin/python3 -c " + shellQuote(read) + " " +
-                                                          shellQuote(file.string()));
+            const auto checked = brindle_test::runPython(read, {file.string()});
             EXPECT_EQ(checked.status, 0) << checked.output;
             EXPECT_NE(checked.output.find("?\n"), std::string::npos) << checked.output;
         }
@@ -341,10 +340,9 @@ TEST_F(ExportInputTest, RepeatedHostRowsAreOneRecordAndDifferingOnesAreLeftOutSa
             FROM Taxon_Determination WHERE Preferred = 1 AND rowid % 40 = 2;
     )");
     const auto scalar = [&records](const std::string& sql) {
-        const auto result = brindle_test::runCommand(
-            "/usr/bin/python3 -c " +
-            shellQuote("import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])") +
-            " " + shellQuote(records.string()) + " " + shellQuote(sql));
+        const auto result = brindle_test::runPython(
+            "import sqlite3, sys\nprint(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])",
+            {records.string(), sql});
         EXPECT_EQ(result.status, 0) << result.output;
         return result.status == 0 ? std::stol(result.output) : -1L;
     };
@@ -401,12 +399,11 @@ TEST_F(ExportInputTest, RepeatedHostRowsAreOneRecordAndDifferingOnesAreLeftOutSa
 TEST_F(ExportInputTest, ADatabaseWithAnUnfinishedTransactionIsToldSoAndLeftAsItIs) {
     const fs::path records = scratch() / "unfinished.db";
     fs::copy_file(database(), records, fs::copy_options::overwrite_existing);
-    const brindle_test::CommandResult died = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import os, sqlite3, sys\nc = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                   "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
-                   "c.execute(\"UPDATE Sample SET Location_Name = 'x' || Location_Name\")\nos._exit(0)") +
-        " " + shellQuote(records.string()));
+    const brindle_test::CommandResult died = brindle_test::runPython(
+        "import os, sqlite3, sys\nc = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "c.execute('PRAGMA cache_size=1')\nc.execute('BEGIN')\n"
+        "c.execute(\"UPDATE Sample SET Location_Name = 'x' || Location_Name\")\nos._exit(0)",
+        {records.string()});
     ASSERT_EQ(died.status, 0) << died.output;
     const fs::path journal = records.string() + "-journal";
     ASSERT_TRUE(fs::exists(journal));

@@ -45,11 +45,10 @@ void writeArchive(const fs::path& zip, const std::string& core) {
         "    <field index=\"8\" term=\"http://rs.tdwg.org/dwc/terms/occurrenceStatus\"/>\n"
         "    <field term=\"http://rs.tdwg.org/dwc/terms/verbatimCoordinateSystem\" default=\"MTB\"/>\n"
         "  </core>\n</archive>\n";
-    const brindle_test::CommandResult made = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                   "    z.writestr('meta.xml', sys.argv[2])\n    z.writestr('occurrence.txt', sys.argv[3])") +
-        " " + shellQuote(zip.string()) + " " + shellQuote(meta) + " " + shellQuote(core));
+    const brindle_test::CommandResult made = brindle_test::runPython(
+        "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('meta.xml', sys.argv[2])\n    z.writestr('occurrence.txt', sys.argv[3])",
+        {zip.string(), meta, core});
     ASSERT_EQ(made.status, 0) << made.output;
 }
 
@@ -105,12 +104,11 @@ TEST_F(ImportCommandTest, AFinestExportShowsEachRecordInItsSquareWithItsNames) {
     const fs::path out = scratch() / "finest.csv";
     const ToolResult done = exportImported("--format csv --mode finest --grid MTBQ --out " + shellQuote(out.string()));
     ASSERT_EQ(done.status, 0) << done.err;
-    const brindle_test::CommandResult read = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import csv, sys\nrows = list(csv.reader(open(sys.argv[1], encoding='cp1252', newline=''), "
-                   "skipinitialspace=True))\nfor r in sorted(rows[1:], key=lambda r: (r[1], r[4], r[6])): "
-                   "print(r[1], r[2], r[3], r[4], r[5], r[6], r[13], r[14], sep='|')") +
-        " " + shellQuote(out.string()));
+    const brindle_test::CommandResult read = brindle_test::runPython(
+        "import csv, sys\nrows = list(csv.reader(open(sys.argv[1], encoding='cp1252', newline=''), "
+        "skipinitialspace=True))\nfor r in sorted(rows[1:], key=lambda r: (r[1], r[4], r[6])): "
+        "print(r[1], r[2], r[3], r[4], r[5], r[6], r[13], r[14], sep='|')",
+        {out.string()});
     ASSERT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(read.output,
               "Bellis perennis|Gänseblümchen|L.|39203|QQQ|*|52.0300N, 9.0700E|LTLN\n"
@@ -125,13 +123,12 @@ TEST_F(ImportCommandTest, AnAggregatedExportGivesEachSquareItsFirstAndLastYear) 
     const ToolResult done = exportImported("--format geojson --mode aggregated --grid MTBQ --non-german convert --out " +
                                            shellQuote(out.string()));
     ASSERT_EQ(done.status, 0) << done.err;
-    const brindle_test::CommandResult read = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import json, sys\nfor f in sorted(json.load(open(sys.argv[1]))['features'], "
-                   "key=lambda f: (f['properties']['TAXNAME'], f['properties']['MTBQ'])):\n"
-                   "    p = f['properties']\n"
-                   "    print(p['TAXNAME'], p['MTBQ'], p['RECORDS'], p['FIRST_YEAR'], p['LAST_YEAR'], sep='|')") +
-        " " + shellQuote(out.string()));
+    const brindle_test::CommandResult read = brindle_test::runPython(
+        "import json, sys\nfor f in sorted(json.load(open(sys.argv[1]))['features'], "
+        "key=lambda f: (f['properties']['TAXNAME'], f['properties']['MTBQ'])):\n"
+        "    p = f['properties']\n"
+        "    print(p['TAXNAME'], p['MTBQ'], p['RECORDS'], p['FIRST_YEAR'], p['LAST_YEAR'], sep='|')",
+        {out.string()});
     ASSERT_EQ(read.status, 0) << read.output;
     EXPECT_EQ(read.output,
               "Bellis perennis|39203|1|1987|1987\n"
@@ -185,12 +182,11 @@ TEST_F(ImportCommandTest, AnExistingDatabaseIsRefusedAsSampleDbRefusesIt) {
 // Ctrl-C while the rows go in: exit status 3 and no database, not even its part.
 TEST_F(ImportCommandTest, ACtrlCHalfWayLeavesNoDatabase) {
     const fs::path big = scratch() / "big.csv";
-    const brindle_test::CommandResult made = brindle_test::runCommand(
-        "/usr/bin/python3 -c " +
-        shellQuote("import sys\nwith open(sys.argv[1], 'w') as f:\n"
-                   "    f.write('scientificName\\tdecimalLatitude\\tdecimalLongitude\\teventDate\\n')\n"
-                   "    for i in range(600000): f.write('Bellis perennis L.\\t52.%05d\\t9.1\\t2001-05-03\\n' % (i % 99999))") +
-        " " + shellQuote(big.string()));
+    const brindle_test::CommandResult made = brindle_test::runPython(
+        "import sys\nwith open(sys.argv[1], 'w') as f:\n"
+        "    f.write('scientificName\\tdecimalLatitude\\tdecimalLongitude\\teventDate\\n')\n"
+        "    for i in range(600000): f.write('Bellis perennis L.\\t52.%05d\\t9.1\\t2001-05-03\\n' % (i % 99999))",
+        {big.string()});
     ASSERT_EQ(made.status, 0) << made.output;
     const fs::path out = scratch() / "cancelled.db";
     const fs::path part = out.string() + ".part";
@@ -231,18 +227,17 @@ TEST_F(ImportCommandTest, ACtrlCHalfWayLeavesNoDatabase) {
 class DarwinCoreRoundTrip : public brindle_test::ToolTest<3000> {
 protected:
     static std::string squaresOf(const fs::path& archive) {
-        const brindle_test::CommandResult read = brindle_test::runCommand(
-            "/usr/bin/python3 -c " +
-            shellQuote("import csv, io, sys, zipfile\n"
-                       "text = zipfile.ZipFile(sys.argv[1]).read('occurrence.txt').decode('utf-8')\n"
-                       "rows = list(csv.reader(io.StringIO(text), delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
-                       "terms = ['scientificName', 'scientificNameAuthorship', 'vernacularName', "
-                       "'verbatimCoordinates', 'verbatimCoordinateSystem', 'eventDate', 'establishmentMeans', "
-                       "'degreeOfEstablishment', 'decimalLatitude', 'decimalLongitude', 'footprintWKT', "
-                       "'coordinateUncertaintyInMeters']\n"
-                       "at = [rows[0].index(t) for t in terms]\n"
-                       "for r in sorted(tuple(row[i] for i in at) for row in rows[1:]): print(*r, sep='|')") +
-            " " + shellQuote(archive.string()));
+        const brindle_test::CommandResult read = brindle_test::runPython(
+            "import csv, io, sys, zipfile\n"
+            "text = zipfile.ZipFile(sys.argv[1]).read('occurrence.txt').decode('utf-8')\n"
+            "rows = list(csv.reader(io.StringIO(text), delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
+            "terms = ['scientificName', 'scientificNameAuthorship', 'vernacularName', "
+            "'verbatimCoordinates', 'verbatimCoordinateSystem', 'eventDate', 'establishmentMeans', "
+            "'degreeOfEstablishment', 'decimalLatitude', 'decimalLongitude', 'footprintWKT', "
+            "'coordinateUncertaintyInMeters']\n"
+            "at = [rows[0].index(t) for t in terms]\n"
+            "for r in sorted(tuple(row[i] for i in at) for row in rows[1:]): print(*r, sep='|')",
+            {archive.string()});
         EXPECT_EQ(read.status, 0) << read.output;
         return read.output;
     }

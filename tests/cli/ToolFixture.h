@@ -67,10 +67,9 @@ protected:
     static std::filesystem::path changedDatabase(const std::string& name, const std::string& sql) {
         const std::filesystem::path copy = scratch() / name;
         std::filesystem::copy_file(database(), copy, std::filesystem::copy_options::overwrite_existing);
-        const CommandResult changed = runCommand(
-            "/usr/bin/python3 -c " +
-            shellQuote("import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()") +
-            " " + shellQuote(copy.string()) + " " + shellQuote(sql));
+        const CommandResult changed = runPython(
+            "import sqlite3, sys\nc = sqlite3.connect(sys.argv[1])\nc.executescript(sys.argv[2])\nc.commit()",
+            {copy.string(), sql});
         EXPECT_EQ(changed.status, 0) << changed.output;
         return copy;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace brindle_test {
 
@@ -33,6 +34,13 @@ inline std::string shellQuote(const std::string& text) {
         else quoted += c;
     }
     return quoted + "'";
+}
+
+// python3 running script, with each argument as one word of its sys.argv.
+inline CommandResult runPython(const std::string& script, const std::vector<std::string>& arguments) {
+    std::string command = "/usr/bin/python3 -c " + shellQuote(script);
+    for (const std::string& argument : arguments) command += " " + shellQuote(argument);
+    return runCommand(command);
 }
 
 }  // namespace brindle_test

@@ -39,7 +39,7 @@ void write(const fs::path& archive, const fs::path& source) {
 }
 
 std::string python(const std::string& script, const fs::path& archive) {
-    const auto result = brindle_test::runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive.string()));
+    const auto result = brindle_test::runPython(script, {archive.string()});
     EXPECT_EQ(result.status, 0) << result.output;
     return result.output;
 }
